@@ -1,0 +1,34 @@
+#pragma once
+// The application context: the configuration fixed at build time and the
+// resolver over the built-in file table. Built once at start, read-only after.
+#include <string>
+#include <string_view>
+
+#include "assets/file_table.hpp"
+#include "assets/resolve_asset.hpp"
+
+namespace vesmire {
+
+struct SemVer {
+  unsigned major = 0, minor = 0, patch = 0;
+  std::string pre, build;
+};
+
+struct AppContext {
+  std::string_view product_name;
+  SemVer version;
+  std::string_view identifier;
+  std::string_view updater_endpoint;
+  std::string_view updater_pubkey;
+  bool require_signed_version;
+  std::string_view install_mode;
+  const FileTable* files;
+
+  AssetLookup resolve_asset(std::string_view path) const { return vesmire::resolve_asset(*files, path); }
+};
+
+// Throws std::runtime_error when the configuration does not hold (a version that
+// is not a semantic version); start-up turns that into exit code 101.
+AppContext build_app_context(const FileTable& files);
+
+}  // namespace vesmire

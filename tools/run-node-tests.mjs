@@ -1,0 +1,21 @@
+// Runs node's test runner over every *.test.js below the given folders
+// (node 20 takes no folder or glob of its own).
+import { readdirSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { spawnSync } from 'node:child_process';
+
+const files = [];
+const walk = (dir) => {
+  for (const name of readdirSync(dir).sort()) {
+    const p = join(dir, name);
+    if (statSync(p).isDirectory()) walk(p);
+    else if (name.endsWith('.test.js')) files.push(p);
+  }
+};
+for (const dir of process.argv.slice(2)) walk(dir);
+if (!files.length) {
+  console.log('no test files');
+  process.exit(0);
+}
+const r = spawnSync(process.execPath, ['--test', ...files], { stdio: 'inherit' });
+process.exit(r.status ?? 1);
