@@ -1,0 +1,2 @@
+// The almanac's import path for the lunisolar calendar.
+export * from '../shared/lunar.js';
