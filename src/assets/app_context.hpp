@@ -6,13 +6,9 @@
 
 #include "assets/file_table.hpp"
 #include "assets/resolve_asset.hpp"
+#include "assets/semver.hpp"
 
 namespace vesmire {
-
-struct SemVer {
-  unsigned major = 0, minor = 0, patch = 0;
-  std::string pre, build;
-};
 
 struct AppContext {
   std::string_view product_name;
