@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { monthGeneral, paipan, buildChart, YEAR_MIN, YEAR_MAX } from '../../web/liuren/liuren.js';
 import { fullTermTable } from '../../web/shared/solar.js';
-import { clockDate, clockOfCivil } from '../../web/shared/calendar.js';
+import { clockDate, clockOfCivil, localTzOf } from '../../web/shared/calendar.js';
 
 const ZHI = '子丑寅卯辰巳午未申酉戌亥';
 const BAD_DATE = { name: 'RangeError', message: '起课日期须在 1—3000 年内，时区须有效。' };
@@ -113,12 +113,9 @@ test('a month general or hour fixed by hand', () => {
 test('without tzMin the machine\'s offset at that clock moment is used, in whole minutes', () => {
   for (const [y, m0] of [[2024, 0], [2024, 6], [1850, 5], [1, 5]]) {
     const when = clockDate(y, m0, 15, 12, 0);
-    const local = new Date(2000, 0, 1);
-    local.setFullYear(y, m0, 15);
-    local.setHours(12, 0, 0, 0);
     const c = paipan(when);
     assert.ok(Number.isInteger(c.tzMin), `${y}-${m0 + 1}`);
-    assert.equal(c.tzMin, Math.round(-local.getTimezoneOffset()));
+    assert.equal(c.tzMin, localTzOf(when));
     assert.equal(c.dayName, paipan(when, { tzMin: 480 }).dayName);
   }
 });

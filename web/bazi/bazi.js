@@ -20,6 +20,7 @@ import {
   jiaziIndex,
   jiaziName,
 } from '../shared/ganzhi.js';
+import { localTzOf } from '../shared/calendar.js';
 import { YEAR_MIN, YEAR_MAX, yearJiazi, monthJiazi, termTable } from '../shared/solar.js';
 import {
   CANG_GAN,
@@ -60,16 +61,7 @@ const MINUTE = 60000;
  * moment of `when`. Taken per moment: summer and winter offsets differ, and
  * early years carry local mean time with seconds.
  */
-export function localTzOf(when) {
-  const local = new Date(2000, 0, 1);
-  local.setFullYear(when.getUTCFullYear(), when.getUTCMonth(), when.getUTCDate());
-  local.setHours(when.getUTCHours(), when.getUTCMinutes(), 0, 0);
-  // The local fields read as UTC, minus the instant: the offset to the second.
-  const face = new Date(0);
-  face.setUTCFullYear(local.getFullYear(), local.getMonth(), local.getDate());
-  face.setUTCHours(local.getHours(), local.getMinutes(), local.getSeconds(), local.getMilliseconds());
-  return Math.round((face.getTime() - local.getTime()) / MINUTE) + 0;
-}
+export { localTzOf };
 
 /** Absolute instant of a clock date at `tzMin` minutes east of UTC. */
 export function absOf(when, tzMin) {

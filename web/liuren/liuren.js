@@ -3,7 +3,7 @@
 // (buildChart) depends on the day pillar, month general and hour branch only.
 import { GAN, ZHI, GAN_WX, ZHI_WX, SHENG, KE, jiaziName, dayIndexOf, shichenOf } from '../shared/ganzhi.js';
 import { YEAR_MIN, YEAR_MAX, TERMS, fullTermTable } from '../shared/solar.js';
-import { utcMs } from '../shared/calendar.js';
+import { utcMs, localTzOf } from '../shared/calendar.js';
 
 export { YEAR_MIN, YEAR_MAX };
 
@@ -326,21 +326,12 @@ export function monthGeneral(ms) {
   return { index, name: JIANG[index], term: { ...term }, next: { ...list[at + 1] } };
 }
 
-// The machine's own offset at the clock face held in the date's UTC fields,
-// rounded because local mean time of early years carries seconds.
-function machineOffsetAt(date) {
-  const local = new Date(2000, 0, 1);
-  local.setFullYear(date.getUTCFullYear(), date.getUTCMonth(), date.getUTCDate());
-  local.setHours(date.getUTCHours(), date.getUTCMinutes(), date.getUTCSeconds(), date.getUTCMilliseconds());
-  return Math.round(-local.getTimezoneOffset()) || 0;
-}
-
 export function paipan(date, options = {}) {
   const opts = options ?? {};
   if (!(date instanceof Date) || !Number.isFinite(date.getTime())) throw new RangeError(BAD_DATE);
   const year = date.getUTCFullYear();
   if (year < YEAR_MIN || year > YEAR_MAX) throw new RangeError(BAD_DATE);
-  const tzMin = opts.tzMin === undefined || opts.tzMin === null ? machineOffsetAt(date) : opts.tzMin;
+  const tzMin = opts.tzMin === undefined || opts.tzMin === null ? localTzOf(date) : opts.tzMin;
   if (typeof tzMin !== 'number' || !Number.isFinite(tzMin) || Math.abs(tzMin) > 840) {
     throw new RangeError(BAD_DATE);
   }

@@ -1,6 +1,6 @@
 // The Qi Men plate of one moment: earth plate, 值符 and 值使, heaven plate,
 // doors, spirits, 旬空, 驿马, stem palaces and marks, rotating or flying style.
-import { utcMs, gregDayNo } from '../shared/calendar.js';
+import { utcMs, gregDayNo, localTzOf } from '../shared/calendar.js';
 import {
   GAN, ZHI, ZHI_WX, KE, dayJiaziOf, hourGanIndex, jiaziIndex, jiaziName,
 } from '../shared/ganzhi.js';
@@ -86,12 +86,7 @@ const step = (g, k) => mod(g - 1 + k, 9) + 1;
 const ringPos = (g) => RING.indexOf(g === 5 ? 2 : g);
 const spin = (g, k) => RING[mod(ringPos(g) + k, 8)];
 
-export function localTzOf(when) {
-  const local = new Date(2000, 0, 1);
-  local.setFullYear(when.getUTCFullYear(), when.getUTCMonth(), when.getUTCDate());
-  local.setHours(when.getUTCHours(), when.getUTCMinutes(), 0, 0);
-  return -Math.round(local.getTimezoneOffset()) || 0;
-}
+export { localTzOf };
 
 function ganGong(tian, gongs, stem) {
   for (const g of gongs) {

@@ -298,9 +298,16 @@ export function fullTermTable(year) {
   const hit = fullCache.get(year);
   if (hit) return hit;
   const start = utcMs(year);
+  // The sectional terms are taken from the sectional tables, so that both
+  // tables give the very same instant for a term (a fresh solve from another
+  // guess lands a fraction of a millisecond away, enough to put a moment on
+  // different sides of 立春 in the two).
+  const thisYear = termTable(year);
   const list = [];
   for (let i = 0; i < 24; i++) {
-    list.push(entry(i, solveLongitude(TERM_LON[i], start + (35 + 15.22 * i) * DAY_MS)));
+    if (i === 22) list.push(termTable(year + 1)[0]); // 小寒 of the next year
+    else if (i % 2 === 0) list.push(thisYear[i / 2 + 1]); // 立春 … 大雪 follow 小寒
+    else list.push(entry(i, solveLongitude(TERM_LON[i], start + (35 + 15.22 * i) * DAY_MS)));
   }
   return remember(fullCache, year, Object.freeze(list.sort(byTime)));
 }
