@@ -184,3 +184,14 @@ test('term tables are cached: the same list comes back and it cannot be changed'
   assert.throws(() => { a[0].ms = 0; }, TypeError);
   assert.throws(() => { a.push({}); }, TypeError);
 });
+
+test('both term tables give a sectional term the very same instant', async () => {
+  const { fullTermTable, termTable } = await import('../../web/shared/solar.js');
+  for (const y of [1, 500, 1582, 1900, 1984, 2024, 2100, 3000]) {
+    const full = fullTermTable(y);
+    const jie = [...termTable(y), ...termTable(y + 1)];
+    for (const e of full.filter((_, i) => i % 2 === 0)) {
+      assert.ok(jie.some((j) => j.name === e.name && j.ms === e.ms), `${y} ${e.name}`);
+    }
+  }
+});
