@@ -1,0 +1,2 @@
+// The reader's own entry to the I Ching text and search.
+export * from '../shared/zhouyi.js';
