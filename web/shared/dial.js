@@ -1,0 +1,284 @@
+// The five-cell date and time dial. The cells show civil dates (Julian before
+// 1582-10-15); the page hands clock dates in and out through get and set, and
+// the dial keeps no time of its own.
+
+import { YEAR_MIN, YEAR_MAX } from './solar.js';
+import { civilOfClock, clockOfCivil, civilDaysIn, farNotesOfClock } from './calendar.js';
+
+/** Wheel delta that makes one step; touchpad deltas add up until they reach it. */
+export const WHEEL_STEP = 40;
+
+const FIELDS = [
+  { key: 'y', cap: '年', len: 4 },
+  { key: 'm', cap: '月', len: 2 },
+  { key: 'd', cap: '日', len: 2 },
+  { key: 'h', cap: '时', len: 2 },
+  { key: 'n', cap: '分', len: 2 },
+];
+
+const LIT_MS = 100;
+
+// The civil reading of a clock date, keyed like the cells.
+function faceOf(date) {
+  const c = civilOfClock(date);
+  return { y: c.y, m: c.m, d: c.d, h: c.h, n: c.mi };
+}
+
+function bounds(key, face) {
+  switch (key) {
+    case 'y':
+      return [YEAR_MIN, YEAR_MAX];
+    case 'm':
+      return [1, 12];
+    case 'd':
+      return [1, civilDaysIn(face.y, face.m)];
+    case 'h':
+      return [0, 23];
+    default:
+      return [0, 59];
+  }
+}
+
+const clamp = (v, [lo, hi]) => Math.min(hi, Math.max(lo, v));
+
+// One field replaced. Year, month and day go through the civil date (day
+// clamped to the month, the reform gap skipped); hour and minute are set on
+// the clock date itself.
+function writeField(date, key, v) {
+  if (key === 'h' || key === 'n') {
+    const t = new Date(date.getTime());
+    if (key === 'h') t.setUTCHours(v);
+    else t.setUTCMinutes(v);
+    return t;
+  }
+  const c = faceOf(date);
+  const next = { y: c.y, m: c.m, d: c.d };
+  next[key] = v;
+  if (key === 'd' && next.y === 1582 && next.m === 10 && v >= 5 && v <= 14) {
+    // Turning back from the 15th lands on the 4th, on from the 4th on the 15th.
+    next.d = c.d >= 15 ? 4 : 15;
+  }
+  next.d = Math.min(next.d, civilDaysIn(next.y, next.m));
+  return clockOfCivil(next.y, next.m, next.d, c.h, c.n);
+}
+
+const inRange = (date) => {
+  const y = civilOfClock(date).y;
+  return y >= YEAR_MIN && y <= YEAR_MAX;
+};
+
+/**
+ * The clock date after stepping field `key` by `dir`, or null when nothing
+ * changes: year, month and day stop at their ends, hour and minute carry, and
+ * nothing may leave the year range.
+ */
+export function stepField(date, key, dir) {
+  let next;
+  if (key === 'h' || key === 'n') {
+    next = new Date(date.getTime());
+    if (key === 'h') next.setUTCHours(next.getUTCHours() + dir);
+    else next.setUTCMinutes(next.getUTCMinutes() + dir);
+  } else {
+    const face = faceOf(date);
+    const v = clamp(face[key] + dir, bounds(key, face));
+    if (v === face[key]) return null;
+    next = writeField(date, key, v);
+  }
+  return inRange(next) ? next : null;
+}
+
+/**
+ * The clock date after typing `text` into field `key`, or null when the text
+ * is not a number or changes nothing. The number is clamped to the field.
+ */
+export function typedField(date, key, text) {
+  const t = String(text).trim();
+  if (!/^\d+$/.test(t)) return null;
+  const v = clamp(Number(t), bounds(key, faceOf(date)));
+  const next = writeField(date, key, v);
+  if (!inRange(next) || next.getTime() === date.getTime()) return null;
+  return next;
+}
+
+const formatted = (key, v) => (key === 'y' ? String(v) : String(v).padStart(2, '0'));
+
+function buildCell(doc, f) {
+  const cell = doc.createElement('div');
+  cell.className = 'cell';
+  cell.dataset.key = f.key;
+  cell.style.setProperty('--len', String(f.len));
+
+  const input = doc.createElement('input');
+  input.className = 'cell__val';
+  input.setAttribute('data-val', '');
+  // Text, not number: a number field's own arrows and validation fight the wheel and the clamps.
+  input.type = 'text';
+  input.inputMode = 'numeric';
+  input.autocomplete = 'off';
+  input.spellcheck = false;
+  input.maxLength = f.len;
+  input.size = f.len;
+  input.setAttribute('role', 'spinbutton');
+  input.setAttribute('aria-label', f.cap);
+
+  const cap = doc.createElement('span');
+  cap.className = 'cell__cap';
+  cap.textContent = f.cap;
+
+  cell.append(input, cap);
+  for (const dir of ['up', 'dn']) {
+    const b = doc.createElement('button');
+    b.className = `cell__nudge cell__nudge--${dir}`;
+    b.type = 'button';
+    b.tabIndex = -1;
+    b.setAttribute('aria-hidden', 'true');
+    cell.append(b);
+  }
+  return { cell, input };
+}
+
+/** Mounts the dial into `host`; returns {paint}. */
+export function mountDial(host, { get, set, onEnter, lunar = false }) {
+  const doc = host.ownerDocument;
+  const typed = new Set();
+  const wheel = new Map(FIELDS.map((f) => [f.key, 0]));
+  let lit = null;
+  let litTimer = 0;
+
+  const parts = FIELDS.map((f) => ({ f, ...buildCell(doc, f) }));
+  host.replaceChildren(...parts.map((p) => p.cell));
+
+  let note = host.nextElementSibling;
+  if (!note || !note.classList.contains('dial__note')) {
+    note = doc.createElement('p');
+    note.className = 'dial__note';
+    host.after(note);
+  }
+  note.setAttribute('aria-live', 'polite');
+
+  function paint() {
+    const d = get();
+    const notes = farNotesOfClock(d, { lunar });
+    note.textContent = notes.join('；');
+    note.hidden = notes.length === 0;
+    const face = faceOf(d);
+    for (const { f, input } of parts) {
+      if (typed.has(f.key)) continue;
+      const text = formatted(f.key, face[f.key]);
+      input.value = text;
+      input.setAttribute('aria-valuenow', String(face[f.key]));
+      input.setAttribute('aria-valuetext', text + f.cap);
+    }
+  }
+
+  function unlight() {
+    lit?.classList.remove('is-spun');
+    lit = null;
+  }
+
+  // A wheel has no end event, so the highlight lasts until a short silence.
+  function light(cell) {
+    if (lit !== cell) {
+      lit?.classList.remove('is-spun');
+      lit = cell;
+      cell.classList.add('is-spun');
+    }
+    clearTimeout(litTimer);
+    litTimer = setTimeout(unlight, LIT_MS);
+  }
+
+  function apply(part, next) {
+    typed.delete(part.f.key);
+    set(next);
+    paint();
+    light(part.cell);
+  }
+
+  function step(part, dir) {
+    const next = stepField(get(), part.f.key, dir);
+    if (next) apply(part, next);
+  }
+
+  function commit(part) {
+    if (!typed.has(part.f.key)) return;
+    typed.delete(part.f.key);
+    const next = typedField(get(), part.f.key, part.input.value);
+    if (next) apply(part, next);
+    else paint();
+    if (doc.activeElement === part.input) part.input.select();
+  }
+
+  parts.forEach((part, i) => {
+    const { cell, input, f } = part;
+
+    cell.addEventListener(
+      'wheel',
+      (e) => {
+        e.preventDefault();
+        if (lit === cell) light(cell);
+        let acc = wheel.get(f.key) + e.deltaY;
+        while (Math.abs(acc) >= WHEEL_STEP) {
+          const down = acc > 0;
+          acc += down ? -WHEEL_STEP : WHEEL_STEP;
+          step(part, down ? -1 : 1);
+        }
+        wheel.set(f.key, acc);
+      },
+      { passive: false },
+    );
+
+    // Focus selects the whole text so typing replaces it; the mouse-up of the
+    // click that focused would otherwise collapse the selection.
+    let pressedUnfocused = false;
+    input.addEventListener('mousedown', () => {
+      pressedUnfocused = doc.activeElement !== input;
+    });
+    input.addEventListener('mouseup', (e) => {
+      if (pressedUnfocused) e.preventDefault();
+      pressedUnfocused = false;
+    });
+    input.addEventListener('focus', () => input.select());
+    input.addEventListener('blur', () => commit(part));
+
+    input.addEventListener('input', () => {
+      const clean = input.value.replace(/\D/g, '').slice(0, f.len);
+      if (clean !== input.value) input.value = clean;
+      typed.add(f.key);
+      if (clean.length === f.len) {
+        commit(part);
+        parts[i + 1]?.input.focus();
+      }
+    });
+
+    input.addEventListener('keydown', (e) => {
+      switch (e.key) {
+        case 'Enter':
+          e.preventDefault();
+          commit(part);
+          onEnter?.();
+          return;
+        case 'Escape':
+          typed.delete(f.key);
+          paint();
+          input.select();
+          return;
+        case 'ArrowUp':
+        case 'ArrowDown':
+        case 'PageUp':
+        case 'PageDown': {
+          e.preventDefault();
+          const size = e.key.startsWith('Page') ? 10 : 1;
+          step(part, e.key.endsWith('Up') ? size : -size);
+          return;
+        }
+        default:
+      }
+    });
+
+    cell.querySelector('.cell__nudge--up').addEventListener('click', () => step(part, 1));
+    cell.querySelector('.cell__nudge--dn').addEventListener('click', () => step(part, -1));
+  });
+
+  paint();
+  return { paint };
+}

@@ -1,0 +1,306 @@
+// The saved-charts panel shared by the charting pages: one card per record
+// with cast, edit and delete, and one form for adding and editing. It knows
+// nothing of a tool's fields: the page brings a store and a describer.
+//
+// Stored records are never lost. Until a read of the store has succeeded the
+// in-memory list may not match what is stored, so every write is refused and
+// the stored text stays as it was.
+
+import { recordsSaved, onPulled } from './membership.js';
+
+const NO_NAME = '无名氏';
+const WRITE_FAILED = '保存失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
+const UNREAD_REFUSED = '已存命盘未能读出，为免覆盖原有记录，暂不写入；请刷新页面后重试。';
+const INVALID = '请填写有效的命盘资料。';
+
+function newId() {
+  try {
+    if (typeof crypto?.randomUUID === 'function') return crypto.randomUUID();
+  } catch {
+    // Falls through to the time-based id.
+  }
+  return `${Date.now()}-${Math.random().toString(36).slice(2)}`;
+}
+
+/** Wires the panel into the page once; returns its handle. */
+export function attachSavedCharts({
+  store,
+  describe,
+  applyRecord = () => {},
+  editRecord = () => {},
+  newRecord = () => {},
+  closeForm = () => {},
+  formatCount = (n) => String(n),
+  readFail = '无法读取已存命盘；仍可排盘。',
+}) {
+  const $ = (id) => document.getElementById(id);
+  const countEl = $('savedCount');
+  const emptyEl = $('savedEmpty');
+  const listEl = $('savedList');
+  const messageEl = $('savedMessage');
+  const titleEl = $('chartFormTitle');
+  const newBtn = $('newSavedChart');
+  const cancelBtn = $('cancelSavedEdit');
+  const nameEl = $('savedName');
+  const saveBtn = $('saveChart');
+
+  let records = [];
+  // Whether `records` came from a successful read (or our own write after one).
+  let readable = false;
+  let editingId = null;
+  let pendingId = null;
+
+  const byId = (id) => records.find((r) => r.id === id) ?? null;
+  const nameOf = (r) => (typeof r.name === 'string' && r.name ? r.name : '');
+
+  function say(message, bad = false) {
+    messageEl.textContent = message || '';
+    messageEl.hidden = !message;
+    messageEl.classList.toggle('is-bad', Boolean(message) && bad);
+  }
+
+  function readStore() {
+    return store.read(localStorage);
+  }
+
+  function write(next, message) {
+    if (!readable) {
+      say(UNREAD_REFUSED, true);
+      return false;
+    }
+    try {
+      store.write(localStorage, next);
+    } catch {
+      say(WRITE_FAILED, true);
+      return false;
+    }
+    recordsSaved();
+    records = next;
+    say(message);
+    return true;
+  }
+
+  function nameNode(tag, record) {
+    const el = document.createElement(tag);
+    const name = nameOf(record);
+    if (name) el.setAttribute('translate', 'no');
+    el.textContent = name || NO_NAME;
+    return el;
+  }
+
+  function drawTitle() {
+    const editing = byId(editingId);
+    if (!editing) {
+      titleEl.textContent = '新增命盘';
+      return;
+    }
+    titleEl.replaceChildren('修改：', nameNode('span', editing));
+  }
+
+  function actionButton(record, action, text, note) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = action === 'cast' ? 'ghost saved-cast' : 'ghost';
+    b.dataset.action = action;
+    b.dataset.id = record.id;
+    b.textContent = text;
+    b.setAttribute('aria-label', [text, nameOf(record) || NO_NAME, note].filter(Boolean).join(' '));
+    return b;
+  }
+
+  function card(record) {
+    const { detail = '', note = '' } = describe(record) ?? {};
+    const li = document.createElement('li');
+    li.className = record.id === editingId ? 'saved-item is-editing' : 'saved-item';
+
+    const info = document.createElement('div');
+    info.className = 'saved-info';
+    const detailEl = document.createElement('span');
+    detailEl.textContent = detail;
+    const noteEl = document.createElement('small');
+    noteEl.textContent = note;
+    info.append(nameNode('strong', record), detailEl, noteEl);
+
+    const actions = document.createElement('div');
+    actions.className = 'saved-actions';
+    const buttons =
+      record.id === pendingId
+        ? [['confirm', '确认删除'], ['cancel', '取消']]
+        : [['cast', '排盘'], ['edit', '修改'], ['delete', '删除']];
+    for (const [action, text] of buttons) actions.append(actionButton(record, action, text, note));
+
+    li.append(info, actions);
+    return li;
+  }
+
+  function draw() {
+    countEl.textContent = formatCount(records.length);
+    emptyEl.hidden = records.length > 0;
+    newBtn.textContent = '＋ 新增命盘';
+    saveBtn.textContent = '确认保存';
+    drawTitle();
+    listEl.replaceChildren(...records.map(card));
+  }
+
+  function focusAfter(id) {
+    const own = [...listEl.querySelectorAll('button[data-id]')].find((b) => b.dataset.id === id);
+    (own ?? newBtn).focus({ preventScroll: true });
+  }
+
+  function reload() {
+    let fresh;
+    try {
+      fresh = readStore();
+    } catch {
+      readable = false;
+      say('无法同步已存命盘，请刷新后重试。', true);
+      return;
+    }
+    records = fresh;
+    readable = true;
+    if (!byId(editingId)) editingId = null;
+    pendingId = null;
+    draw();
+  }
+
+  listEl.addEventListener('click', (e) => {
+    const button = e.target.closest?.('button[data-action]');
+    if (!button || !listEl.contains(button)) return;
+    const record = byId(button.dataset.id);
+    if (!record) return;
+    const { action } = button.dataset;
+    switch (action) {
+      case 'delete':
+        pendingId = record.id;
+        break;
+      case 'cancel':
+        pendingId = null;
+        break;
+      case 'confirm':
+        if (write(records.filter((r) => r.id !== record.id), '命盘已删除。')) {
+          if (editingId === record.id) editingId = null;
+          pendingId = null;
+        }
+        break;
+      case 'edit':
+        editingId = record.id;
+        pendingId = null;
+        editRecord(record);
+        say('');
+        break;
+      case 'cast':
+        editingId = null;
+        pendingId = null;
+        applyRecord(record);
+        break;
+      default:
+        return;
+    }
+    draw();
+    if (action === 'edit') nameEl.focus();
+    else if (action === 'delete' || action === 'cancel' || action === 'confirm') focusAfter(record.id);
+  });
+
+  newBtn.addEventListener('click', () => {
+    editingId = null;
+    pendingId = null;
+    draw();
+    say('');
+    newRecord();
+  });
+
+  cancelBtn.addEventListener('click', () => {
+    const wasEditing = editingId !== null;
+    editingId = null;
+    draw();
+    closeForm();
+    say(wasEditing ? '已取消修改，原命盘未改动。' : '');
+  });
+
+  window.addEventListener('storage', (e) => {
+    if (e.key === store.key || e.key === null) reload();
+  });
+  onPulled(store.key, reload);
+
+  try {
+    records = readStore();
+    readable = true;
+  } catch {
+    say(readFail, true);
+  }
+  draw();
+
+  return {
+    say,
+
+    clearEdit() {
+      editingId = null;
+      pendingId = null;
+      draw();
+    },
+
+    editing() {
+      return byId(editingId);
+    },
+
+    persistAll(message) {
+      if (!write(records.slice(), message)) return false;
+      draw();
+      return true;
+    },
+
+    replace(given) {
+      const record = store.normalize(given);
+      if (!record) {
+        say(INVALID, true);
+        return false;
+      }
+      let fresh;
+      try {
+        fresh = readStore();
+      } catch {
+        say('无法读取原命盘，请刷新后重试。', true);
+        return false;
+      }
+      if (!fresh.some((r) => r.id === record.id)) {
+        say('原命盘已不存在，请从「已存命盘」重新选择。', true);
+        return false;
+      }
+      if (!readable) {
+        // The first good read since a failed one: the list shown was stale.
+        records = fresh;
+        readable = true;
+        if (!byId(editingId)) editingId = null;
+        pendingId = null;
+        draw();
+      }
+      if (!write(fresh.map((r) => (r.id === record.id ? record : r)), '命盘修改已保存。')) return false;
+      if (!byId(editingId)) editingId = null;
+      draw();
+      return record;
+    },
+
+    commit(fields) {
+      const { id: givenId, ...rest } = fields ?? {};
+      const record = store.normalize({ id: givenId ?? editingId ?? newId(), ...rest });
+      if (!record) {
+        say(INVALID, true);
+        return false;
+      }
+      const editing = byId(editingId);
+      if (!editing) {
+        const twin = records.find((r) => store.same(r, record));
+        if (twin) {
+          say('这条命盘已经保存。');
+          return twin;
+        }
+      }
+      const next = editing ? records.map((r) => (r.id === editing.id ? record : r)) : [record, ...records];
+      if (!write(next, editing ? '命盘修改已保存。' : '命盘已保存。')) return false;
+      editingId = null;
+      pendingId = null;
+      draw();
+      return record;
+    },
+  };
+}
