@@ -1,9 +1,40 @@
 # Plain C++ of the shell: no GTK or WebKit include outside src/platform.
 add_library(vesmire_core STATIC
+  platform/scheme.cpp
+  platform/task_runtime.cpp
+  platform/https_form.cpp
   proxy/plain_reply.cpp
+  proxy/utf8.cpp
+  proxy/app_scheme.cpp
+  proxy/forward_to_service.cpp
 )
 target_include_directories(vesmire_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(vesmire_core PUBLIC vesmire_assets nlohmann_json::nlohmann_json CURL::libcurl PkgConfig::SODIUM Threads::Threads)
 
+# The application framework on GTK 3 and WebKitGTK.
+add_library(vesmire_platform STATIC
+  platform/application.cpp
+  platform/window.cpp
+  platform/scheme_bridge.cpp
+)
+target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::WEBKIT)
+
+# Drives the application without its loop; for tests and benchmarks only.
+add_library(vesmire_platform_probe STATIC platform/probe.cpp)
+target_link_libraries(vesmire_platform_probe PUBLIC vesmire_platform PRIVATE PkgConfig::GTK PkgConfig::WEBKIT)
+
+# Start-up, set-up and the main window; the program adds only its entry.
+add_library(vesmire_shell STATIC
+  main/context_thread.cpp
+  main/serve_app_scheme.cpp
+  main/setup_shell.cpp
+  main/main_window.cpp
+  main/app_menu.cpp
+  main/navigation_policy.cpp
+  main/shared_state.cpp
+  main/start_up.cpp
+)
+target_link_libraries(vesmire_shell PUBLIC vesmire_platform)
+
 add_executable(vesmire main/main.cpp)
-target_link_libraries(vesmire PRIVATE vesmire_core vesmire_web_table)
+target_link_libraries(vesmire PRIVATE vesmire_shell vesmire_web_table)

@@ -1,0 +1,25 @@
+#include "main/main_window.hpp"
+
+#include "main/app_origin.hpp"
+#include "main/navigation_policy.hpp"
+#include "platform/window.hpp"
+
+namespace vesmire {
+
+std::string main_window_script() { return std::string(LANGUAGE_SCRIPT) + "\n"; }
+
+std::optional<std::string> open_main_window(const platform::AppHandle& app) {
+  platform::AppHandle policy_app = app;
+  auto built = platform::WebviewWindowBuilder(app, std::string(MAIN_WINDOW_LABEL), APP_ORIGIN + "/")
+                   .title(std::string(MAIN_WINDOW_TITLE))
+                   .inner_size(1200, 820)
+                   .min_inner_size(380, 560)
+                   .use_https_scheme(true)
+                   .initialization_script_for_main_only(main_window_script())
+                   .on_navigation([policy_app](const std::string& url) { return navigation_policy(policy_app, url); })
+                   .build();
+  if (!built.window) return built.error;
+  return std::nullopt;
+}
+
+}  // namespace vesmire

@@ -1,0 +1,28 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/app_handle.hpp"
+
+namespace vesmire {
+
+inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
+inline constexpr std::string_view MAIN_WINDOW_TITLE = "Vesmire";
+
+// Tells the shell which script the page shows: once after the document is
+// parsed, and on every switch of the page's language switcher.
+inline constexpr std::string_view LANGUAGE_SCRIPT =
+    "(() => {\n"
+    "  const say = v => { if (v) fetch('/__shell/language', { method: 'POST', body: v }).catch(() => {}); };\n"
+    "  document.addEventListener('shared:language', e => say(e.detail && e.detail.language));\n"
+    "  addEventListener('DOMContentLoaded', () => setTimeout(() => say(document.documentElement.lang), 0));\n"
+    "})();";
+
+// The initialisation script of the main window: the script and a line feed.
+std::string main_window_script();
+
+// Opens window "main" at the app origin's root; an error text on failure.
+std::optional<std::string> open_main_window(const platform::AppHandle& app);
+
+}  // namespace vesmire

@@ -1,0 +1,12 @@
+#pragma once
+#include "assets/file_table.hpp"
+#include "platform/window.hpp"
+
+namespace vesmire {
+
+// Assembles the application, builds its context on the context thread and
+// runs the event loop until the last window closes. Never returns; fatal
+// start-up failures end the process with exit code 101.
+[[noreturn]] void run_program(const FileTable& files, platform::WindowEventHandler on_window_event);
+
+}  // namespace vesmire

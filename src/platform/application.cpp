@@ -1,0 +1,135 @@
+#include "platform/application.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/native.hpp"
+
+namespace vesmire::platform {
+
+namespace {
+
+using Closure = std::function<void()>;
+
+gboolean run_closure(gpointer data) {
+  (*static_cast<Closure*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_closure(gpointer data) { delete static_cast<Closure*>(data); }
+
+Dispatcher main_thread_dispatcher(std::shared_ptr<std::atomic<bool>> accepting) {
+  return [accepting](Closure work) {
+    if (!accepting->load()) return false;
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_closure, new Closure(std::move(work)), delete_closure);
+    return true;
+  };
+}
+
+WebKitWebContext* make_web_context(const std::optional<std::string>& data_dir) {
+  if (!data_dir) return webkit_web_context_new();
+  // Local storage and IndexedDB persist in the application-data folder.
+  g_mkdir_with_parents(data_dir->c_str(), 0700);
+  WebKitWebsiteDataManager* manager =
+      webkit_website_data_manager_new("base-data-directory", data_dir->c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+std::optional<std::string> data_dir_for(std::string_view identifier) {
+  const char* base = g_get_user_data_dir();
+  if (!base || !*base) return std::nullopt;
+  gchar* joined = g_build_filename(base, std::string(identifier).c_str(), nullptr);
+  std::string dir = joined;
+  g_free(joined);
+  return dir;
+}
+
+}  // namespace
+
+AppNative& native_of(const AppHandle& app) { return *static_cast<AppNative*>(app.core().native.get()); }
+
+AppBuilder& AppBuilder::plugin(Plugin plugin) {
+  plugins_.push_back(plugin);
+  return *this;
+}
+
+AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
+  window_event_ = std::move(handler);
+  return *this;
+}
+
+AppBuilder& AppBuilder::register_asynchronous_uri_scheme_protocol(std::string scheme, SchemeHandler handler) {
+  schemes_.emplace_back(std::move(scheme), handler);
+  return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+BuildResult AppBuilder::build(AppContext context) && {
+  if (!gtk_init_check(nullptr, nullptr)) return {std::nullopt, "cannot open the display"};
+
+  auto native = std::make_shared<AppNative>();
+  native->plugins = std::move(plugins_);
+  native->window_event = std::move(window_event_);
+  native->setup = std::move(setup_);
+  native->web_context = make_web_context(data_dir_for(context.identifier));
+
+  // The dispatcher shares the flag, not the application, so closures queued
+  // after the loop ended are refused without touching it.
+  auto accepting = std::shared_ptr<std::atomic<bool>>(native, &native->accepting);
+  auto core = std::make_shared<AppCore>(std::move(context), main_thread_dispatcher(accepting));
+  core->native = native;
+  for (const auto& [scheme, handler] : schemes_) register_scheme(core, scheme, handler);
+  return {App(AppHandle(core)), {}};
+}
+
+namespace {
+
+struct RunState {
+  AppHandle app;
+  RunEventHandler on_event;
+};
+
+gboolean run_setup(gpointer data) {
+  auto* state = static_cast<RunState*>(data);
+  AppNative& native = native_of(state->app);
+  if (native.setup) {
+    if (auto error = native.setup(state->app)) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", error->c_str());
+      std::fflush(stderr);
+      std::exit(101);
+    }
+  }
+  if (state->on_event) state->on_event(state->app, RunEvent::Ready);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void App::run(RunEventHandler on_event) {
+  auto* state = new RunState{handle_, std::move(on_event)};
+  g_idle_add_full(G_PRIORITY_HIGH, run_setup, state, nullptr);
+  gtk_main();
+  native_of(handle_).accepting = false;
+  if (state->on_event) state->on_event(handle_, RunEvent::Exit);
+  std::fflush(nullptr);
+  std::exit(0);
+}
+
+std::optional<std::string> app_data_dir(const AppHandle& app) { return data_dir_for(app.context().identifier); }
+
+bool open_url(const AppHandle& app, const std::string& url) {
+  const auto& plugins = native_of(app).plugins;
+  if (std::find(plugins.begin(), plugins.end(), Plugin::Opener) == plugins.end()) return false;
+  GError* error = nullptr;
+  gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+  if (error) g_error_free(error);
+  return ok;
+}
+
+}  // namespace vesmire::platform

@@ -1,0 +1,75 @@
+#pragma once
+// The application framework around GTK and WebKit: a builder that takes the
+// registrations, the built application, and its event loop. No GTK type leaks
+// out of this header.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/app_context.hpp"
+#include "platform/app_handle.hpp"
+#include "platform/window.hpp"
+
+namespace vesmire::platform {
+
+enum class RunEvent { Ready, Exit };
+
+// Returns an error text when set-up failed.
+using SetupHook = std::function<std::optional<std::string>(AppHandle)>;
+using RunEventHandler = std::function<void(AppHandle, RunEvent)>;
+
+enum class Plugin { Opener, Dialogs, Updater };
+
+struct AppNative;
+class App;
+
+struct BuildResult;
+
+class AppBuilder {
+ public:
+  AppBuilder& plugin(Plugin plugin);
+  AppBuilder& on_window_event(WindowEventHandler handler);
+  // Requests of the scheme reach `handler` on the UI thread, which may keep
+  // the responder and answer later from any thread.
+  AppBuilder& register_asynchronous_uri_scheme_protocol(std::string scheme, SchemeHandler handler);
+  AppBuilder& setup(SetupHook hook);
+
+  // Opens the display and the web context.
+  BuildResult build(AppContext context) &&;
+
+ private:
+  std::vector<Plugin> plugins_;
+  WindowEventHandler window_event_;
+  std::vector<std::pair<std::string, SchemeHandler>> schemes_;
+  SetupHook setup_;
+};
+
+class App {
+ public:
+  AppHandle handle() const { return handle_; }
+  // Runs the set-up hook once the loop is ready, then the loop; ends the
+  // process with exit code 0 when the last window has closed.
+  [[noreturn]] void run(RunEventHandler on_event);
+
+ private:
+  friend class AppBuilder;
+  friend std::optional<std::string> start_without_loop(App& app);
+  explicit App(AppHandle handle) : handle_(std::move(handle)) {}
+  AppHandle handle_;
+};
+
+struct BuildResult {
+  std::optional<App> app;
+  std::string error;
+};
+
+// The per-user application-data folder: the XDG data folder joined with the
+// application identifier. Nothing when the data folder is unknown.
+std::optional<std::string> app_data_dir(const AppHandle& app);
+
+// Hands an address to the system's default handler (needs the opener plugin).
+bool open_url(const AppHandle& app, const std::string& url);
+
+}  // namespace vesmire::platform

@@ -1,0 +1,85 @@
+#include "platform/probe.hpp"
+
+#include <memory>
+
+#include "platform/native.hpp"
+
+namespace vesmire::platform {
+
+std::optional<std::string> start_without_loop(App& app) {
+  AppNative& native = native_of(app.handle_);
+  if (native.setup) return native.setup(app.handle_);
+  return std::nullopt;
+}
+
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool timed_out = false;
+  guint timer = g_timeout_add(
+      static_cast<guint>(timeout.count()),
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  bool finished = false;
+  while (!(finished = done()) && !timed_out && std::chrono::steady_clock::now() < deadline)
+    g_main_context_iteration(nullptr, TRUE);
+  if (!timed_out) g_source_remove(timer);  // it points at this frame
+  return finished;
+}
+
+namespace {
+struct Pending {
+  bool finished = false;
+  ScriptResult result;
+};
+}  // namespace
+
+ScriptResult run_page_function(const Window& window, const std::string& body, std::chrono::milliseconds timeout) {
+  WebKitWebView* view = window.native()->view;
+  if (!view) return {false, "the window is closed"};
+  auto pending = std::make_shared<Pending>();
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* holder = static_cast<std::shared_ptr<Pending>*>(data);
+        Pending& p = **holder;
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) {
+          char* json = jsc_value_to_json(value, 0);
+          p.result = {true, json ? json : "undefined"};
+          g_free(json);
+          g_object_unref(value);
+        } else {
+          p.result = {false, error ? error->message : "unknown error"};
+          if (error) g_error_free(error);
+        }
+        p.finished = true;
+        delete holder;
+      },
+      new std::shared_ptr<Pending>(pending));
+  if (!pump_until([&] { return pending->finished; }, timeout)) return {false, "timed out"};
+  return pending->result;
+}
+
+std::string title_of(const Window& window) {
+  GtkWidget* w = window.native()->window;
+  const char* title = w ? gtk_window_get_title(GTK_WINDOW(w)) : nullptr;
+  return title ? title : "";
+}
+
+Size webview_size(const Window& window) {
+  if (!window.native()->view) return {};
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(GTK_WIDGET(window.native()->view), &allocation);
+  return {allocation.width, allocation.height};
+}
+
+void resize(const Window& window, int width, int height) {
+  if (GtkWidget* w = window.native()->window) gtk_window_resize(GTK_WINDOW(w), width, height);
+}
+
+}  // namespace vesmire::platform

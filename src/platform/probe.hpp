@@ -1,0 +1,36 @@
+#pragma once
+// Test and benchmark support: drive the application without handing the
+// thread to its event loop, and look into its windows.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/application.hpp"
+
+namespace vesmire::platform {
+
+// Runs the set-up hook as the loop would; the caller then pumps the loop.
+std::optional<std::string> start_without_loop(App& app);
+
+// Iterates the UI loop until `done` holds; false on timeout.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+struct ScriptResult {
+  bool ok = false;
+  std::string value;  // the result as JSON text, or the error message
+};
+
+// Runs `body` as the body of an async function in the page and waits for the
+// promise it returns.
+ScriptResult run_page_function(const Window& window, const std::string& body, std::chrono::milliseconds timeout);
+
+struct Size {
+  int width = 0, height = 0;
+};
+
+std::string title_of(const Window& window);
+Size webview_size(const Window& window);
+void resize(const Window& window, int width, int height);
+
+}  // namespace vesmire::platform

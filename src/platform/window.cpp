@@ -1,0 +1,213 @@
+#include "platform/window.hpp"
+
+#include "platform/https_form.hpp"
+#include "platform/native.hpp"
+
+namespace vesmire::platform {
+
+namespace {
+
+void emit(const std::shared_ptr<WindowNative>& native, WindowEvent::Kind kind) {
+  auto core = native->app.lock();
+  if (!core) return;
+  AppNative& app = *static_cast<AppNative*>(core->native.get());
+  if (!app.window_event) return;
+  Window window = *window_of(native);
+  app.window_event(window, WindowEvent{kind});
+}
+
+using NativeRef = std::shared_ptr<WindowNative>;
+
+// Each signal connection holds its own reference to the window's data.
+const NativeRef& ref(gpointer data) { return *static_cast<NativeRef*>(data); }
+
+void connect(gpointer instance, const char* signal, GCallback callback, const NativeRef& native) {
+  g_signal_connect_data(
+      instance, signal, callback, new NativeRef(native),
+      [](gpointer data, GClosure*) { delete static_cast<NativeRef*>(data); }, GConnectFlags(0));
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  WindowNative* native = ref(data).get();
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The program has one window; nothing opens a second one.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!native->https_scheme.empty()) {
+    if (auto mapped = app_origin_form(url, native->https_scheme, native->https_host)) {
+      webkit_policy_decision_ignore(decision);
+      webkit_web_view_load_uri(view, mapped->c_str());
+      return TRUE;
+    }
+  }
+  bool allow = native->navigation ? native->navigation(url) : true;
+  if (allow)
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  emit(ref(data), WindowEvent::Kind::LoadFinished);
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  emit(ref(data), WindowEvent::Kind::Focused);
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  WindowNative* raw = ref(data).get();
+  raw->window = nullptr;
+  raw->view = nullptr;
+  auto core = raw->app.lock();
+  if (!core) return;
+  AppNative& app = *static_cast<AppNative*>(core->native.get());
+  app.windows.erase(raw->label);
+  // The application ends with its last window.
+  if (app.windows.empty() && gtk_main_level() > 0) gtk_main_quit();
+}
+
+// "scheme://host/..." → scheme and host, when the scheme is one of ours.
+bool split_origin(const std::string& url, const AppNative& app, std::string& scheme, std::string& host) {
+  auto colon = url.find("://");
+  if (colon == std::string::npos) return false;
+  scheme = url.substr(0, colon);
+  auto rest = url.substr(colon + 3);
+  host = rest.substr(0, rest.find_first_of("/?#"));
+  return app.custom_schemes.count(scheme) && !host.empty();
+}
+
+}  // namespace
+
+std::optional<Window> window_of(const std::shared_ptr<WindowNative>& native) {
+  if (!native) return std::nullopt;
+  return Window(native);
+}
+
+const std::string& Window::label() const { return native_->label; }
+
+AppHandle Window::app() const { return AppHandle(native_->app.lock()); }
+
+void Window::eval(const std::string& script) const {
+  if (!native_->view) return;
+  webkit_web_view_evaluate_javascript(native_->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void Window::load_url(const std::string& url) const {
+  if (native_->view) webkit_web_view_load_uri(native_->view, url.c_str());
+}
+
+std::string Window::url() const {
+  const char* uri = native_->view ? webkit_web_view_get_uri(native_->view) : nullptr;
+  return uri ? uri : "";
+}
+
+std::optional<Window> get_window(const AppHandle& app, std::string_view label) {
+  auto& windows = native_of(app).windows;
+  auto it = windows.find(label);
+  if (it == windows.end()) return std::nullopt;
+  return Window(it->second);
+}
+
+WebviewWindowBuilder::WebviewWindowBuilder(AppHandle app, std::string label, std::string url)
+    : app_(std::move(app)), label_(std::move(label)), url_(std::move(url)) {}
+
+WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
+  title_ = std::move(title);
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
+  width_ = width;
+  height_ = height;
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
+  min_width_ = width;
+  min_height_ = height;
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::use_https_scheme(bool on) {
+  https_scheme_ = on;
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::initialization_script_for_main_only(std::string script) {
+  scripts_.push_back(std::move(script));
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
+  navigation_ = std::move(handler);
+  return *this;
+}
+
+WindowResult WebviewWindowBuilder::build() {
+  AppNative& app = native_of(app_);
+  if (app.windows.count(label_)) return {std::nullopt, "a window labelled \"" + label_ + "\" already exists"};
+
+  auto native = std::make_shared<WindowNative>();
+  native->label = label_;
+  native->app = app_.shared_core();
+  native->navigation = std::move(navigation_);
+  if (https_scheme_) {
+    std::string scheme, host;
+    if (split_origin(url_, app, scheme, host)) {
+      native->https_scheme = scheme;
+      native->https_host = host;
+    }
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& script : scripts_) {
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  g_object_set_data_full(G_OBJECT(view), "vesmire-label", g_strdup(label_.c_str()), g_free);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), width_, height_);
+  if (min_width_ > 0 || min_height_ > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = min_width_;
+    geometry.min_height = min_height_;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  // A box, so that a menu bar can sit above the webview.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+
+  native->window = window;
+  native->view = view;
+  app.windows.emplace(label_, native);
+
+  connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native);
+  connect(view, "load-changed", G_CALLBACK(on_load_changed), native);
+  connect(window, "focus-in-event", G_CALLBACK(on_focus_in), native);
+  connect(window, "destroy", G_CALLBACK(on_destroy), native);
+
+  gtk_widget_show_all(window);
+  webkit_web_view_load_uri(view, url_.c_str());
+  return {Window(native), {}};
+}
+
+}  // namespace vesmire::platform

@@ -1,0 +1,69 @@
+#include "proxy/app_scheme.hpp"
+
+#include <algorithm>
+
+#include "proxy/plain_reply.hpp"
+#include "proxy/script_flag.hpp"
+#include "proxy/utf8.hpp"
+
+namespace vesmire {
+
+std::string_view request_path(std::string_view uri) {
+  std::string_view rest = uri;
+  if (auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
+    rest.remove_prefix(scheme_end + 3);
+    rest.remove_prefix(std::min(rest.find_first_of("/?#"), rest.size()));  // the authority
+  }
+  std::string_view path = rest.substr(0, rest.find_first_of("?#"));
+  return path.empty() ? std::string_view("/") : path;
+}
+
+Road choose_road(std::string_view path) {
+  if (path == LANGUAGE_PATH) return Road::Language;
+  if (path.starts_with(FORWARDED_PREFIX) || path == FORWARDED_SINGLE_PATH) return Road::Forward;
+  return Road::File;
+}
+
+bool record_language_report(std::span<const std::uint8_t> body) {
+  // Replacement characters for bad bytes can never spell the report, so the
+  // bytes themselves are compared.
+  bool traditional = std::equal(body.begin(), body.end(), TRADITIONAL_REPORT.begin(), TRADITIONAL_REPORT.end(),
+                                [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
+  std::uint8_t old = TRADITIONAL.exchange(traditional ? 1 : 0);
+  return old != (traditional ? 1 : 0);
+}
+
+std::string asset_key(std::string_view path) {
+  std::string key(path.substr(std::min(path.find_first_not_of('/'), path.size())));
+  if (key.empty() || key.back() == '/') key += "index.html";
+  return key;
+}
+
+std::vector<std::uint8_t> with_analytics_tag(std::vector<std::uint8_t> bytes, std::string_view mime) {
+  if (!mime.starts_with("text/html") || !is_valid_utf8(bytes)) return bytes;
+  constexpr std::string_view head_end = "</head>";
+  auto at = std::search(bytes.begin(), bytes.end(), head_end.begin(), head_end.end(),
+                        [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
+  if (at == bytes.end()) return bytes;
+  auto offset = at - bytes.begin();
+  bytes.erase(at, at + head_end.size());
+  bytes.insert(bytes.begin() + offset, ANALYTICS_TAG.begin(), ANALYTICS_TAG.end());
+  return bytes;
+}
+
+platform::SchemeResponse serve_builtin_file(std::string_view path, const AssetResolver& resolve) {
+  AssetLookup found = resolve(asset_key(path));
+  auto* asset = std::get_if<Asset>(&found);
+  // A corrupt entry cannot be shown either; it is answered like a missing one.
+  if (!asset) return plain_reply(404, NOT_FOUND_TEXT);
+
+  platform::SchemeResponse reply;
+  reply.status = 200;
+  reply.headers.emplace_back("Content-Type", asset->mime);
+  reply.headers.emplace_back("Content-Security-Policy", std::string(CONTENT_POLICY));
+  reply.headers.emplace_back("Cache-Control", "no-cache");
+  reply.body = with_analytics_tag(std::move(asset->bytes), asset->mime);
+  return reply;
+}
+
+}  // namespace vesmire

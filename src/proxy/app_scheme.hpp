@@ -1,0 +1,50 @@
+#pragma once
+// The decisions of the app origin's request handler: which road a request
+// takes, the language report, and the reply for a built-in file.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "assets/resolve_asset.hpp"
+#include "platform/scheme.hpp"
+
+namespace vesmire {
+
+inline constexpr std::string_view LANGUAGE_PATH = "/__shell/language";
+inline constexpr std::string_view FORWARDED_PREFIX = "/api/";
+inline constexpr std::string_view FORWARDED_SINGLE_PATH = "/analytics.js";
+inline constexpr std::string_view TRADITIONAL_REPORT = "zh-Hant";
+inline constexpr std::string_view NOT_FOUND_TEXT = "找不到这个页面";
+inline constexpr std::string_view ANALYTICS_TAG = "<script async src=\"/analytics.js\"></script>\n</head>";
+inline constexpr std::string_view CONTENT_POLICY =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+    "font-src 'self'; connect-src 'self'; object-src 'none'; base-uri 'self'; frame-src 'none'; "
+    "form-action 'self'; worker-src 'self'";
+
+enum class Road { Language, Forward, File };
+
+// The path as the URI carries it: after the authority, before '?' or '#',
+// not decoded; "/" when empty.
+std::string_view request_path(std::string_view uri);
+
+// Compared byte for byte before any decoding; the method plays no part.
+Road choose_road(std::string_view path);
+
+// Sets TRADITIONAL from a report body; true when the flag changed.
+bool record_language_report(std::span<const std::uint8_t> body);
+
+// The key handed to the file lookup: leading '/' removed, "index.html"
+// appended to an empty key or one ending in '/'.
+std::string asset_key(std::string_view path);
+
+// Bytes sent for a found file: the analytics tag before the first "</head>"
+// of an HTML page that is valid UTF-8, anything else as it is.
+std::vector<std::uint8_t> with_analytics_tag(std::vector<std::uint8_t> bytes, std::string_view mime);
+
+using AssetResolver = std::function<AssetLookup(std::string_view key)>;
+
+platform::SchemeResponse serve_builtin_file(std::string_view path, const AssetResolver& resolve);
+
+}  // namespace vesmire

@@ -1,0 +1,201 @@
+// Starts the real program: its window appears, a screenshot is kept for a
+// person to look at, and closing the window ends the process with code 0.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  fs::path stderr_file;
+};
+
+// Starts the program with extra arguments (which it ignores) and its own data folders.
+Child start_program(const fs::path& home, bool with_display) {
+  fs::create_directories(home);
+  Child child;
+  child.stderr_file = home / "stderr.txt";
+  child.pid = fork();
+  if (child.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed hard
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    if (!with_display) {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+    }
+    FILE* err = std::fopen(child.stderr_file.c_str(), "w");
+    if (err) dup2(fileno(err), STDERR_FILENO);
+    execl(VESMIRE_PROGRAM, VESMIRE_PROGRAM, "--ignored", "argument", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+// The exit status, or nothing when the process is still running after `limit`.
+std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::optional<long> window_pid(Display* display, Window window) {
+  Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+  if (pid_atom == None) return std::nullopt;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::optional<long> pid;
+  if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && count == 1)
+    pid = *reinterpret_cast<long*>(data);
+  if (data) XFree(data);
+  return pid;
+}
+
+// Windows of other tests come and go while we look; their errors are ignored.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// The program's mapped top-level window titled "Vesmire".
+std::optional<Window> find_window(Display* display, pid_t pid) {
+  Window root_return, parent;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  std::optional<Window> found;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    char* name = nullptr;
+    bool titled = XFetchName(display, children[i], &name) && name && std::string(name) == "Vesmire";
+    if (name) XFree(name);
+    if (titled && window_pid(display, children[i]) == pid) found = children[i];
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// What a window manager sends when the user closes a window.
+void close_window(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+int distinct_colours(const fs::path& png) {
+  std::string command = "timeout 10 identify -format %k '" + png.string() + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0;
+  int colours = 0;
+  if (std::fscanf(pipe, "%d", &colours) != 1) colours = 0;
+  pclose(pipe);
+  return colours;
+}
+
+// Keeps a picture of the window once the page has painted more than a plain
+// background, or whatever it shows after the wait.
+void screenshot(Window window, const fs::path& png) {
+  std::string command = "timeout 10 import -window " + std::to_string(window) + " '" + png.string() + "' 2>/dev/null";
+  auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::system(command.c_str()) == 0 && distinct_colours(png) > 16) return;
+    std::this_thread::sleep_for(250ms);
+  }
+}
+
+fs::path scratch(const std::string& name) {
+  return fs::temp_directory_path() / ("vesmire-program-" + name + "-" + std::to_string(getpid()));
+}
+
+}  // namespace
+
+TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "no display (run under xvfb-run -a)";
+  XSetErrorHandler(ignore_x_error);
+  fs::path home = scratch("window");
+  Child child = start_program(home, true);
+  ASSERT_GT(child.pid, 0);
+
+  std::optional<Window> window;
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!window && std::chrono::steady_clock::now() < deadline) {
+    if (wait_exit(child.pid, 0ms)) break;
+    window = find_window(display, child.pid);
+    if (!window) std::this_thread::sleep_for(100ms);
+  }
+  if (!window) {
+    kill(child.pid, SIGKILL);
+    wait_exit(child.pid, 5s);
+    XCloseDisplay(display);
+    FAIL() << "no window appeared; stderr: " << read_file(child.stderr_file);
+  }
+
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, *window, &attributes);
+  EXPECT_EQ(attributes.width, 1200);
+  EXPECT_EQ(attributes.height, 820);
+  screenshot(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / "vesmire-window.png");
+
+  close_window(display, *window);
+  std::optional<int> code = wait_exit(child.pid, 15s);
+  if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
+  XCloseDisplay(display);
+  ASSERT_TRUE(code) << "the program kept running after its window was closed";
+  EXPECT_EQ(*code, 0) << read_file(child.stderr_file);
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+}
+
+TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
+  fs::path home = scratch("nodisplay");
+  Child child = start_program(home, false);
+  std::optional<int> code = wait_exit(child.pid, 20s);
+  if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 101);
+  EXPECT_NE(read_file(child.stderr_file).find("Vesmire桌面端起不来: "), std::string::npos);
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+}

@@ -1,0 +1,224 @@
+// A real WebKitGTK window served by the shell's request handler from the
+// fixture files; the page itself reports what it sees. Runs under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "assets/app_context.hpp"
+#include "main/app_origin.hpp"
+#include "main/main_window.hpp"
+#include "main/serve_app_scheme.hpp"
+#include "platform/application.hpp"
+#include "platform/probe.hpp"
+#include "proxy/app_scheme.hpp"
+#include "proxy/plain_reply.hpp"
+#include "proxy/script_flag.hpp"
+
+const vesmire::FileTable& shell_fixture_files();
+
+using namespace vesmire;
+using namespace vesmire::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto LOAD_TIMEOUT = 20s;
+constexpr auto SCRIPT_TIMEOUT = 10s;
+
+std::map<std::string, int>& loads() {
+  static std::map<std::string, int> counts;
+  return counts;
+}
+
+void count_loads(Window& window, const WindowEvent& event) {
+  if (event.kind == WindowEvent::Kind::LoadFinished) ++loads()[window.label()];
+}
+
+// The shell's handler, plus one path that tells the page what reached it.
+void serve_with_echo(SchemeContext context, SchemeRequest request, Responder responder) {
+  if (request_path(request.uri) != "/echo")
+    return serve_app_scheme(std::move(context), std::move(request), std::move(responder));
+  std::string probe;
+  for (const auto& [name, value] : request.headers)
+    if (name == "X-Probe") probe = value;
+  responder.respond(plain_reply(200, request.method + " " + std::to_string(request.body.size()) + " " + probe + " " +
+                                         request.uri + " " + context.webview_label));
+}
+
+class ShellWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // Website data of the test stays out of the user's folders.
+    data_home_ = std::filesystem::temp_directory_path() / ("shell-window-" + std::to_string(getpid()));
+    std::filesystem::create_directories(data_home_);
+    setenv("XDG_DATA_HOME", (data_home_ / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
+    // The folders go at the end while the web processes may still be running.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+
+    AppBuilder builder;
+    builder.on_window_event(count_loads)
+        .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_with_echo);
+    BuildResult built = std::move(builder).build(build_app_context(shell_fixture_files()));
+    ASSERT_TRUE(built.app) << "no display (run under xvfb-run -a): " << built.error;
+    app_ = new App(std::move(*built.app));
+    ASSERT_FALSE(start_without_loop(*app_));
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(data_home_, ignored);
+  }
+
+  void SetUp() override {
+    if (!app_) GTEST_SKIP() << "the application could not be built";
+    TRADITIONAL = 0;
+  }
+
+  static bool wait_for_load(const std::string& label, int before) {
+    return pump_until([&] { return loads()[label] > before; }, LOAD_TIMEOUT);
+  }
+
+  static Window open(const std::string& label, const std::string& path) {
+    int before = loads()[label];
+    WindowResult built = WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + path).title(label).build();
+    EXPECT_TRUE(built.window) << built.error;
+    EXPECT_TRUE(wait_for_load(label, before)) << "page " << path << " did not finish loading";
+    return *built.window;
+  }
+
+  static Window main_window() {
+    if (auto existing = get_window(app_->handle(), MAIN_WINDOW_LABEL)) return *existing;
+    int before = loads()["main"];
+    EXPECT_FALSE(open_main_window(app_->handle()));
+    EXPECT_TRUE(wait_for_load("main", before));
+    return *get_window(app_->handle(), MAIN_WINDOW_LABEL);
+  }
+
+  static std::string page(const Window& window, const std::string& body) {
+    ScriptResult result = run_page_function(window, body, SCRIPT_TIMEOUT);
+    EXPECT_TRUE(result.ok) << result.value;
+    return result.value;
+  }
+
+  static bool flag_becomes(std::uint8_t value) {
+    return pump_until([&] { return TRADITIONAL.load() == value; }, LOAD_TIMEOUT);
+  }
+
+  static inline App* app_ = nullptr;
+  static inline std::filesystem::path data_home_;
+};
+
+TEST_F(ShellWindow, ModulePageRunsWithItsImports) {
+  Window window = open("modules", "/");
+  EXPECT_EQ(page(window, "return [window.moduleAnswer, document.getElementById('answer').textContent]"),
+            "[42,\"模块答案 42\"]");
+  EXPECT_EQ(page(window, "return getComputedStyle(document.body).backgroundColor"), "\"rgb(246, 241, 231)\"");
+}
+
+TEST_F(ShellWindow, PolicyHeaderKeepsInlineScriptsOut) {
+  Window window = open("policy", "/csp.html");
+  EXPECT_EQ(page(window, "return [window.inlineRan === undefined, window.externalRan === true]"), "[true,true]");
+  std::string expected = "[200,\"" + std::string(CONTENT_POLICY) + "\",\"no-cache\",\"text/html\"]";
+  EXPECT_EQ(page(window,
+                 "const r = await fetch('/csp.html');"
+                 "return [r.status, r.headers.get('content-security-policy'), r.headers.get('cache-control'),"
+                 "        r.headers.get('content-type')]"),
+            expected);
+}
+
+TEST_F(ShellWindow, StorageAndCryptoWorkOnTheAppOrigin) {
+  Window window = open("storage", "/");
+  EXPECT_EQ(page(window,
+                 "localStorage.setItem('shell.test', '值');"
+                 "const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode('abc'));"
+                 "const hex = [...new Uint8Array(digest)].map(b => b.toString(16).padStart(2, '0')).join('');"
+                 "return [isSecureContext, localStorage.getItem('shell.test'), hex]"),
+            "[true,\"值\",\"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\"]");
+  // Kept on disk in the application-data folder, not in memory only.
+  auto stored = data_home_ / "data" / config::identifier / "localstorage";
+  EXPECT_TRUE(pump_until(
+      [&] {
+        std::error_code missing;
+        return std::filesystem::directory_iterator(stored, missing) != std::filesystem::directory_iterator();
+      },
+      LOAD_TIMEOUT))
+      << stored;
+  EXPECT_EQ(page(window,
+                 "const db = await new Promise((ok, bad) => {"
+                 "  const open = indexedDB.open('shell-test', 1);"
+                 "  open.onupgradeneeded = () => open.result.createObjectStore('s');"
+                 "  open.onsuccess = () => ok(open.result); open.onerror = () => bad(open.error); });"
+                 "await new Promise((ok, bad) => { const t = db.transaction('s', 'readwrite');"
+                 "  t.objectStore('s').put('kept', 'k'); t.oncomplete = ok; t.onerror = bad; });"
+                 "return await new Promise(ok => { db.transaction('s').objectStore('s').get('k').onsuccess ="
+                 "  e => ok(e.target.result); })"),
+            "\"kept\"");
+}
+
+TEST_F(ShellWindow, ForwardedRequestsComeBackAsPlainText) {
+  Window window = open("forward", "/csp.html");
+  EXPECT_EQ(page(window,
+                 "const r = await fetch('api/records/sync?since=0', { method: 'POST', body: '{}' });"
+                 "return [r.status, r.headers.get('content-type'), await r.text()]"),
+            "[503,\"text/plain; charset=utf-8\",\"连不上服务器\"]");
+}
+
+TEST_F(ShellWindow, RequestsReachTheHandlerWhole) {
+  Window window = open("echo", "/csp.html");
+  EXPECT_EQ(page(window,
+                 "const r = await fetch('/echo?q=1', { method: 'PUT', headers: { 'X-Probe': 'yes' },"
+                 "                                     body: 'x'.repeat(300000) });"
+                 "return await r.text()"),
+            "\"PUT 300000 yes " + APP_ORIGIN + "/echo?q=1 echo\"");
+}
+
+TEST_F(ShellWindow, MainWindowOpensAtTheRootWithItsSizeAndTitle) {
+  Window window = main_window();
+  EXPECT_EQ(window.url(), APP_ORIGIN + "/");
+  EXPECT_EQ(title_of(window), "Vesmire");
+  Size size = webview_size(window);
+  EXPECT_EQ(size.width, 1200);
+  EXPECT_EQ(size.height, 820);
+  EXPECT_EQ(page(window, "return [innerWidth, innerHeight]"), "[1200,820]");
+
+  resize(window, 100, 100);
+  pump_until([&] { return webview_size(window).width < 1200; }, 3s);
+  size = webview_size(window);
+  EXPECT_EQ(size.width, 380);
+  EXPECT_EQ(size.height, 560);
+}
+
+TEST_F(ShellWindow, MainWindowReportsThePageScript) {
+  Window window = main_window();
+  // The root page says lang="zh-Hant" once it is parsed, on every load.
+  TRADITIONAL = 0;
+  int before = loads()["main"];
+  window.load_url(APP_ORIGIN + "/");
+  ASSERT_TRUE(wait_for_load("main", before));
+  EXPECT_TRUE(flag_becomes(1));
+
+  // The https form of the service host stays on the app origin.
+  before = loads()["main"];
+  window.eval("location.href = 'https://" + std::string(config::service_host) + "/csp.html?x=1#f'");
+  ASSERT_TRUE(wait_for_load("main", before));
+  EXPECT_EQ(window.url(), APP_ORIGIN + "/csp.html?x=1#f");
+  EXPECT_TRUE(flag_becomes(0));
+
+  page(window, "document.dispatchEvent(new CustomEvent('shared:language', { detail: { language: 'zh-Hant' } }))");
+  EXPECT_TRUE(flag_becomes(1));
+
+  // Neither an event without a language nor a page with an empty lang says anything.
+  page(window,
+       "document.dispatchEvent(new Event('shared:language'));"
+       "document.dispatchEvent(new CustomEvent('shared:language', { detail: { language: '' } }));");
+  before = loads()["main"];
+  window.load_url(APP_ORIGIN + "/blank-lang.html");
+  ASSERT_TRUE(wait_for_load("main", before));
+  page(window, "await new Promise(done => setTimeout(done, 200)); await fetch('/style.css')");
+  EXPECT_EQ(TRADITIONAL.load(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+# The shell: request handling and start-up without a display, then real
+# windows (these need a display: the test command runs ctest under xvfb-run).
+vesmire_file_table(shell_fixture_table "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/shell-web" shell_fixture_files)
+
+add_executable(shell_tests
+  cpp/shell/app_scheme_test.cpp
+  cpp/shell/platform_test.cpp
+)
+target_link_libraries(shell_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
+gtest_discover_tests(shell_tests TEST_PREFIX "shell." DISCOVERY_TIMEOUT 30)
+
+add_executable(shell_window_tests cpp/shell/window_test.cpp)
+target_link_libraries(shell_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table GTest::gtest_main)
+gtest_discover_tests(shell_window_tests TEST_PREFIX "shell.window." DISCOVERY_TIMEOUT 30
+  PROPERTIES TIMEOUT 60)
+
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+add_executable(shell_program_tests cpp/shell/program_test.cpp)
+target_link_libraries(shell_program_tests PRIVATE PkgConfig::X11 GTest::gtest_main)
+target_compile_definitions(shell_program_tests PRIVATE
+  VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>"
+  VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
+add_dependencies(shell_program_tests vesmire)
+gtest_discover_tests(shell_program_tests TEST_PREFIX "shell.program." DISCOVERY_TIMEOUT 30
+  PROPERTIES TIMEOUT 60)
