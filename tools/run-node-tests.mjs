@@ -17,5 +17,6 @@ if (!files.length) {
   console.log('no test files');
   process.exit(0);
 }
-const r = spawnSync(process.execPath, ['--test', ...files], { stdio: 'inherit' });
+// A test that hangs (a page that never settles) fails instead of stalling the run.
+const r = spawnSync(process.execPath, ['--test', '--test-timeout=300000', ...files], { stdio: 'inherit' });
 process.exit(r.status ?? 1);

@@ -50,19 +50,3 @@ export async function launchBrowser() {
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
 }
-
-// Opens `path` of a fresh static server in a fresh page; the page's uncaught
-// errors are collected in `errors`. Call `done()` when finished.
-export async function openPage(path, { root, timezoneId = 'Asia/Shanghai', viewport } = {}) {
-  const server = await serveStatic(root);
-  const browser = await launchBrowser();
-  const context = await browser.newContext({ timezoneId, locale: 'zh-CN', viewport: viewport ?? { width: 1200, height: 820 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(server.url + path);
-  return {
-    page, context, browser, url: server.url, errors,
-    done: async () => { await browser.close(); await server.close(); },
-  };
-}
