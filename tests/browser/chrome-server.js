@@ -1,66 +1,7 @@
-// Serves web/ on loopback by the desktop shell's own rules: the path fallbacks
-// ending in the portal page, the fixed Content-Security-Policy and no-cache,
-// and a plain-text 404 when even the portal is missing. Fixture pages can be
-// laid over the tree at any path, and single responses can be held back to
-// look at a page before its style sheets arrive.
-import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
-import { extname, join, normalize, sep } from 'node:path';
-import { WEB_ROOT, launchBrowser } from './harness.js';
+// Pages of the chrome: a watched page and a tool page's skeleton as a fixture.
+import { launchBrowser } from './harness.js';
 
-export const CSP = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-  + "img-src 'self' data: blob:; font-src 'self'; connect-src 'self'; object-src 'none'; "
-  + "base-uri 'self'; frame-src 'none'; form-action 'self'; worker-src 'self'";
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.json': 'application/json', '.svg': 'image/svg+xml', '.png': 'image/png',
-  '.webp': 'image/webp', '.ico': 'image/vnd.microsoft.icon', '.xml': 'text/xml', '.txt': 'text/plain',
-  '.webmanifest': 'application/manifest+json',
-};
-
-// `pages` maps paths without the leading slash ("bazi.html") to HTML text;
-// `hold` maps such paths to a promise that the reply waits for.
-export async function serveShellRules({ root = WEB_ROOT, pages = {}, hold = {} } = {}) {
-  const base = normalize(root + sep);
-  const lookup = async (path) => {
-    if (Object.hasOwn(pages, path)) return { body: Buffer.from(pages[path]), type: TYPES['.html'] };
-    if (!path) return null;
-    const file = normalize(join(root, path));
-    if (!file.startsWith(base)) return null;
-    const s = await stat(file).catch(() => null);
-    if (!s?.isFile()) return null;
-    return { body: await readFile(file), type: TYPES[extname(file)] ?? 'text/html' };
-  };
-
-  const server = createServer(async (req, res) => {
-    let path;
-    try {
-      path = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
-    } catch {
-      path = '';
-    }
-    if (path === '' || path.endsWith('/')) path += 'index.html';
-    const trimmed = path.replace(/\/+$/, '');
-    const candidates = [path, `${path}.html`, `${trimmed}/index.html`, 'index.html'];
-    for (const candidate of candidates) {
-      const found = await lookup(candidate);
-      if (!found) continue;
-      if (hold[candidate]) await hold[candidate];
-      res.writeHead(200, {
-        'Content-Type': found.type,
-        'Content-Security-Policy': CSP,
-        'Cache-Control': 'no-cache',
-      });
-      res.end(found.body);
-      return;
-    }
-    res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('找不到这个页面');
-  });
-  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-  const { port } = server.address();
-  return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((ok) => server.close(ok)) };
-}
+export { CSP, serveShellRules } from './harness.js';
 
 // A fresh page that records console errors, uncaught errors and
 // Content-Security-Policy violations. `before` runs in every document ahead of

@@ -1,22 +1,19 @@
 // The date and time dial on a small fixture page, served with the real shared modules.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { cp, mkdtemp, rm, symlink } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { WEB_ROOT, launchBrowser, serveStatic } from './harness.js';
+import { launchBrowser, serveStatic, fixtureRoot } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/dial/', import.meta.url));
 
+let site;
 let root;
 let server;
 let browser;
 
 before(async () => {
-  root = await mkdtemp(join(tmpdir(), 'dial-web-'));
-  await cp(FIXTURE, root, { recursive: true });
-  await symlink(join(WEB_ROOT, 'shared'), join(root, 'shared'), 'dir');
+  site = await fixtureRoot(FIXTURE, 'dial-web-');
+  root = site.root;
   server = await serveStatic(root);
   browser = await launchBrowser();
 });
@@ -24,7 +21,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  if (root) await rm(root, { recursive: true, force: true });
+  await site?.remove();
 });
 
 async function open(timezoneId = 'Asia/Shanghai') {

@@ -1,45 +1,82 @@
-// Serves web/ on loopback and drives Debian's Chromium through playwright-core.
-// Pages are tested as a static server would serve them (the desktop shell's own
-// serving is tested with the program).
+// Serves web/ on loopback by the desktop shell's own rules (path fallbacks
+// ending in the portal page, the fixed Content-Security-Policy, no-cache, a
+// plain-text 404 when even the portal is missing) and drives Debian's Chromium
+// through playwright-core. Fixture pages can be laid over the tree at any path,
+// and single responses held back to look at a page before its style sheets.
 import { createServer } from 'node:http';
-import { readFile, stat } from 'node:fs/promises';
+import { cp, mkdtemp, readFile, rm, stat, symlink } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 export const WEB_ROOT = fileURLToPath(new URL('../../web/', import.meta.url));
 
+export const CSP = "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+  + "img-src 'self' data: blob:; font-src 'self'; connect-src 'self'; object-src 'none'; "
+  + "base-uri 'self'; frame-src 'none'; form-action 'self'; worker-src 'self'";
+
 const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css',
-  '.json': 'application/json', '.svg': 'image/svg+xml', '.png': 'image/png', '.webp': 'image/webp',
-  '.ico': 'image/vnd.microsoft.icon', '.xml': 'text/xml', '.txt': 'text/plain',
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
+  '.css': 'text/css', '.json': 'application/json', '.svg': 'image/svg+xml', '.png': 'image/png',
+  '.webp': 'image/webp', '.ico': 'image/vnd.microsoft.icon', '.xml': 'text/xml', '.txt': 'text/plain',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Starts a static server of `root` on 127.0.0.1; resolves to {url, close}.
-export async function serveStatic(root = WEB_ROOT) {
+// `pages` maps paths without the leading slash ("bazi.html") to HTML text;
+// `hold` maps such paths to a promise that the reply waits for.
+export async function serveShellRules({ root = WEB_ROOT, pages = {}, hold = {} } = {}) {
+  const base = normalize(root + sep);
+  const lookup = async (path) => {
+    if (Object.hasOwn(pages, path)) return { body: Buffer.from(pages[path]), type: TYPES['.html'] };
+    if (!path) return null;
+    const file = normalize(join(root, path));
+    if (!file.startsWith(base)) return null;
+    const s = await stat(file).catch(() => null);
+    if (!s?.isFile()) return null;
+    return { body: await readFile(file), type: TYPES[extname(file)] ?? 'text/html' };
+  };
+
   const server = createServer(async (req, res) => {
+    let path;
     try {
-      let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-      if (path.endsWith('/')) path += 'index.html';
-      const file = normalize(join(root, path));
-      if (!file.startsWith(normalize(root + sep))) throw new Error('outside');
-      const candidates = [file, `${file}.html`];
-      for (const f of candidates) {
-        const s = await stat(f).catch(() => null);
-        if (s?.isFile()) {
-          res.writeHead(200, { 'Content-Type': TYPES[extname(f)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' });
-          res.end(await readFile(f));
-          return;
-        }
-      }
-      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+      path = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
     } catch {
-      res.writeHead(400, { 'Content-Type': 'text/plain' }).end('bad path');
+      path = '';
     }
+    if (path === '' || path.endsWith('/')) path += 'index.html';
+    const trimmed = path.replace(/\/+$/, '');
+    const candidates = [path, `${path}.html`, `${trimmed}/index.html`, 'index.html'];
+    for (const candidate of candidates) {
+      const found = await lookup(candidate);
+      if (!found) continue;
+      if (hold[candidate]) await hold[candidate];
+      res.writeHead(200, {
+        'Content-Type': found.type,
+        'Content-Security-Policy': CSP,
+        'Cache-Control': 'no-cache',
+      });
+      res.end(found.body);
+      return;
+    }
+    res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('找不到这个页面');
   });
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
   const { port } = server.address();
   return { url: `http://127.0.0.1:${port}/`, close: () => new Promise((ok) => server.close(ok)) };
+}
+
+// Starts a server of `root` with the shell's rules; resolves to {url, close}.
+export function serveStatic(root = WEB_ROOT) {
+  return serveShellRules({ root });
+}
+
+// A temporary site made of a fixture folder with the real web/shared beside it.
+export async function fixtureRoot(fixtureDir, prefix = 'fixture-web-') {
+  const root = await mkdtemp(join(tmpdir(), prefix));
+  await cp(fixtureDir, root, { recursive: true });
+  await symlink(join(WEB_ROOT, 'shared'), join(root, 'shared'), 'dir');
+  return { root, remove: () => rm(root, { recursive: true, force: true }) };
 }
 
 // One headless Chromium for a test file.

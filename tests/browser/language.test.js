@@ -2,24 +2,21 @@
 // the real shared modules and dictionaries.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { cp, mkdtemp, rm, symlink } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { WEB_ROOT, launchBrowser, serveStatic } from './harness.js';
+import { launchBrowser, serveStatic, fixtureRoot } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/language-web/', import.meta.url));
 const FULL = '**/vendor/opencc/full.js*';
 const KEY = 'shared.language.v1';
 
+let site;
 let root;
 let server;
 let browser;
 
 before(async () => {
-  root = await mkdtemp(join(tmpdir(), 'language-web-'));
-  await cp(FIXTURE, root, { recursive: true });
-  await symlink(join(WEB_ROOT, 'shared'), join(root, 'shared'), 'dir');
+  site = await fixtureRoot(FIXTURE, 'language-web-');
+  root = site.root;
   server = await serveStatic(root);
   browser = await launchBrowser();
 });
@@ -27,7 +24,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  if (root) await rm(root, { recursive: true, force: true });
+  await site?.remove();
 });
 
 // A fresh context whose pages record every `shared:language` event together with

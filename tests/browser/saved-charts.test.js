@@ -2,24 +2,21 @@
 // served with the real shared modules.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { cp, mkdtemp, rm, symlink } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { WEB_ROOT, launchBrowser, serveStatic } from './harness.js';
+import { launchBrowser, serveStatic, fixtureRoot } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/saved-charts/', import.meta.url));
 const KEY = 'fixture.charts.v1';
 const WRITE_FAILED = '保存失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
 
+let site;
 let root;
 let server;
 let browser;
 
 before(async () => {
-  root = await mkdtemp(join(tmpdir(), 'saved-charts-web-'));
-  await cp(FIXTURE, root, { recursive: true });
-  await symlink(join(WEB_ROOT, 'shared'), join(root, 'shared'), 'dir');
+  site = await fixtureRoot(FIXTURE, 'saved-charts-web-');
+  root = site.root;
   server = await serveStatic(root);
   browser = await launchBrowser();
 });
@@ -27,7 +24,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  if (root) await rm(root, { recursive: true, force: true });
+  await site?.remove();
 });
 
 const A = { id: 'a', name: '张三', year: 1990 };
