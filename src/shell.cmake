@@ -7,6 +7,15 @@ add_library(vesmire_core STATIC
   proxy/utf8.cpp
   proxy/app_scheme.cpp
   proxy/forward_to_service.cpp
+  proxy/url.cpp
+  proxy/instant.cpp
+  proxy/cookie.cpp
+  proxy/cookie_jar.cpp
+  proxy/cookie_file.cpp
+  proxy/save_cookie_jar.cpp
+  proxy/remote_origin.cpp
+  proxy/http_client.cpp
+  proxy/forward_request.cpp
 )
 target_include_directories(vesmire_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(vesmire_core PUBLIC vesmire_assets nlohmann_json::nlohmann_json CURL::libcurl PkgConfig::SODIUM Threads::Threads)
@@ -38,3 +47,13 @@ target_link_libraries(vesmire_shell PUBLIC vesmire_platform)
 
 add_executable(vesmire main/main.cpp)
 target_link_libraries(vesmire PRIVATE vesmire_shell vesmire_web_table)
+
+# Navigation policy, sign-in return, outside links and the application menu.
+target_sources(vesmire_platform PRIVATE platform/menu.cpp)
+target_sources(vesmire_platform_probe PRIVATE platform/menu_probe.cpp)
+target_sources(vesmire_shell PRIVATE
+  main/parsed_url.cpp
+  main/google_sign_in.cpp
+  main/sign_in_return.cpp
+  main/outside_link.cpp
+)

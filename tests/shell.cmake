@@ -11,6 +11,11 @@ gtest_discover_tests(shell_tests TEST_PREFIX "shell." DISCOVERY_TIMEOUT 30)
 
 add_executable(shell_window_tests cpp/shell/window_test.cpp)
 target_link_libraries(shell_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table GTest::gtest_main)
+# Forwarded requests go to the fake service of the proxy tests.
+target_compile_definitions(shell_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
+target_compile_definitions(shell_window_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
 gtest_discover_tests(shell_window_tests TEST_PREFIX "shell.window." DISCOVERY_TIMEOUT 30
   PROPERTIES TIMEOUT 60)
 

@@ -1,10 +1,97 @@
 #include "main/app_menu.hpp"
 
+#include <initializer_list>
+#include <utility>
+
+#include "main/shared_state.hpp"
+#include "proxy/script_flag.hpp"
+
 namespace vesmire {
 
-// The window has no native menu yet; both steps succeed doing nothing.
-std::optional<std::string> install_app_menu(const platform::AppHandle&) { return std::nullopt; }
+using platform::MenuItem;
+using platform::MenuItemKind;
 
-void rebuild_app_menu(const platform::AppHandle&) {}
+std::string current_label(const MenuLabel& label) {
+  return std::string(TRADITIONAL.load() ? label.traditional : label.simplified);
+}
+
+namespace {
+
+MenuItem predefined(MenuItemKind kind, const MenuLabel& label) {
+  return platform::predefined_item(kind, current_label(label));
+}
+
+MenuItem separator() { return platform::predefined_item(MenuItemKind::Separator); }
+
+// The submenu's label is read before its first item is made.
+platform::Submenu submenu(std::string id, const MenuLabel& label) {
+  return platform::Submenu{std::move(id), current_label(label), true, {}};
+}
+
+}  // namespace
+
+platform::MenuItemResult check_updates_menu_item(const platform::AppHandle&, std::string label) {
+  return platform::custom_item(std::string(CHECK_UPDATES_ID), std::move(label), true);
+}
+
+AppMenuResult build_app_menu(const platform::AppHandle& app) {
+  using namespace menu_label;
+  platform::Menu menu;
+
+  platform::Submenu file = submenu({}, FILE);
+  file.items.push_back(predefined(MenuItemKind::Quit, QUIT));
+  menu.submenus.push_back(std::move(file));
+
+  platform::Submenu edit = submenu({}, EDIT);
+  edit.items.push_back(predefined(MenuItemKind::Undo, UNDO));
+  edit.items.push_back(predefined(MenuItemKind::Redo, REDO));
+  edit.items.push_back(separator());
+  edit.items.push_back(predefined(MenuItemKind::Cut, CUT));
+  edit.items.push_back(predefined(MenuItemKind::Copy, COPY));
+  edit.items.push_back(predefined(MenuItemKind::Paste, PASTE));
+  edit.items.push_back(predefined(MenuItemKind::SelectAll, SELECT_ALL));
+  menu.submenus.push_back(std::move(edit));
+
+  platform::Submenu window = submenu(std::string(WINDOW_MENU_ID), WINDOW);
+  window.items.push_back(predefined(MenuItemKind::Minimize, MINIMIZE));
+  window.items.push_back(predefined(MenuItemKind::Maximize, MAXIMIZE));
+  window.items.push_back(separator());
+  window.items.push_back(predefined(MenuItemKind::CloseWindow, CLOSE_WINDOW));
+  menu.submenus.push_back(std::move(window));
+
+  platform::Submenu update = submenu({}, UPDATE);
+  platform::MenuItemResult check = check_updates_menu_item(app, current_label(CHECK_UPDATES));
+  if (!check.item) return {std::nullopt, check.error};
+  update.items.push_back(std::move(*check.item));
+  menu.submenus.push_back(std::move(update));
+
+  return {std::move(menu), {}};
+}
+
+void on_app_menu_event(const platform::AppHandle& app, const platform::MenuEvent& event, UpdateCheckStart start) {
+  if (event.id == CHECK_UPDATES_ID) start(app, true);
+}
+
+void on_app_menu_event(const platform::AppHandle& app, const platform::MenuEvent& event) {
+  on_app_menu_event(app, event, start_update_check);
+}
+
+std::optional<std::string> install_app_menu(const platform::AppHandle& app) {
+  AppMenuResult built = build_app_menu(app);
+  if (!built.menu) return built.error;
+  if (auto error = platform::set_app_menu(app, std::move(*built.menu))) return error;
+  platform::on_menu_event(app, [](const platform::AppHandle& handle, const platform::MenuEvent& event) {
+    on_app_menu_event(handle, event);
+  });
+  return std::nullopt;
+}
+
+void rebuild_app_menu(const platform::AppHandle& app) {
+  // A rebuild replaces the menu that set-up installed; it never adds one.
+  if (!platform::has_app_menu(app)) return;
+  AppMenuResult built = build_app_menu(app);
+  if (!built.menu) return;  // the old menu stays
+  (void)platform::set_app_menu(app, std::move(*built.menu));
+}
 
 }  // namespace vesmire

@@ -2,6 +2,8 @@
 
 #include "main/app_origin.hpp"
 #include "main/navigation_policy.hpp"
+#include "main/outside_link.hpp"
+#include "platform/application.hpp"
 #include "platform/window.hpp"
 
 namespace vesmire {
@@ -17,6 +19,11 @@ std::optional<std::string> open_main_window(const platform::AppHandle& app) {
                    .use_https_scheme(true)
                    .initialization_script_for_main_only(main_window_script())
                    .on_navigation([policy_app](const std::string& url) { return navigation_policy(policy_app, url); })
+                   .on_link_click([policy_app](const platform::LinkClick& click) {
+                     if (!opens_outside(click)) return false;
+                     platform::open_url(policy_app, click.url);  // a failure leaves the page as it is
+                     return true;
+                   })
                    .build();
   if (!built.window) return built.error;
   return std::nullopt;

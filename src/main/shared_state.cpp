@@ -1,10 +1,75 @@
 #include "main/shared_state.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/app_config.hpp"
+#include "platform/application.hpp"
+#include "proxy/cookie_file.hpp"
+#include "proxy/remote_origin.hpp"
+
 namespace vesmire {
 
-// Forwarding answers every request itself for now, so there is no shared
-// state to build yet.
-void setup_shared_state(const platform::AppHandle&) {}
+namespace {
+
+#if defined(_WIN32)
+constexpr std::string_view SYSTEM_NAME = "windows";
+#else
+constexpr std::string_view SYSTEM_NAME = "linux";
+#endif
+
+// Creates the folder and its missing parents, private to the user: the
+// cookie file in it holds session secrets. An existing folder is kept as is.
+void create_private_dir(const std::filesystem::path& dir) {
+  std::filesystem::path built;
+  for (const auto& part : dir) {
+    built /= part;
+    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return;
+  }
+}
+
+[[noreturn]] void stop_program(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+}  // namespace
+
+std::string shell_user_agent() {
+  return "VesmireDesktop/" + std::string(config::version) + " (" + std::string(SYSTEM_NAME) + ")";
+}
+
+std::variant<Proxy, std::string> build_shared_state(SharedStateInputs inputs) {
+  auto chosen = choose_remote(inputs.remote_variable, config::default_service_origin, config::service_host);
+  if (auto* error = std::get_if<RemoteError>(&chosen)) return error->message;
+  Url remote = std::get<Url>(std::move(chosen));
+
+  if (!inputs.data_dir) return std::string("找不到应用数据目录: the user's data folder is unknown");
+  std::filesystem::path dir(*inputs.data_dir);
+  create_private_dir(dir);  // a folder that cannot be made only fails the saves
+  std::filesystem::path cookie_file = dir / cookie_file_name(remote);
+
+  auto jar = std::make_shared<SharedJar>();
+  jar->jar = load_cookie_jar(cookie_file, now_utc());
+
+  auto client = HttpClient::build(std::move(inputs.client), jar);
+  if (auto* error = std::get_if<SendError>(&client)) return "建不起网络客户端: " + error->message;
+  return Proxy{std::move(cookie_file), std::move(remote), std::get<HttpClient>(std::move(client)), std::move(jar)};
+}
+
+void setup_shared_state(const platform::AppHandle& app) { setup_shared_state(app, ClientSettings{}); }
+
+void setup_shared_state(const platform::AppHandle& app, ClientSettings client) {
+  client.user_agent = shell_user_agent();
+  SharedStateInputs inputs{std::getenv(REMOTE_VARIABLE.data()), platform::app_data_dir(app), std::move(client)};
+  auto built = build_shared_state(std::move(inputs));
+  if (auto* message = std::get_if<std::string>(&built)) stop_program(*message);
+  app.manage(std::get<Proxy>(std::move(built)));
+}
 
 // There is no updater yet: the check finds nothing.
 void start_update_check(const platform::AppHandle&, bool) {}

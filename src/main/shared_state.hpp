@@ -1,11 +1,32 @@
 #pragma once
+#include <optional>
+#include <string>
+#include <variant>
+
 #include "platform/app_handle.hpp"
+#include "proxy/http_client.hpp"
+#include "proxy/proxy.hpp"
 
 namespace vesmire {
 
-// The service origin, the cookie jar, the HTTP client and the shared state
-// that forwarding reads. Stops the program itself when the shell cannot work.
+// "VesmireDesktop/<version> (<system>)"
+std::string shell_user_agent();
+
+struct SharedStateInputs {
+  const char* remote_variable = nullptr;  // the override as read, null when not set
+  std::optional<std::string> data_dir;    // null when it could not be resolved
+  ClientSettings client;                  // the user agent and the fixed limits
+};
+
+// Service origin, data folder (created 0700), cookie jar from its file and
+// HTTP client, in that order; the error is the message that stops the program.
+std::variant<Proxy, std::string> build_shared_state(SharedStateInputs inputs);
+
+// Builds the shared state of this run and puts it in the state store. Stops
+// the program itself (message on standard error, exit code 101) when the
+// shell cannot work. `client` lets tests trust their own certificate.
 void setup_shared_state(const platform::AppHandle& app);
+void setup_shared_state(const platform::AppHandle& app, ClientSettings client);
 
 // Starts the update check (manual = false: a dialog only when one is found).
 void start_update_check(const platform::AppHandle& app, bool manual);

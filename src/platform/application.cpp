@@ -70,6 +70,11 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
   return *this;
 }
 
+AppBuilder& AppBuilder::url_launcher(UrlLauncher launcher) {
+  launcher_ = std::move(launcher);
+  return *this;
+}
+
 BuildResult AppBuilder::build(AppContext context) && {
   if (!gtk_init_check(nullptr, nullptr)) return {std::nullopt, "cannot open the display"};
 
@@ -77,6 +82,7 @@ BuildResult AppBuilder::build(AppContext context) && {
   native->plugins = std::move(plugins_);
   native->window_event = std::move(window_event_);
   native->setup = std::move(setup_);
+  native->launcher = std::move(launcher_);
   native->web_context = make_web_context(data_dir_for(context.identifier));
 
   // The dispatcher shares the flag, not the application, so closures queued
@@ -126,6 +132,7 @@ std::optional<std::string> app_data_dir(const AppHandle& app) { return data_dir_
 bool open_url(const AppHandle& app, const std::string& url) {
   const auto& plugins = native_of(app).plugins;
   if (std::find(plugins.begin(), plugins.end(), Plugin::Opener) == plugins.end()) return false;
+  if (native_of(app).launcher) return native_of(app).launcher(url);
   GError* error = nullptr;
   gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
   if (error) g_error_free(error);

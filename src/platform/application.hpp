@@ -22,6 +22,9 @@ using RunEventHandler = std::function<void(AppHandle, RunEvent)>;
 
 enum class Plugin { Opener, Dialogs, Updater };
 
+// Opens an address outside the program; true when that worked.
+using UrlLauncher = std::function<bool(const std::string& url)>;
+
 struct AppNative;
 class App;
 
@@ -35,6 +38,8 @@ class AppBuilder {
   // the responder and answer later from any thread.
   AppBuilder& register_asynchronous_uri_scheme_protocol(std::string scheme, SchemeHandler handler);
   AppBuilder& setup(SetupHook hook);
+  // Stands in for the system's default handler of the opener (tests).
+  AppBuilder& url_launcher(UrlLauncher launcher);
 
   // Opens the display and the web context.
   BuildResult build(AppContext context) &&;
@@ -44,6 +49,7 @@ class AppBuilder {
   WindowEventHandler window_event_;
   std::vector<std::pair<std::string, SchemeHandler>> schemes_;
   SetupHook setup_;
+  UrlLauncher launcher_;
 };
 
 class App {

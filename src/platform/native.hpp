@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/application.hpp"
+#include "platform/menu.hpp"
 
 namespace vesmire::platform {
 
@@ -21,6 +22,7 @@ struct WindowNative {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   NavigationHandler navigation;
+  LinkClickHandler link_click;
   // Set when the https form is on: the start address's scheme and host.
   std::string https_scheme, https_host;
 };
@@ -33,6 +35,9 @@ struct AppNative {
   std::set<std::string> custom_schemes;
   std::map<std::string, std::shared_ptr<WindowNative>, std::less<>> windows;
   std::atomic<bool> accepting{true};  // the loop still takes closures
+  UrlLauncher launcher;               // in place of the system handler
+  std::optional<Menu> menu;           // shown above every webview
+  MenuEventHandler menu_event;
 };
 
 AppNative& native_of(const AppHandle& app);
@@ -40,5 +45,8 @@ std::optional<Window> window_of(const std::shared_ptr<WindowNative>& native);
 
 // Registers a custom scheme on the web context (application.cpp).
 void register_scheme(const std::shared_ptr<AppCore>& core, const std::string& scheme, SchemeHandler handler);
+
+// Puts the application menu, if one is set, above the window's webview (menu.cpp).
+void attach_app_menu(const std::shared_ptr<WindowNative>& native);
 
 }  // namespace vesmire::platform

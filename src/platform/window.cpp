@@ -31,14 +31,29 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
                           gpointer data) {
   WindowNative* native = ref(data).get();
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (native->link_click && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+    guint modifiers = webkit_navigation_action_get_modifiers(action);
+    LinkClick click{url,
+                    new_window,
+                    webkit_navigation_action_get_mouse_button(action),
+                    (modifiers & GDK_CONTROL_MASK) != 0,
+                    (modifiers & GDK_SHIFT_MASK) != 0,
+                    (modifiers & GDK_MOD1_MASK) != 0,
+                    (modifiers & (GDK_META_MASK | GDK_SUPER_MASK)) != 0};
+    if (native->link_click(click)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  if (new_window) {
     // The program has one window; nothing opens a second one.
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!native->https_scheme.empty()) {
     if (auto mapped = app_origin_form(url, native->https_scheme, native->https_host)) {
       webkit_policy_decision_ignore(decision);
@@ -153,6 +168,11 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler hand
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_link_click(LinkClickHandler handler) {
+  link_click_ = std::move(handler);
+  return *this;
+}
+
 WindowResult WebviewWindowBuilder::build() {
   AppNative& app = native_of(app_);
   if (app.windows.count(label_)) return {std::nullopt, "a window labelled \"" + label_ + "\" already exists"};
@@ -161,6 +181,7 @@ WindowResult WebviewWindowBuilder::build() {
   native->label = label_;
   native->app = app_.shared_core();
   native->navigation = std::move(navigation_);
+  native->link_click = std::move(link_click_);
   if (https_scheme_) {
     std::string scheme, host;
     if (split_origin(url_, app, scheme, host)) {
@@ -199,6 +220,7 @@ WindowResult WebviewWindowBuilder::build() {
   native->window = window;
   native->view = view;
   app.windows.emplace(label_, native);
+  attach_app_menu(native);
 
   connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native);
   connect(view, "load-changed", G_CALLBACK(on_load_changed), native);

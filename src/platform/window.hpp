@@ -41,6 +41,17 @@ using WindowEventHandler = std::function<void(Window&, const WindowEvent&)>;
 // True lets a navigation of the window's page go on, false cancels it.
 using NavigationHandler = std::function<bool(const std::string& url)>;
 
+// A click on a link, as the webview reports it before following it.
+struct LinkClick {
+  std::string url;
+  bool new_window = false;  // the link asks for a window of its own
+  unsigned button = 0;      // 0 none (keyboard, script), 1 left, 2 middle, 3 right
+  bool ctrl = false, shift = false, alt = false, meta = false;
+};
+
+// True takes the click over: the webview does not follow it.
+using LinkClickHandler = std::function<bool(const LinkClick& click)>;
+
 struct WindowResult;
 
 class WebviewWindowBuilder {
@@ -55,6 +66,8 @@ class WebviewWindowBuilder {
   // Runs at document start in the top frame only.
   WebviewWindowBuilder& initialization_script_for_main_only(std::string script);
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
+  // Sees link clicks first, those meant for a new window included.
+  WebviewWindowBuilder& on_link_click(LinkClickHandler handler);
   WindowResult build();
 
  private:
@@ -64,6 +77,7 @@ class WebviewWindowBuilder {
   bool https_scheme_ = false;
   std::vector<std::string> scripts_;
   NavigationHandler navigation_;
+  LinkClickHandler link_click_;
 };
 
 struct WindowResult {

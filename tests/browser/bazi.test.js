@@ -103,10 +103,17 @@ test('pins: toggling, walking to the next and previous match, contradictions', a
 
   // Next match: the next 戊 day (ten days on) at the start of its 巳 shichen.
   const at = async () => `${await page.inputValue('#cells .cell[data-key="d"] input')} ${await page.inputValue('#cells .cell[data-key="h"] input')}:${await page.inputValue('#cells .cell[data-key="n"] input')}`;
+  // The spin mark lasts a moment only: watch for it rather than race its timer.
+  await page.evaluate(() => {
+    const found = document.getElementById('found');
+    window.spun = false;
+    new MutationObserver(() => { if (found.classList.contains('is-spun')) window.spun = true; })
+      .observe(found, { attributes: true, attributeFilter: ['class'] });
+  });
   await page.click('#nextHit');
   assert.equal(await at(), '25 10:00');
   assert.match((await crown(page)).split(' ')[2], /^戊/);
-  assert.match(await page.getAttribute('#found', 'class'), /is-spun/);
+  assert.equal(await page.evaluate(() => window.spun), true);
   assert.match(await text(page, '#foundWhen'), /2026-03-25\s*巳时/);
   assert.equal(await page.locator('#foundZhu .is-pinned').count(), 2);
   await page.click('#nextHit');

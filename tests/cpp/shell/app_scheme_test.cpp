@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "../proxy/fake_service.hpp"
 #include "fake_app.hpp"
 #include "main/main_window.hpp"
 #include "main/serve_app_scheme.hpp"
@@ -246,14 +247,23 @@ TEST(ServeAppScheme, RefusedRebuildStillAnswers) {
 }
 
 TEST(ServeAppScheme, ForwardedPathsAreAnsweredByTheTask) {
+  fake::Service service;
+  auto data_dir = std::filesystem::temp_directory_path() / ("shell-forward-" + std::to_string(getpid()));
   FakeApp app;
+  ASSERT_TRUE(app.handle.manage(service.proxy(data_dir)));
   for (const char* uri : {"vesmire://app/api/records/sync?since=1", "vesmire://app/analytics.js?v=3"}) {
     Exchange got = send(app, "POST", uri, "{}");
     ASSERT_TRUE(got.reply) << uri;
     EXPECT_EQ(got.answers, 1);
-    EXPECT_EQ(got.reply->status, 503);
-    EXPECT_EQ(text(got.reply->body), "连不上服务器");
+    EXPECT_EQ(got.reply->status, 200);
+    EXPECT_EQ(text(got.reply->body), "ok");
   }
+  auto seen = service.log();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0]["url"], "/api/records/sync?since=1");
+  EXPECT_EQ(seen[1]["url"], "/analytics.js?v=3");
+  EXPECT_EQ(seen[1]["body"], "{}");
+  std::filesystem::remove_all(data_dir);
 }
 
 TEST(ServeAppScheme, SpecialPathsWithATrailingSlashAreFiles) {

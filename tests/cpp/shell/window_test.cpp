@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "../proxy/fake_service.hpp"
 #include "assets/app_context.hpp"
 #include "main/app_origin.hpp"
 #include "main/main_window.hpp"
@@ -65,9 +66,14 @@ class ShellWindow : public testing::Test {
     ASSERT_TRUE(built.app) << "no display (run under xvfb-run -a): " << built.error;
     app_ = new App(std::move(*built.app));
     ASSERT_FALSE(start_without_loop(*app_));
+    // Forwarded requests reach the fake service through the shell's shared state.
+    service_ = new fake::Service();
+    ASSERT_TRUE(app_->handle().manage(service_->proxy(data_home_ / "data" / config::identifier)));
   }
 
   static void TearDownTestSuite() {
+    delete service_;
+    service_ = nullptr;
     std::error_code ignored;
     std::filesystem::remove_all(data_home_, ignored);
   }
@@ -109,6 +115,7 @@ class ShellWindow : public testing::Test {
 
   static inline App* app_ = nullptr;
   static inline std::filesystem::path data_home_;
+  static inline fake::Service* service_ = nullptr;
 };
 
 TEST_F(ShellWindow, ModulePageRunsWithItsImports) {
@@ -158,12 +165,18 @@ TEST_F(ShellWindow, StorageAndCryptoWorkOnTheAppOrigin) {
             "\"kept\"");
 }
 
-TEST_F(ShellWindow, ForwardedRequestsComeBackAsPlainText) {
+TEST_F(ShellWindow, ForwardedRequestsReachTheService) {
   Window window = open("forward", "/csp.html");
   EXPECT_EQ(page(window,
-                 "const r = await fetch('api/records/sync?since=0', { method: 'POST', body: '{}' });"
+                 "const r = await fetch('api/records/sync?since=0&status=202&body=synced',"
+                 "                      { method: 'POST', body: '{}' });"
                  "return [r.status, r.headers.get('content-type'), await r.text()]"),
-            "[503,\"text/plain; charset=utf-8\",\"连不上服务器\"]");
+            "[202,\"text/plain; charset=utf-8\",\"synced\"]");
+  // A path that would leave the API tree is answered by the shell itself.
+  EXPECT_EQ(page(window,
+                 "const r = await fetch('api/a%2f..%2fsecret');"
+                 "return [r.status, r.headers.get('content-type'), await r.text()]"),
+            "[400,\"text/plain; charset=utf-8\",\"坏的接口地址\"]");
 }
 
 TEST_F(ShellWindow, RequestsReachTheHandlerWhole) {

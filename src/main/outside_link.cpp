@@ -1,0 +1,18 @@
+#include "main/outside_link.hpp"
+
+#include "main/parsed_url.hpp"
+
+namespace vesmire {
+
+bool opens_outside(const platform::LinkClick& click) {
+  std::optional<ParsedUrl> url = parse_address(click.url);
+  if (!url) return false;
+  const std::string& scheme = url->scheme;
+  if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") return false;
+  // Only the primary button (or a click without one, from the keyboard) makes a click.
+  if (click.button > 1) return false;
+  if (click.ctrl || click.shift) return true;
+  return click.new_window && !click.meta && !click.alt;
+}
+
+}  // namespace vesmire

@@ -1,0 +1,158 @@
+#include "platform/menu.hpp"
+
+#include <memory>
+
+#include "platform/native.hpp"
+
+namespace vesmire::platform {
+
+MenuItem predefined_item(MenuItemKind kind, std::string label) {
+  MenuItem item;
+  item.kind = kind;
+  if (kind != MenuItemKind::Separator) item.label = std::move(label);
+  return item;
+}
+
+MenuItemResult custom_item(std::string id, std::string label, bool enabled) {
+  if (id.empty()) return {std::nullopt, "a menu item needs an identifier"};
+  return {MenuItem{MenuItemKind::Custom, std::move(id), std::move(label), enabled}, {}};
+}
+
+namespace {
+
+using NativeRef = std::weak_ptr<WindowNative>;
+
+struct Chosen {
+  NativeRef window;
+  MenuItem item;
+};
+
+void close_every_window(AppNative& app) {
+  // Destroying a window takes it out of the map: work on a copy.
+  std::vector<GtkWidget*> windows;
+  for (const auto& [label, native] : app.windows)
+    if (native->window) windows.push_back(native->window);
+  for (GtkWidget* window : windows) gtk_widget_destroy(window);
+}
+
+const char* editing_command(MenuItemKind kind) {
+  switch (kind) {
+    case MenuItemKind::Undo: return WEBKIT_EDITING_COMMAND_UNDO;
+    case MenuItemKind::Redo: return WEBKIT_EDITING_COMMAND_REDO;
+    case MenuItemKind::Cut: return WEBKIT_EDITING_COMMAND_CUT;
+    case MenuItemKind::Copy: return WEBKIT_EDITING_COMMAND_COPY;
+    case MenuItemKind::Paste: return WEBKIT_EDITING_COMMAND_PASTE;
+    case MenuItemKind::SelectAll: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    default: return nullptr;
+  }
+}
+
+void on_item_activate(GtkMenuItem*, gpointer data) {
+  const Chosen& chosen = *static_cast<Chosen*>(data);
+  auto native = chosen.window.lock();
+  if (!native || !native->window) return;
+  auto core = native->app.lock();
+  if (!core) return;
+  AppNative& app = *static_cast<AppNative*>(core->native.get());
+  GtkWindow* window = GTK_WINDOW(native->window);
+  switch (chosen.item.kind) {
+    case MenuItemKind::Quit: close_every_window(app); return;
+    case MenuItemKind::Minimize: gtk_window_iconify(window); return;
+    case MenuItemKind::Maximize:
+      if (gtk_window_is_maximized(window))
+        gtk_window_unmaximize(window);
+      else
+        gtk_window_maximize(window);
+      return;
+    case MenuItemKind::CloseWindow: gtk_window_close(window); return;
+    case MenuItemKind::Custom: {
+      MenuEventHandler handler = app.menu_event;  // a copy: the handler may set a new menu
+      if (handler) handler(AppHandle(core), MenuEvent{chosen.item.id});
+      return;
+    }
+    default:
+      if (const char* command = editing_command(chosen.item.kind); command && native->view)
+        webkit_web_view_execute_editing_command(native->view, command);
+      return;
+  }
+}
+
+GtkWidget* make_item(const MenuItem& item, const std::shared_ptr<WindowNative>& native) {
+  if (item.kind == MenuItemKind::Separator) return gtk_separator_menu_item_new();
+  // Plain labels: no mnemonic, and no accelerator is ever bound.
+  GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
+  gtk_widget_set_sensitive(widget, item.enabled);
+  g_signal_connect_data(
+      widget, "activate", G_CALLBACK(on_item_activate), new Chosen{native, item},
+      [](gpointer data, GClosure*) { delete static_cast<Chosen*>(data); }, GConnectFlags(0));
+  return widget;
+}
+
+GtkWidget* make_bar(const Menu& menu, const std::shared_ptr<WindowNative>& native) {
+  GtkWidget* bar = gtk_menu_bar_new();
+  for (const Submenu& submenu : menu.submenus) {
+    GtkWidget* top = gtk_menu_item_new_with_label(submenu.label.c_str());
+    if (!submenu.id.empty()) gtk_widget_set_name(top, submenu.id.c_str());
+    gtk_widget_set_sensitive(top, submenu.enabled);
+    GtkWidget* list = gtk_menu_new();
+    for (const MenuItem& item : submenu.items) gtk_menu_shell_append(GTK_MENU_SHELL(list), make_item(item, native));
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), list);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  }
+  return bar;
+}
+
+void show_menu(const Menu& menu, const std::shared_ptr<WindowNative>& native) {
+  if (!native->window) return;
+  GtkWidget* box = gtk_bin_get_child(GTK_BIN(native->window));
+  if (!box || !GTK_IS_BOX(box)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  for (GList* child = children; child; child = child->next)
+    if (GTK_IS_MENU_BAR(child->data)) gtk_widget_destroy(GTK_WIDGET(child->data));
+  g_list_free(children);
+  GtkWidget* bar = make_bar(menu, native);
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(box), bar, 0);
+  gtk_widget_show_all(bar);
+}
+
+std::optional<std::string> check(const Menu& menu) {
+  for (const Submenu& submenu : menu.submenus) {
+    if (submenu.label.empty()) return "a submenu needs a label";
+    for (const MenuItem& item : submenu.items) {
+      if (item.kind != MenuItemKind::Separator && item.label.empty()) return "a menu item needs a label";
+      if (item.kind == MenuItemKind::Custom && item.id.empty()) return "a menu item needs an identifier";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> set_app_menu(const AppHandle& app, Menu menu) {
+  if (!app.core().native) return "the application has no display";
+  if (auto error = check(menu)) return error;
+  AppNative& native = native_of(app);
+  if (!native.menu) {
+    // F10 would otherwise open the bar instead of reaching the page.
+    g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", nullptr, nullptr);
+  }
+  native.menu = std::move(menu);
+  for (const auto& [label, window] : native.windows) show_menu(*native.menu, window);
+  return std::nullopt;
+}
+
+bool has_app_menu(const AppHandle& app) { return app.core().native && native_of(app).menu.has_value(); }
+
+void on_menu_event(const AppHandle& app, MenuEventHandler handler) {
+  if (app.core().native) native_of(app).menu_event = std::move(handler);
+}
+
+void attach_app_menu(const std::shared_ptr<WindowNative>& native) {
+  auto core = native->app.lock();
+  if (!core || !core->native) return;
+  AppNative& app = *static_cast<AppNative*>(core->native.get());
+  if (app.menu) show_menu(*app.menu, native);
+}
+
+}  // namespace vesmire::platform

@@ -1,0 +1,132 @@
+#include "platform/menu_probe.hpp"
+
+#include "platform/native.hpp"
+
+namespace vesmire::platform {
+
+namespace {
+
+GtkWidget* menu_bar_of(const Window& window) {
+  GtkWidget* top = window.native()->window;
+  if (!top) return nullptr;
+  GtkWidget* box = gtk_bin_get_child(GTK_BIN(top));
+  if (!box || !GTK_IS_CONTAINER(box)) return nullptr;
+  GtkWidget* bar = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  for (GList* child = children; child; child = child->next)
+    if (GTK_IS_MENU_BAR(child->data)) bar = GTK_WIDGET(child->data);
+  g_list_free(children);
+  return bar;
+}
+
+std::vector<GtkWidget*> children_of(GtkWidget* container) {
+  std::vector<GtkWidget*> out;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(container));
+  for (GList* child = children; child; child = child->next) out.push_back(GTK_WIDGET(child->data));
+  g_list_free(children);
+  return out;
+}
+
+std::string label_of(GtkWidget* item) {
+  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return "-";
+  const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+  return text ? text : "";
+}
+
+}  // namespace
+
+std::vector<ShownSubmenu> shown_menu(const Window& window) {
+  std::vector<ShownSubmenu> shown;
+  GtkWidget* bar = menu_bar_of(window);
+  if (!bar) return shown;
+  for (GtkWidget* top : children_of(bar)) {
+    ShownSubmenu submenu{label_of(top), {}, gtk_widget_get_sensitive(top) != FALSE};
+    if (GtkWidget* list = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top))) {
+      for (GtkWidget* item : children_of(list)) submenu.items.push_back(label_of(item));
+      submenu.open = gtk_widget_get_mapped(list) != FALSE;
+    }
+    shown.push_back(std::move(submenu));
+  }
+  return shown;
+}
+
+bool choose_menu_item(const Window& window, std::string_view label) {
+  GtkWidget* bar = menu_bar_of(window);
+  if (!bar) return false;
+  for (GtkWidget* top : children_of(bar)) {
+    GtkWidget* list = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top));
+    if (!list) continue;
+    for (GtkWidget* item : children_of(list))
+      if (!GTK_IS_SEPARATOR_MENU_ITEM(item) && label_of(item) == label) {
+        gtk_menu_item_activate(GTK_MENU_ITEM(item));
+        return true;
+      }
+  }
+  return false;
+}
+
+void pop_up_submenu(const Window& window, int index) {
+  GtkWidget* bar = menu_bar_of(window);
+  if (!bar) return;
+  gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+  std::vector<GtkWidget*> tops = children_of(bar);
+  if (index < 0 || index >= int(tops.size())) return;
+  gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), tops[index]);
+}
+
+bool save_window_picture(const Window& window, const std::string& png_path) {
+  GtkWidget* top = window.native()->window;
+  if (!top || !gtk_widget_get_window(top)) return false;
+  int width = gtk_widget_get_allocated_width(top), height = gtk_widget_get_allocated_height(top);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(top, cr);
+  // An open submenu lives in a popup window of its own: draw it where it shows.
+  if (GtkWidget* bar = menu_bar_of(window)) {
+    for (GtkWidget* item : children_of(bar)) {
+      GtkWidget* list = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+      if (!list || !gtk_widget_get_mapped(list)) continue;
+      GtkWidget* popup = gtk_widget_get_toplevel(list);
+      int top_x = 0, top_y = 0, popup_x = 0, popup_y = 0;
+      gdk_window_get_origin(gtk_widget_get_window(top), &top_x, &top_y);
+      gdk_window_get_origin(gtk_widget_get_window(popup), &popup_x, &popup_y);
+      cairo_save(cr);
+      cairo_translate(cr, popup_x - top_x, popup_y - top_y);
+      gtk_widget_draw(popup, cr);
+      cairo_restore(cr);
+    }
+  }
+  cairo_destroy(cr);
+  bool saved = cairo_surface_write_to_png(surface, png_path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return saved;
+}
+
+ScreenPoint page_origin(const Window& window) {
+  WebKitWebView* view = window.native()->view;
+  GdkWindow* shown = view ? gtk_widget_get_window(GTK_WIDGET(view)) : nullptr;
+  if (!shown) return {};
+  ScreenPoint point;
+  gdk_window_get_origin(shown, &point.x, &point.y);
+  if (!gtk_widget_get_has_window(GTK_WIDGET(view))) {
+    GtkAllocation at;
+    gtk_widget_get_allocation(GTK_WIDGET(view), &at);
+    point.x += at.x;
+    point.y += at.y;
+  }
+  return point;
+}
+
+void send_focus(const Window& window, bool gained) {
+  GtkWidget* top = window.native()->window;
+  if (!top) return;
+  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.type = GDK_FOCUS_CHANGE;
+  event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top)));
+  event->focus_change.send_event = TRUE;
+  event->focus_change.in = gained;
+  gtk_widget_send_focus_change(top, event);
+  gdk_event_free(event);
+}
+
+}  // namespace vesmire::platform

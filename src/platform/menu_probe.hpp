@@ -1,0 +1,41 @@
+#pragma once
+// Test support: look into a window's menu bar, choose its items, and take
+// pictures of the window; also hand a window the focus and find its page.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window.hpp"
+
+namespace vesmire::platform {
+
+struct ShownSubmenu {
+  std::string label;
+  std::vector<std::string> items;  // "-" for a separator
+  bool enabled = true;
+  bool open = false;  // its list is on screen
+};
+
+// The menu bar above the window's webview, as GTK shows it (empty without one).
+std::vector<ShownSubmenu> shown_menu(const Window& window);
+
+// Activates the item with this label, as a click would; false when none has it.
+bool choose_menu_item(const Window& window, std::string_view label);
+
+// Opens the submenu at `index` of the bar (or closes every one for -1).
+void pop_up_submenu(const Window& window, int index);
+
+// Saves a picture of the window with its open submenu, if any, as PNG;
+// false when that failed.
+bool save_window_picture(const Window& window, const std::string& png_path);
+
+// Where the page's top-left corner is on the screen.
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+ScreenPoint page_origin(const Window& window);
+
+// The window gains (or loses) the focus as the window manager would say.
+void send_focus(const Window& window, bool gained);
+
+}  // namespace vesmire::platform

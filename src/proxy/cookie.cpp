@@ -1,0 +1,115 @@
+#include "proxy/cookie.hpp"
+
+#include <charconv>
+
+namespace vesmire {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool has_control(std::string_view text) {
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+  }
+  return false;
+}
+
+std::optional<long long> parse_max_age(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t digits_from = text.front() == '-' ? 1 : 0;
+  if (digits_from == text.size()) return std::nullopt;
+  for (std::size_t i = digits_from; i < text.size(); ++i)
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+  long long value = 0;
+  auto [end, error] = std::from_chars(text.data() + digits_from, text.data() + text.size(), value);
+  // Too many digits to hold: as long as it can be.
+  if (error == std::errc::result_out_of_range) value = std::numeric_limits<long long>::max();
+  return digits_from ? -value : value;
+}
+
+}  // namespace
+
+std::optional<SetCookie> parse_set_cookie(std::string_view text) {
+  if (has_control(text)) return std::nullopt;
+  std::size_t semicolon = std::min(text.find(';'), text.size());
+  std::string_view pair = text.substr(0, semicolon);
+  std::size_t equals = pair.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  SetCookie cookie;
+  cookie.name = trimmed(pair.substr(0, equals));
+  cookie.value = trimmed(pair.substr(equals + 1));
+  if (cookie.name.empty()) return std::nullopt;
+
+  std::string_view rest = text.substr(semicolon);
+  while (!rest.empty()) {
+    rest.remove_prefix(1);  // the ';'
+    std::size_t end = std::min(rest.find(';'), rest.size());
+    std::string_view attribute = rest.substr(0, end);
+    rest.remove_prefix(end);
+    std::size_t eq = std::min(attribute.find('='), attribute.size());
+    std::string_view key = trimmed(attribute.substr(0, eq));
+    std::string_view value = eq < attribute.size() ? trimmed(attribute.substr(eq + 1)) : std::string_view();
+    if (same_text(key, "Expires")) {
+      if (auto at = parse_cookie_date(value)) cookie.expires = at;
+    } else if (same_text(key, "Max-Age")) {
+      if (auto seconds = parse_max_age(value)) cookie.max_age = seconds;
+    } else if (same_text(key, "Domain")) {
+      if (!value.empty()) cookie.domain = std::string(value.front() == '.' ? value.substr(1) : value);
+    } else if (same_text(key, "Path")) {
+      if (!value.empty() && value.front() == '/') cookie.path = std::string(value);
+    } else if (same_text(key, "Secure")) {
+      cookie.secure = true;
+    } else if (same_text(key, "HttpOnly")) {
+      cookie.http_only = true;
+    } else if (same_text(key, "Partitioned")) {
+      cookie.partitioned = true;
+    } else if (same_text(key, "SameSite")) {
+      if (same_text(value, "Strict"))
+        cookie.same_site = SameSite::Strict;
+      else if (same_text(value, "Lax"))
+        cookie.same_site = SameSite::Lax;
+      else if (same_text(value, "None"))
+        cookie.same_site = SameSite::None;
+    }
+  }
+  return cookie;
+}
+
+std::string raw_cookie_text(const SetCookie& cookie) {
+  std::string out = cookie.name + "=" + cookie.value;
+  if (cookie.http_only) out += "; HttpOnly";
+  if (cookie.same_site) {
+    static constexpr const char* names[] = {"Strict", "Lax", "None"};
+    out += std::string("; SameSite=") + names[static_cast<int>(*cookie.same_site)];
+  }
+  if (cookie.partitioned) out += "; Partitioned";
+  if (cookie.secure || cookie.partitioned || cookie.same_site == SameSite::None) out += "; Secure";
+  if (cookie.path) out += "; Path=" + *cookie.path;
+  if (cookie.domain) out += "; Domain=" + *cookie.domain;
+  if (cookie.max_age) out += "; Max-Age=" + std::to_string(*cookie.max_age);
+  if (cookie.expires) out += "; Expires=" + imf_fixdate(*cookie.expires);
+  return out;
+}
+
+std::string_view StoredCookie::domain_key() const {
+  if (auto* host = std::get_if<HostOnly>(&domain)) return host->host;
+  if (auto* suffix = std::get_if<Suffix>(&domain)) return suffix->domain;
+  return {};
+}
+
+}  // namespace vesmire

@@ -1,0 +1,32 @@
+#pragma once
+// The cookie file: a pretty-printed JSON array of the jar's persistent
+// cookies, read back all or nothing.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "proxy/cookie_jar.hpp"
+
+namespace vesmire {
+
+// The file's whole text, line feed included; nothing when a text cannot be
+// written as JSON.
+std::optional<std::string> cookie_file_text(const std::vector<StoredCookie>& cookies);
+
+// Every record of a file text, in file order; nothing when any part of the
+// text is not a well-formed array of records.
+std::optional<std::vector<StoredCookie>> read_cookie_file_text(std::string_view text);
+
+// The jar the file holds at `now`: expired records skipped, a later record
+// replacing an earlier one with the same keys. Empty, silently, when the
+// file is missing or unreadable; the file itself is never touched.
+CookieJar load_cookie_jar(const std::filesystem::path& file, Instant now);
+
+// Writes the persistent, unexpired cookies of the jar under its lock: a
+// private (0600) temporary file beside `file`, flushed and renamed over it, so
+// the file is either the old one or the new one. Failures are dropped.
+void write_cookie_file(const std::filesystem::path& file, SharedJar& shared);
+
+}  // namespace vesmire

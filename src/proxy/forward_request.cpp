@@ -1,0 +1,111 @@
+#include "proxy/forward_request.hpp"
+
+#include "main/app_origin.hpp"
+#include "proxy/app_scheme.hpp"
+#include "proxy/plain_reply.hpp"
+
+namespace vesmire {
+
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool visible_ascii(std::string_view value) {
+  for (char ch : value) {
+    auto c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 || c > 0x7E) && c != '\t') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string uri_path_and_query(std::string_view uri) {
+  std::string_view rest = uri;
+  if (auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
+    rest.remove_prefix(scheme_end + 3);
+    rest.remove_prefix(std::min(rest.find_first_of("/?#"), rest.size()));
+  }
+  rest = rest.substr(0, rest.find('#'));
+  if (rest.empty()) return "/";
+  std::string out;
+  if (rest.front() == '?') out = "/";
+  out.append(rest);
+  return out;
+}
+
+bool forwardable_path(std::string_view path) {
+  if (!path.starts_with(FORWARDED_PREFIX) && path != FORWARDED_SINGLE_PATH) return false;
+  if (path.find('\\') != std::string_view::npos) return false;
+  for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1)) {
+    std::string code(path.substr(at + 1, 2));
+    for (char& c : code) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    if (code == "2E" || code == "2F" || code == "5C") return false;
+  }
+  return true;
+}
+
+std::string rewrite_location(std::string_view value, std::string_view remote_text, std::string_view app_origin) {
+  if (!visible_ascii(value)) return std::string(value);
+  std::string_view base = remote_text;
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  if (!value.starts_with(base)) return std::string(value);
+  std::string_view rest = value.substr(base.size());
+  if (!rest.empty() && rest.front() != '/' && rest.front() != '?') return std::string(value);
+  std::string out(app_origin);
+  out.append(rest.empty() ? std::string_view("/") : rest);
+  return out;
+}
+
+platform::SchemeResponse forward_request(const Proxy& proxy, const platform::SchemeRequest& request) {
+  UrlResult resolved = resolve_url(proxy.remote, uri_path_and_query(request.uri));
+  auto* target = std::get_if<Url>(&resolved);
+  if (!target || !forwardable_path(target->path)) return plain_reply(400, BAD_ADDRESS_TEXT);
+
+  OutgoingRequest outgoing{request.method, *target, {}, &request.body};
+  for (std::string_view kept : KEPT_REQUEST_HEADERS) {
+    for (const auto& [name, value] : request.headers) {
+      if (same_name(name, kept)) {
+        outgoing.headers.emplace_back(std::string(kept), value);
+        break;
+      }
+    }
+  }
+
+  SendResult sent = proxy.client.send(outgoing);
+  auto* received = std::get_if<Received>(&sent);
+  if (!received) return plain_reply(503, UNREACHABLE_TEXT);
+
+  bool sets_cookies = false;
+  platform::SchemeResponse reply;
+  reply.status = received->head.status;
+  std::string remote_text = proxy.remote.serialize();
+  for (const auto& [name, value] : received->head.headers) {
+    if (same_name(name, "Set-Cookie")) {
+      sets_cookies = true;
+      continue;
+    }
+    if (same_name(name, "Content-Encoding") || same_name(name, "Content-Length")) continue;
+    if (same_name(name, "Location"))
+      reply.headers.emplace_back(name, rewrite_location(value, remote_text, APP_ORIGIN));
+    else
+      reply.headers.emplace_back(name, value);
+  }
+  // The cookies go to disk before the body is judged, so a broken body
+  // still leaves them saved.
+  if (sets_cookies) save_cookie_jar(proxy);
+
+  if (!received->body_complete) return plain_reply(503, BODY_BROKEN_TEXT);
+  if (!received->head.well_formed) return plain_reply(502, REPLY_BROKEN_TEXT);
+  reply.body = std::move(received->body);
+  return reply;
+}
+
+}  // namespace vesmire

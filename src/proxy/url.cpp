@@ -1,0 +1,357 @@
+#include "proxy/url.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace vesmire {
+
+namespace {
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+bool is_slash(char c) { return c == '/' || c == '\\'; }
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower(c);
+  return out;
+}
+
+int hex_value(char c) {
+  if (is_digit(c)) return c - '0';
+  return lower(c) - 'a' + 10;
+}
+
+enum class EncodeSet { Fragment, Query, Path, Userinfo };
+
+bool needs_encoding(unsigned char c, EncodeSet set) {
+  if (c < 0x20 || c > 0x7E) return true;
+  auto in = [c](std::string_view chars) { return chars.find(char(c)) != std::string_view::npos; };
+  switch (set) {
+    case EncodeSet::Fragment:
+      return in(" \"<>`");
+    case EncodeSet::Query:
+      return in(" \"#<>'");
+    case EncodeSet::Path:
+      return in(" \"#<>?^`{}");
+    case EncodeSet::Userinfo:
+      return in(" \"#<>?^`{}/:;=@[\\]|");
+  }
+  return false;
+}
+
+void append_encoded(std::string& out, std::string_view text, EncodeSet set) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  for (char ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (needs_encoding(c, set)) {
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
+      out += char(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::optional<unsigned> default_port(std::string_view scheme) {
+  if (scheme == "https") return 443;
+  if (scheme == "http") return 80;
+  return std::nullopt;
+}
+
+// One IPv4 part: decimal, octal with a leading 0, or hexadecimal with 0x.
+std::optional<std::uint64_t> ipv4_number(std::string_view part) {
+  if (part.empty()) return std::nullopt;
+  int radix = 10;
+  if (part.size() >= 2 && part[0] == '0' && lower(part[1]) == 'x') {
+    radix = 16;
+    part.remove_prefix(2);
+  } else if (part.size() >= 2 && part[0] == '0') {
+    radix = 8;
+    part.remove_prefix(1);
+  }
+  std::uint64_t value = 0;
+  for (char c : part) {
+    int digit = is_hex(c) ? hex_value(c) : 99;
+    if (digit >= radix) return std::nullopt;
+    value = value * radix + digit;
+    if (value > 0xFFFFFFFFull) value = 0x100000000ull;  // stays too large
+  }
+  return value;
+}
+
+bool ends_in_number(std::string_view host) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t dot; (dot = host.find('.', start)) != std::string_view::npos; start = dot + 1)
+    parts.push_back(host.substr(start, dot - start));
+  parts.push_back(host.substr(start));
+  if (parts.back().empty()) {
+    if (parts.size() == 1) return false;
+    parts.pop_back();
+  }
+  std::string_view last = parts.back();
+  if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
+  return ipv4_number(last).has_value() && last.size() >= 2 && last[0] == '0' && lower(last[1]) == 'x';
+}
+
+std::optional<std::string> parse_ipv4(std::string_view host) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t dot; (dot = host.find('.', start)) != std::string_view::npos; start = dot + 1)
+    parts.push_back(host.substr(start, dot - start));
+  parts.push_back(host.substr(start));
+  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
+  if (parts.size() > 4) return std::nullopt;
+  std::vector<std::uint64_t> numbers;
+  for (auto part : parts) {
+    auto n = ipv4_number(part);
+    if (!n) return std::nullopt;
+    numbers.push_back(*n);
+  }
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
+    if (numbers[i] > 255) return std::nullopt;
+  if (numbers.back() >= (1ull << (8 * (5 - numbers.size())))) return std::nullopt;
+  std::uint64_t address = numbers.back();
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+         std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+}
+
+std::variant<std::string, UrlError> parse_host(std::string_view input) {
+  if (input.empty()) return UrlError{"empty host"};
+  if (input.front() == '[') {
+    if (input.back() != ']' || input.size() < 3) return UrlError{"invalid IPv6 address"};
+    std::string_view inside = input.substr(1, input.size() - 2);
+    if (!std::all_of(inside.begin(), inside.end(), [](char c) { return is_hex(c) || c == ':' || c == '.'; }) ||
+        inside.find(':') == std::string_view::npos)
+      return UrlError{"invalid IPv6 address"};
+    return lowered(input);
+  }
+  std::string host = percent_decode(input);
+  for (char ch : host) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return UrlError{"international domain names are not supported"};
+    if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(ch) != std::string_view::npos)
+      return UrlError{"invalid domain character"};
+  }
+  host = lowered(host);
+  if (ends_in_number(host)) {
+    auto address = parse_ipv4(host);
+    if (!address) return UrlError{"invalid IPv4 address"};
+    return *address;
+  }
+  return host;
+}
+
+bool single_dot(std::string_view segment) { return segment == "." || lowered(segment) == "%2e"; }
+
+bool double_dot(std::string_view segment) {
+  std::string s = lowered(segment);
+  return s == ".." || s == ".%2e" || s == "%2e." || s == "%2e%2e";
+}
+
+// Adds the segments of `input` (a path without its leading slash) to `segments`.
+void parse_path(std::vector<std::string>& segments, std::string_view input) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = start;
+    while (end < input.size() && !is_slash(input[end])) ++end;
+    std::string_view segment = input.substr(start, end - start);
+    bool last = end == input.size();
+    if (double_dot(segment)) {
+      if (!segments.empty()) segments.pop_back();
+      if (last) segments.emplace_back();
+    } else if (single_dot(segment)) {
+      if (last) segments.emplace_back();
+    } else {
+      std::string encoded;
+      append_encoded(encoded, segment, EncodeSet::Path);
+      segments.push_back(std::move(encoded));
+    }
+    if (last) return;
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> split_path(std::string_view path) {
+  std::vector<std::string> segments;
+  if (path.empty() || path == "/") return segments;
+  std::size_t start = 1;
+  for (std::size_t slash; (slash = path.find('/', start)) != std::string_view::npos; start = slash + 1)
+    segments.emplace_back(path.substr(start, slash - start));
+  segments.emplace_back(path.substr(start));
+  return segments;
+}
+
+std::string join_path(const std::vector<std::string>& segments) {
+  if (segments.empty()) return "/";
+  std::string out;
+  for (const auto& s : segments) out.append("/").append(s);
+  return out;
+}
+
+// Path, query and fragment of `rest`, which starts after the authority or
+// with the relative path; `segments` holds what the path starts from.
+void finish(Url& url, std::vector<std::string> segments, std::string_view rest, bool path_present) {
+  std::size_t path_end = std::min(rest.find_first_of("?#"), rest.size());
+  std::string_view path = rest.substr(0, path_end);
+  if (path_present) {
+    if (!path.empty() && is_slash(path.front())) path.remove_prefix(1);
+    parse_path(segments, path);
+  }
+  url.path = join_path(segments);
+  rest.remove_prefix(path_end);
+  if (!rest.empty() && rest.front() == '?') {
+    std::size_t query_end = std::min(rest.find('#'), rest.size());
+    std::string query;
+    append_encoded(query, rest.substr(1, query_end - 1), EncodeSet::Query);
+    url.query = std::move(query);
+    rest.remove_prefix(query_end);
+  }
+  if (!rest.empty() && rest.front() == '#') {
+    std::string fragment;
+    append_encoded(fragment, rest.substr(1), EncodeSet::Fragment);
+    url.fragment = std::move(fragment);
+  }
+}
+
+UrlResult parse_authority_and_rest(std::string scheme, std::string_view rest) {
+  Url url;
+  url.scheme = std::move(scheme);
+  std::size_t end = std::min(rest.find_first_of("/\\?#"), rest.size());
+  std::string_view authority = rest.substr(0, end);
+  rest.remove_prefix(end);
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+    std::string_view userinfo = authority.substr(0, at);
+    authority.remove_prefix(at + 1);
+    std::size_t colon = std::min(userinfo.find(':'), userinfo.size());
+    append_encoded(url.username, userinfo.substr(0, colon), EncodeSet::Userinfo);
+    if (colon < userinfo.size()) append_encoded(url.password, userinfo.substr(colon + 1), EncodeSet::Userinfo);
+  }
+  std::string_view host = authority;
+  std::size_t bracket = authority.rfind(']');
+  std::size_t colon = authority.rfind(':');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    host = authority.substr(0, colon);
+    std::string_view port = authority.substr(colon + 1);
+    if (!port.empty()) {
+      if (!std::all_of(port.begin(), port.end(), is_digit)) return UrlError{"invalid port number"};
+      unsigned long value = 0;
+      for (char c : port) {
+        value = value * 10 + unsigned(c - '0');
+        if (value > 65535) return UrlError{"invalid port number"};
+      }
+      if (value != default_port(url.scheme)) url.port = unsigned(value);
+    }
+  }
+  auto parsed = parse_host(host);
+  if (auto* error = std::get_if<UrlError>(&parsed)) return *error;
+  url.host = std::get<std::string>(parsed);
+  finish(url, {}, rest, true);
+  return url;
+}
+
+std::string cleaned(std::string_view input) {
+  while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
+  while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
+  std::string out;
+  for (char c : input)
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  return out;
+}
+
+// The scheme at the start of `input`, lower case, when there is one.
+std::optional<std::string> scheme_of(std::string_view input) {
+  if (input.empty() || !is_alpha(input.front())) return std::nullopt;
+  for (std::size_t i = 1; i < input.size(); ++i) {
+    char c = input[i];
+    if (c == ':') return lowered(input.substr(0, i));
+    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+UrlResult parse(std::string_view raw, const Url* base) {
+  std::string text = cleaned(raw);
+  std::string_view input = text;
+  std::string scheme;
+  if (auto found = scheme_of(input)) {
+    scheme = *found;
+    if (!default_port(scheme)) return UrlError{"unsupported scheme \"" + scheme + "\""};
+    input.remove_prefix(scheme.size() + 1);
+    bool relative = base && base->scheme == scheme && !(input.size() >= 1 && is_slash(input.front()));
+    if (!relative) {
+      while (!input.empty() && is_slash(input.front())) input.remove_prefix(1);
+      return parse_authority_and_rest(scheme, input);
+    }
+  } else if (!base) {
+    return UrlError{"relative URL without a base"};
+  }
+  if (input.size() >= 2 && is_slash(input[0]) && is_slash(input[1]))
+    return parse_authority_and_rest(base->scheme, input.substr(2));
+
+  Url url = *base;
+  url.fragment.reset();
+  if (!input.empty() && is_slash(input.front())) {
+    url.query.reset();
+    finish(url, {}, input, true);
+    return url;
+  }
+  std::vector<std::string> segments = split_path(base->path);
+  if (input.empty()) return url;
+  if (input.front() == '?' || input.front() == '#') {
+    if (input.front() == '?') url.query.reset();
+    finish(url, segments, input, false);
+    return url;
+  }
+  url.query.reset();
+  if (!segments.empty()) segments.pop_back();
+  finish(url, segments, input, true);
+  return url;
+}
+
+}  // namespace
+
+std::string Url::serialize() const {
+  std::string out = scheme + "://";
+  if (!username.empty() || !password.empty()) {
+    out += username;
+    if (!password.empty()) out.append(":").append(password);
+    out += "@";
+  }
+  out += host;
+  if (port) out.append(":").append(std::to_string(*port));
+  out += path_and_query();
+  if (fragment) out.append("#").append(*fragment);
+  return out;
+}
+
+std::string Url::path_and_query() const {
+  std::string out = path;
+  if (query) out.append("?").append(*query);
+  return out;
+}
+
+UrlResult parse_url(std::string_view input) { return parse(input, nullptr); }
+
+UrlResult resolve_url(const Url& base, std::string_view input) { return parse(input, &base); }
+
+}  // namespace vesmire

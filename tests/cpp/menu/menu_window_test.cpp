@@ -1,0 +1,210 @@
+// The real menu bar above the main window's webview: labels that follow the
+// page's script, items that act, and pictures of each submenu for a person to
+// look at (kept in the build folder). Runs under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "main/app_menu.hpp"
+#include "main/app_origin.hpp"
+#include "main/main_window.hpp"
+#include "main/navigation_policy.hpp"
+#include "main/serve_app_scheme.hpp"
+#include "main/sign_in_return.hpp"
+#include "platform/application.hpp"
+#include "platform/menu.hpp"
+#include "platform/menu_probe.hpp"
+#include "platform/probe.hpp"
+#include "proxy/script_flag.hpp"
+
+#include "../nav/real_input.hpp"
+
+const vesmire::FileTable& shell_fixture_files();
+
+using namespace vesmire;
+using namespace vesmire::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto LOAD_TIMEOUT = 20s;
+constexpr auto SCRIPT_TIMEOUT = 10s;
+
+using Shown = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+const Shown SIMPLIFIED = {
+    {"文件", {"退出"}},
+    {"编辑", {"撤销", "重做", "-", "剪切", "拷贝", "粘贴", "全选"}},
+    {"窗口", {"最小化", "缩放", "-", "关闭窗口"}},
+    {"更新", {"检查更新…"}},
+};
+const Shown TRADITIONAL_MENU = {
+    {"檔案", {"結束"}},
+    {"編輯", {"還原", "重做", "-", "剪下", "拷貝", "貼上", "全選"}},
+    {"視窗", {"縮到最小", "縮放", "-", "關閉視窗"}},
+    {"更新", {"檢查更新⋯"}},
+};
+
+Shown shown(const Window& window) {
+  Shown out;
+  for (const ShownSubmenu& submenu : shown_menu(window)) out.emplace_back(submenu.label, submenu.items);
+  return out;
+}
+
+int& main_loads() {
+  static int count = 0;
+  return count;
+}
+
+void count_loads(Window& window, const WindowEvent& event) {
+  if (event.kind == WindowEvent::Kind::LoadFinished && window.label() == "main") ++main_loads();
+}
+
+// Set-up as the program does it, without the service.
+std::optional<std::string> menu_and_window(AppHandle app) {
+  if (auto error = install_app_menu(app)) return error;
+  return open_main_window(app);
+}
+
+class MenuWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    data_home_ = std::filesystem::temp_directory_path() / ("menu-window-" + std::to_string(getpid()));
+    std::filesystem::create_directories(data_home_);
+    setenv("XDG_DATA_HOME", (data_home_ / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+
+    TRADITIONAL = 0;
+    AppBuilder builder;
+    builder.on_window_event(count_loads)
+        .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme)
+        .setup(menu_and_window);
+    BuildResult built = std::move(builder).build(build_app_context(shell_fixture_files()));
+    ASSERT_TRUE(built.app) << "no display (run under xvfb-run -a): " << built.error;
+    app_ = new App(std::move(*built.app));
+    ASSERT_FALSE(start_without_loop(*app_));
+    first_menu_ = shown(main_window());
+    ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_TIMEOUT));
+    // The root page says lang="zh-Hant" once it is parsed.
+    after_first_report_ = menu_becomes(TRADITIONAL_MENU);
+  }
+
+  static void TearDownTestSuite() {
+    TRADITIONAL = 0;
+    std::error_code ignored;
+    std::filesystem::remove_all(data_home_, ignored);
+  }
+
+  // Each test starts from the Simplified menu.
+  void SetUp() override {
+    if (!app_) GTEST_SKIP() << "the application could not be built";
+    report("zh-Hans");
+    ASSERT_TRUE(menu_becomes(SIMPLIFIED));
+  }
+
+  static Window main_window() { return *get_window(app_->handle(), MAIN_WINDOW_LABEL); }
+
+  static std::string page(const std::string& body) {
+    ScriptResult result = run_page_function(main_window(), body, SCRIPT_TIMEOUT);
+    EXPECT_TRUE(result.ok) << result.value;
+    return result.value;
+  }
+
+  static bool menu_becomes(const Shown& expected) {
+    return pump_until([&] { return shown(main_window()) == expected; }, LOAD_TIMEOUT);
+  }
+
+  static void report(const char* language) {
+    page(std::string("await fetch('/__shell/language', { method: 'POST', body: '") + language + "' })");
+  }
+
+  static void picture_each_submenu(const std::string& script) {
+    for (int index = 0; index < 4; ++index) {
+      pop_up_submenu(main_window(), index);
+      auto until = std::chrono::steady_clock::now() + 400ms;
+      pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+      auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / ("menu-" + script + "-" + std::to_string(index) + ".png");
+      EXPECT_TRUE(save_window_picture(main_window(), png.string())) << png;
+    }
+    pop_up_submenu(main_window(), -1);
+  }
+
+  static inline App* app_ = nullptr;
+  static inline Shown first_menu_;
+  static inline bool after_first_report_ = false;
+  static inline std::filesystem::path data_home_;
+};
+
+TEST_F(MenuWindow, TheBarFollowsThePageScriptBothWays) {
+  EXPECT_EQ(first_menu_, SIMPLIFIED);
+  EXPECT_TRUE(after_first_report_);
+  picture_each_submenu("hans");
+
+  report("zh-Hant");
+  EXPECT_TRUE(menu_becomes(TRADITIONAL_MENU));
+  picture_each_submenu("hant");
+
+  report("zh-Hans");
+  EXPECT_TRUE(menu_becomes(SIMPLIFIED));
+  for (const ShownSubmenu& submenu : shown_menu(main_window())) EXPECT_TRUE(submenu.enabled) << submenu.label;
+}
+
+TEST_F(MenuWindow, EditItemsActOnThePage) {
+  page(
+      "const box = document.createElement('textarea'); box.id = 'box'; box.value = '甲乙丙';"
+      "document.body.prepend(box); box.focus();");
+  auto value_becomes = [](const std::string& expected) {
+    return pump_until([&] { return page("return document.getElementById('box').value") == expected; },
+                      SCRIPT_TIMEOUT);
+  };
+  ASSERT_TRUE(choose_menu_item(main_window(), "全选"));
+  EXPECT_TRUE(pump_until([] { return page("const b = document.getElementById('box');"
+                                          "return [b.selectionStart, b.selectionEnd]") == "[0,3]"; },
+                         SCRIPT_TIMEOUT));
+  ASSERT_TRUE(choose_menu_item(main_window(), "剪切"));
+  EXPECT_TRUE(value_becomes("\"\""));
+  ASSERT_TRUE(choose_menu_item(main_window(), "粘贴"));
+  EXPECT_TRUE(value_becomes("\"甲乙丙\""));
+  ASSERT_TRUE(choose_menu_item(main_window(), "撤销"));
+  EXPECT_TRUE(value_becomes("\"\""));
+  ASSERT_TRUE(choose_menu_item(main_window(), "重做"));
+  EXPECT_TRUE(value_becomes("\"甲乙丙\""));
+}
+
+TEST_F(MenuWindow, TheUpdateItemReachesTheHandlerByItsIdentifier) {
+  std::vector<std::string> ids;
+  on_menu_event(app_->handle(), [&ids](const AppHandle&, const MenuEvent& event) { ids.push_back(event.id); });
+  ASSERT_TRUE(choose_menu_item(main_window(), "检查更新…"));
+  ASSERT_TRUE(choose_menu_item(main_window(), "拷贝"));  // predefined: no event
+  EXPECT_EQ(ids, std::vector<std::string>{"vesmire-check-updates"});
+  on_menu_event(app_->handle(), [](const AppHandle& app, const MenuEvent& event) { on_app_menu_event(app, event); });
+}
+
+TEST_F(MenuWindow, NoKeyOpensTheBarInsteadOfReachingThePage) {
+  page(
+      "window.keys = []; addEventListener('keydown', e => keys.push(e.key));"
+      "const box = document.getElementById('box') || document.body.appendChild(document.createElement('textarea'));"
+      "box.focus();");
+  ScreenPoint origin = page_origin(main_window());
+  for (const char* key : {"F10", "Alt_L"}) real_key(origin.x + 200, origin.y + 300, key);
+  EXPECT_TRUE(pump_until([] { return page("return keys.join(' ')") == "\"F10 Alt\""; }, SCRIPT_TIMEOUT))
+      << page("return keys");
+  for (const ShownSubmenu& submenu : shown_menu(main_window())) EXPECT_FALSE(submenu.open) << submenu.label;
+}
+
+// Last: the window goes.
+TEST_F(MenuWindow, CloseWindowClosesItAndALateSignInReturnDoesNothing) {
+  ASSERT_TRUE(choose_menu_item(main_window(), "关闭窗口"));
+  EXPECT_TRUE(pump_until([] { return !get_window(app_->handle(), MAIN_WINDOW_LABEL); }, LOAD_TIMEOUT));
+  AppHandle app = app_->handle();
+  std::thread([app] { reload_main_with_auth(app, "ok"); }).join();
+  auto until = std::chrono::steady_clock::now() + 300ms;
+  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+  EXPECT_FALSE(get_window(app_->handle(), MAIN_WINDOW_LABEL));
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "real_input.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+void real_click(int x, int y, bool ctrl, bool shift) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  auto key = [&](KeySym sym, bool down) { XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down, 0); };
+  if (ctrl) key(XK_Control_L, true);
+  if (shift) key(XK_Shift_L, true);
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  XTestFakeButtonEvent(display, 1, True, 0);
+  XTestFakeButtonEvent(display, 1, False, 0);
+  if (shift) key(XK_Shift_L, false);
+  if (ctrl) key(XK_Control_L, false);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+void real_key(int x, int y, const char* name) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
+  XTestFakeKeyEvent(display, code, True, 0);
+  XTestFakeKeyEvent(display, code, False, 0);
+  XSync(display, False);
+  XCloseDisplay(display);
+}

@@ -1,0 +1,18 @@
+#include <gtest/gtest.h>
+
+#include "main/sign_in_return.hpp"
+
+using namespace vesmire;
+
+TEST(AuthReturnAddress, ReplacesTheQueryAndKeepsTheFragment) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"vesmire://app/bazi.html?d=1&x=2#top", "ok", "vesmire://app/bazi.html?auth=ok#top"},
+      {"vesmire://app/bazi.html", "ok", "vesmire://app/bazi.html?auth=ok"},
+      {"vesmire://app/bazi.html#top", "linked", "vesmire://app/bazi.html?auth=linked#top"},
+      {"vesmire://app/?auth=ok", "google-failed", "vesmire://app/?auth=google-failed"},
+      {"vesmire://app/a?", "ok", "vesmire://app/a?auth=ok"},
+      {"vesmire://app/a#b?c", "ok", "vesmire://app/a?auth=ok#b?c"},
+      {"vesmire://app/a?q#", "ok", "vesmire://app/a?auth=ok#"},
+  };
+  for (const auto& [url, word, expected] : cases) EXPECT_EQ(auth_return_address(url, word), expected) << url;
+}

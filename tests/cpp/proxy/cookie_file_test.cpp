@@ -1,0 +1,242 @@
+// The cookie file: its exact text, the all-or-nothing load, and saves that
+// never leave a half-written or world-readable file.
+#include "proxy/cookie_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace vesmire;
+using namespace std::chrono;
+
+namespace {
+
+const Instant NOW = *parse_rfc3339("2026-06-01T12:00:00Z");
+
+std::string record(const std::string& raw, const std::string& expires = R"({"AtUtc": "2030-01-01T00:00:00Z"})",
+                   const std::string& name = "vesmire.app") {
+  return R"({"raw_cookie": ")" + raw + R"(", "path": ["/", false], "domain": {"HostOnly": ")" + name +
+         R"("}, "expires": )" + expires + "}";
+}
+
+std::string read(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+class CookieFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("proxy-cookie-file-" + std::to_string(getpid()) + "-" +
+                                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    file_ = dir_ / "cookies-vesmire.app.json";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::vector<std::string> names_in_dir() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path dir_, file_;
+};
+
+}  // namespace
+
+TEST(CookieFileText, ExactPrettyPrintedForm) {
+  Url login = std::get<Url>(parse_url("https://vesmire.app/api/auth/login"));
+  CookieJar jar;
+  jar.store("sid=a\"b\\c/\xE5\x80\xBC; HttpOnly; Secure; Path=/api; Max-Age=3600", login, NOW);
+  jar.store("wide=1; Domain=vesmire.app; Expires=Wed, 21 Oct 2026 07:28:00 GMT", login, NOW);
+  std::vector<StoredCookie> cookies = jar.all();
+  std::sort(cookies.begin(), cookies.end(), [](auto& a, auto& b) { return a.raw.name < b.raw.name; });
+  const std::string expected =
+      "[\n"
+      "  {\n"
+      "    \"raw_cookie\": \"sid=a\\\"b\\\\c/\xE5\x80\xBC; HttpOnly; Secure; Path=/api; Max-Age=3600\",\n"
+      "    \"path\": [\n"
+      "      \"/api\",\n"
+      "      true\n"
+      "    ],\n"
+      "    \"domain\": {\n"
+      "      \"HostOnly\": \"vesmire.app\"\n"
+      "    },\n"
+      "    \"expires\": {\n"
+      "      \"AtUtc\": \"2026-06-01T13:00:00Z\"\n"
+      "    }\n"
+      "  },\n"
+      "  {\n"
+      "    \"raw_cookie\": \"wide=1; Domain=vesmire.app; Expires=Wed, 21 Oct 2026 07:28:00 GMT\",\n"
+      "    \"path\": [\n"
+      "      \"/api/auth\",\n"
+      "      false\n"
+      "    ],\n"
+      "    \"domain\": {\n"
+      "      \"Suffix\": \"vesmire.app\"\n"
+      "    },\n"
+      "    \"expires\": {\n"
+      "      \"AtUtc\": \"2026-10-21T07:28:00Z\"\n"
+      "    }\n"
+      "  }\n"
+      "]\n";
+  EXPECT_EQ(cookie_file_text(cookies), expected);
+  EXPECT_EQ(cookie_file_text({}), "[]\n");
+
+  StoredCookie odd{*parse_set_cookie("t=a\tb"), "/", false, NotPresent{}, Instant(seconds(0))};
+  EXPECT_EQ(cookie_file_text({odd}),
+            "[\n  {\n    \"raw_cookie\": \"t=a\\tb\",\n    \"path\": [\n      \"/\",\n      false\n    ],\n"
+            "    \"domain\": \"NotPresent\",\n    \"expires\": {\n      \"AtUtc\": \"1970-01-01T00:00:00Z\"\n    }\n"
+            "  }\n]\n");
+}
+
+TEST(CookieFileText, ReadAllOrNothing) {
+  const std::string good = record("a=1");
+  const std::pair<std::string, int> cases[] = {
+      {"[]", 0},
+      {" \t\r\n[" + good + "]\n\n", 1},
+      {R"([{"expires": "SessionEnd", "domain": "Empty", "extra": [1, {"x": 2}], "path": ["/p", true],)"
+       R"( "raw_cookie": "b=2"}])",
+       1},
+      {R"([["c=3", ["/", false], {"Suffix": "vesmire.app"}, {"AtUtc": "2030-01-01T08:00:00.5+08:00"}]])", 1},
+      {"[" + good + "," + record("b=2; Path=/x; Bogus", R"("SessionEnd")") + "]", 2},
+      {"[" + good + "] x", -1},
+      {"[" + good + "][]", -1},
+      {"\xEF\xBB\xBF[" + good + "]", -1},
+      {"{}", -1},
+      {"", -1},
+      {"[" + good + "," + record("nameless") + "]", -1},
+      {"[" + good + "," + record("=1") + "]", -1},
+      {R"([{"raw_cookie": "a=1", "raw_cookie": "a=2", "path": ["/", false], "domain": "Empty",)"
+       R"( "expires": "SessionEnd"}])",
+       -1},
+      {R"([{"raw_cookie": "a=1", "path": ["/", false], "domain": {"Suffix": "x", "Suffix": "y"},)"
+       R"( "expires": "SessionEnd"}])",
+       -1},
+      {R"([{"raw_cookie": "a=1", "path": ["/", false], "domain": "Empty"}])", -1},
+      {R"([["a=1", ["/", false], "Empty"]])", -1},
+      {R"([{"raw_cookie": "a=1", "path": ["/", false, 1], "domain": "Empty", "expires": "SessionEnd"}])", -1},
+      {R"([{"raw_cookie": "a=1", "path": ["/", "no"], "domain": "Empty", "expires": "SessionEnd"}])", -1},
+      {R"([{"raw_cookie": "a=1", "path": ["/", false], "domain": "Elsewhere", "expires": "SessionEnd"}])", -1},
+      {R"([{"raw_cookie": "a=1", "path": ["/", false], "domain": {"HostOnly": "h", "Suffix": "h"},)"
+       R"( "expires": "SessionEnd"}])",
+       -1},
+      {R"([{"raw_cookie": "a=1", "path": ["/", false], "domain": "Empty", "expires": "Never"}])", -1},
+      {"[" + record("a=1", R"({"AtUtc": "2030-01-01"})") + "]", -1},
+      {"[" + record("a=1", R"({"AtUtc": 1893456000})") + "]", -1},
+      {"[" + record("a=\xFF") + "]", -1},
+      {"[" + record("a=\\u0001") + "]", -1},
+      {"[" + good + ",]", -1},
+  };
+  for (const auto& [text, count] : cases) {
+    auto read = read_cookie_file_text(text);
+    EXPECT_EQ(read ? int(read->size()) : -1, count) << text;
+  }
+}
+
+TEST_F(CookieFile, LoadSkipsTheExpiredAndKeepsTheLaterTwin) {
+  Instant now = now_utc();
+  auto at = [&](Instant when) { return R"({"AtUtc": ")" + utc_text(when) + R"("})"; };
+  write(file_, "[" + record("gone=1", at(now - seconds(1))) + "," + record("now=1", at(floor<seconds>(now))) + "," +
+                   record("later=1", at(now + hours(24))) + "," + record("twin=old", at(now + hours(24))) + "," +
+                   record("session=1", R"("SessionEnd")") + "," + record("twin=new", at(now + hours(24))) + "]");
+  std::string before = read(file_);
+  CookieJar jar = load_cookie_jar(file_, now);
+  Url service = std::get<Url>(parse_url("https://vesmire.app/"));
+  EXPECT_EQ(jar.cookie_header(service, now), "later=1; twin=new; session=1");
+  EXPECT_EQ(read(file_), before);
+}
+
+TEST_F(CookieFile, DamagedOrMissingFileLoadsEmptyAndStaysUntilASave) {
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(file_));
+
+  const std::string damaged = "[" + record("a=1") + "] trailing";
+  write(file_, damaged);
+  SharedJar shared;
+  shared.jar = load_cookie_jar(file_, NOW);
+  EXPECT_EQ(shared.jar.size(), 0u);
+  EXPECT_EQ(read(file_), damaged);
+
+  write_cookie_file(file_, shared);
+  EXPECT_EQ(read(file_), "[]\n");
+}
+
+TEST_F(CookieFile, SaveKeepsOnlyLivePersistentCookiesPrivately) {
+  SharedJar shared;
+  Url service = std::get<Url>(parse_url("https://vesmire.app/api/x"));
+  Instant now = now_utc();
+  shared.jar.store("keep=1; Path=/; Max-Age=3600", service, now);
+  shared.jar.store("session=1; Path=/", service, now);
+  shared.jar.insert({*parse_set_cookie("old=1"), "/", false, HostOnly{"vesmire.app"}, now - seconds(5)});
+  // Written back from an offset with a fraction: the same instant in UTC, whole seconds.
+  shared.jar.insert({*parse_set_cookie("offset=1"), "/", false, HostOnly{"vesmire.app"},
+                     *parse_rfc3339("2030-01-01T08:00:00.75+08:00")});
+  write_cookie_file(file_, shared);
+
+  auto saved = read_cookie_file_text(read(file_));
+  ASSERT_TRUE(saved);
+  std::vector<std::string> names;
+  for (const auto& cookie : *saved) names.push_back(cookie.raw.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"keep", "offset"}));
+  EXPECT_NE(read(file_).find("\"AtUtc\": \"2030-01-01T00:00:00Z\""), std::string::npos);
+
+  struct stat info {};
+  ASSERT_EQ(stat(file_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"cookies-vesmire.app.json"}));
+}
+
+TEST_F(CookieFile, FailedSavesLeaveTheOldFileAndNoLeftovers) {
+  SharedJar shared;
+  shared.jar.store("a=1; Max-Age=60", std::get<Url>(parse_url("https://vesmire.app/")), now_utc());
+
+  // The rename cannot replace a folder: the old content stays, no temporary file is left.
+  std::filesystem::create_directories(file_ / "inside");
+  write_cookie_file(file_, shared);
+  EXPECT_TRUE(std::filesystem::is_directory(file_));
+  EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"cookies-vesmire.app.json"}));
+
+  // No data folder at all: nothing happens, nothing is thrown.
+  write_cookie_file(dir_ / "missing" / "cookies-vesmire.app.json", shared);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+}
+
+TEST_F(CookieFile, ConcurrentSavesAlwaysLeaveAWholeFile) {
+  SharedJar shared;
+  Url service = std::get<Url>(parse_url("https://vesmire.app/"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        {
+          std::lock_guard lock(shared.mutex);
+          std::string cookie = "c";
+          cookie.append(std::to_string(t)).append("=").append(std::to_string(i)).append("; Max-Age=60");
+          shared.jar.store(cookie, service, now_utc());
+        }
+        write_cookie_file(file_, shared);
+        auto text = read(file_);
+        EXPECT_TRUE(read_cookie_file_text(text)) << text;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  auto saved = read_cookie_file_text(read(file_));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->size(), 8u);
+  EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"cookies-vesmire.app.json"}));
+}

@@ -1,0 +1,29 @@
+# Cookie jar, addresses and forwarding; the forwarding tests talk to the fake
+# service (node) over TLS on loopback.
+add_executable(proxy_tests
+  cpp/proxy/address_test.cpp
+  cpp/proxy/cookie_jar_test.cpp
+  cpp/proxy/cookie_file_test.cpp
+  cpp/proxy/forward_test.cpp
+)
+target_link_libraries(proxy_tests PRIVATE vesmire_shell GTest::gtest_main)
+target_compile_definitions(proxy_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
+gtest_discover_tests(proxy_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
+# The page-to-service road in a real window, across a restart of the shell.
+add_executable(proxy_window_tests cpp/proxy/end_to_end_test.cpp)
+target_link_libraries(proxy_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
+  GTest::gtest_main)
+target_compile_definitions(proxy_window_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
+# The phases run only as children of the end-to-end test.
+gtest_discover_tests(proxy_window_tests TEST_PREFIX "proxy.window." TEST_FILTER "-EndToEndPhase.*"
+  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+# The program itself refusing a service-origin override.
+add_executable(proxy_program_tests cpp/proxy/program_remote_test.cpp)
+target_link_libraries(proxy_program_tests PRIVATE vesmire_assets GTest::gtest_main)
+target_compile_definitions(proxy_program_tests PRIVATE VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>")
+add_dependencies(proxy_program_tests vesmire)
+gtest_discover_tests(proxy_program_tests TEST_PREFIX "proxy.program." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 90)
