@@ -205,13 +205,6 @@ WindowResult WebviewWindowBuilder::build() {
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), width_, height_);
-  if (min_width_ > 0 || min_height_ > 0) {
-    GdkGeometry geometry{};
-    geometry.min_width = min_width_;
-    geometry.min_height = min_height_;
-    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  }
   // A box, so that a menu bar can sit above the webview.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -221,6 +214,25 @@ WindowResult WebviewWindowBuilder::build() {
   native->view = view;
   app.windows.emplace(label_, native);
   attach_app_menu(native);
+
+  // The sizes are the page's own, as where the menu bar lies outside the
+  // client area: a bar above the webview adds its height to the window.
+  int bar = 0;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  for (GList* child = children; child; child = child->next) {
+    if (child->data == view) continue;
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(GTK_WIDGET(child->data), &minimum, &natural);
+    bar += natural;
+  }
+  g_list_free(children);
+  gtk_window_set_default_size(GTK_WINDOW(window), width_, height_ + bar);
+  if (min_width_ > 0 || min_height_ > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = min_width_;
+    geometry.min_height = min_height_ + bar;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
 
   connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native);
   connect(view, "load-changed", G_CALLBACK(on_load_changed), native);

@@ -208,3 +208,7 @@ TEST_F(MenuWindow, CloseWindowClosesItAndALateSignInReturnDoesNothing) {
 }
 
 }  // namespace
+
+TEST_F(MenuWindow, ThePageKeepsItsFullInnerSizeBelowTheBar) {
+  EXPECT_EQ(page("return [innerWidth, innerHeight]"), "[1200,820]");
+}

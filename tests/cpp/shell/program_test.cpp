@@ -123,8 +123,9 @@ void close_window(Display* display, Window window) {
   XFlush(display);
 }
 
+// Colours of the picture below its top 80 rows, where the menu bar lies.
 int distinct_colours(const fs::path& png) {
-  std::string command = "timeout 10 identify -format %k '" + png.string() + "' 2>/dev/null";
+  std::string command = "timeout 10 convert '" + png.string() + "' -crop +0+80 +repage -format %k info: 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return 0;
   int colours = 0;
@@ -174,8 +175,10 @@ TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
 
   XWindowAttributes attributes;
   XGetWindowAttributes(display, *window, &attributes);
+  // The page gets 1200 × 820; the menu bar above it adds to the window.
   EXPECT_EQ(attributes.width, 1200);
-  EXPECT_EQ(attributes.height, 820);
+  EXPECT_GT(attributes.height, 820);
+  EXPECT_LT(attributes.height, 900);
   screenshot(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / "vesmire-window.png");
 
   close_window(display, *window);
