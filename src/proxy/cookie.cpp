@@ -1,33 +1,11 @@
 #include "proxy/cookie.hpp"
+#include "proxy/ascii.hpp"
 
 #include <charconv>
 
 namespace vesmire {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool has_control(std::string_view text) {
-  for (char ch : text) {
-    auto c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
-  }
-  return false;
-}
 
 std::optional<long long> parse_max_age(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -45,14 +23,14 @@ std::optional<long long> parse_max_age(std::string_view text) {
 }  // namespace
 
 std::optional<SetCookie> parse_set_cookie(std::string_view text) {
-  if (has_control(text)) return std::nullopt;
+  if (ascii::has_control(text)) return std::nullopt;
   std::size_t semicolon = std::min(text.find(';'), text.size());
   std::string_view pair = text.substr(0, semicolon);
   std::size_t equals = pair.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
   SetCookie cookie;
-  cookie.name = trimmed(pair.substr(0, equals));
-  cookie.value = trimmed(pair.substr(equals + 1));
+  cookie.name = ascii::trim_blanks(pair.substr(0, equals));
+  cookie.value = ascii::trim_blanks(pair.substr(equals + 1));
   if (cookie.name.empty()) return std::nullopt;
 
   std::string_view rest = text.substr(semicolon);
@@ -62,28 +40,28 @@ std::optional<SetCookie> parse_set_cookie(std::string_view text) {
     std::string_view attribute = rest.substr(0, end);
     rest.remove_prefix(end);
     std::size_t eq = std::min(attribute.find('='), attribute.size());
-    std::string_view key = trimmed(attribute.substr(0, eq));
-    std::string_view value = eq < attribute.size() ? trimmed(attribute.substr(eq + 1)) : std::string_view();
-    if (same_text(key, "Expires")) {
+    std::string_view key = ascii::trim_blanks(attribute.substr(0, eq));
+    std::string_view value = eq < attribute.size() ? ascii::trim_blanks(attribute.substr(eq + 1)) : std::string_view();
+    if (ascii::equal_ignoring_case(key, "Expires")) {
       if (auto at = parse_cookie_date(value)) cookie.expires = at;
-    } else if (same_text(key, "Max-Age")) {
+    } else if (ascii::equal_ignoring_case(key, "Max-Age")) {
       if (auto seconds = parse_max_age(value)) cookie.max_age = seconds;
-    } else if (same_text(key, "Domain")) {
+    } else if (ascii::equal_ignoring_case(key, "Domain")) {
       if (!value.empty()) cookie.domain = std::string(value.front() == '.' ? value.substr(1) : value);
-    } else if (same_text(key, "Path")) {
+    } else if (ascii::equal_ignoring_case(key, "Path")) {
       if (!value.empty() && value.front() == '/') cookie.path = std::string(value);
-    } else if (same_text(key, "Secure")) {
+    } else if (ascii::equal_ignoring_case(key, "Secure")) {
       cookie.secure = true;
-    } else if (same_text(key, "HttpOnly")) {
+    } else if (ascii::equal_ignoring_case(key, "HttpOnly")) {
       cookie.http_only = true;
-    } else if (same_text(key, "Partitioned")) {
+    } else if (ascii::equal_ignoring_case(key, "Partitioned")) {
       cookie.partitioned = true;
-    } else if (same_text(key, "SameSite")) {
-      if (same_text(value, "Strict"))
+    } else if (ascii::equal_ignoring_case(key, "SameSite")) {
+      if (ascii::equal_ignoring_case(value, "Strict"))
         cookie.same_site = SameSite::Strict;
-      else if (same_text(value, "Lax"))
+      else if (ascii::equal_ignoring_case(value, "Lax"))
         cookie.same_site = SameSite::Lax;
-      else if (same_text(value, "None"))
+      else if (ascii::equal_ignoring_case(value, "None"))
         cookie.same_site = SameSite::None;
     }
   }

@@ -3,19 +3,11 @@
 #include "main/app_origin.hpp"
 #include "proxy/app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
+#include "proxy/ascii.hpp"
 
 namespace vesmire {
 
 namespace {
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool visible_ascii(std::string_view value) {
   for (char ch : value) {
@@ -72,7 +64,7 @@ platform::SchemeResponse forward_request(const Proxy& proxy, const platform::Sch
   OutgoingRequest outgoing{request.method, *target, {}, &request.body};
   for (std::string_view kept : KEPT_REQUEST_HEADERS) {
     for (const auto& [name, value] : request.headers) {
-      if (same_name(name, kept)) {
+      if (ascii::equal_ignoring_case(name, kept)) {
         outgoing.headers.emplace_back(std::string(kept), value);
         break;
       }
@@ -88,12 +80,12 @@ platform::SchemeResponse forward_request(const Proxy& proxy, const platform::Sch
   reply.status = received->head.status;
   std::string remote_text = proxy.remote.serialize();
   for (const auto& [name, value] : received->head.headers) {
-    if (same_name(name, "Set-Cookie")) {
+    if (ascii::equal_ignoring_case(name, "Set-Cookie")) {
       sets_cookies = true;
       continue;
     }
-    if (same_name(name, "Content-Encoding") || same_name(name, "Content-Length")) continue;
-    if (same_name(name, "Location"))
+    if (ascii::equal_ignoring_case(name, "Content-Encoding") || ascii::equal_ignoring_case(name, "Content-Length")) continue;
+    if (ascii::equal_ignoring_case(name, "Location"))
       reply.headers.emplace_back(name, rewrite_location(value, remote_text, APP_ORIGIN));
     else
       reply.headers.emplace_back(name, value);

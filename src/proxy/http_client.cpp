@@ -1,4 +1,5 @@
 #include "proxy/http_client.hpp"
+#include "proxy/ascii.hpp"
 
 #include <curl/curl.h>
 
@@ -18,21 +19,6 @@ bool control_free(std::string_view value) {
   for (char ch : value) {
     auto c = static_cast<unsigned char>(ch);
     if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
-  }
-  return true;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
 }
@@ -109,7 +95,7 @@ struct Transfer {
         head.well_formed = false;
         return;
       }
-      head.headers.back().second.append(" ").append(trimmed(line));
+      head.headers.back().second.append(" ").append(ascii::trim_blanks(line));
       return;
     }
     std::size_t colon = line.find(':');
@@ -118,7 +104,7 @@ struct Transfer {
       head.well_formed = false;
       return;
     }
-    std::string_view value = trimmed(line.substr(colon + 1));
+    std::string_view value = ascii::trim_blanks(line.substr(colon + 1));
     if (!control_free(value)) head.well_formed = false;
     head.headers.emplace_back(std::string(name), std::string(value));
   }
@@ -128,7 +114,7 @@ struct Transfer {
     Instant now = now_utc();
     std::lock_guard lock(jar.mutex);
     for (const auto& [name, value] : head.headers)
-      if (same_name(name, "Set-Cookie")) jar.jar.store(value, url, now);
+      if (ascii::equal_ignoring_case(name, "Set-Cookie")) jar.jar.store(value, url, now);
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* self) {
@@ -208,7 +194,7 @@ SendResult HttpClient::send(const OutgoingRequest& request) const {
   bool has_content_type = false;
   for (const auto& [name, value] : request.headers) {
     if (!control_free(value)) continue;  // nothing may end the header early
-    if (same_name(name, "Content-Type")) has_content_type = true;
+    if (ascii::equal_ignoring_case(name, "Content-Type")) has_content_type = true;
     std::string line = value.empty() ? name + ";" : name + ": " + value;
     easy.headers = curl_slist_append(easy.headers, line.c_str());
   }

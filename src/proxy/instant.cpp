@@ -1,4 +1,5 @@
 #include "proxy/instant.hpp"
+#include "proxy/ascii.hpp"
 
 #include <array>
 #include <cstdio>
@@ -48,7 +49,6 @@ bool delimiter(char c) {
          (b >= 0x7B && b <= 0x7E);
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -151,10 +151,10 @@ std::optional<Instant> parse_cookie_date(std::string_view text) {
       }
     }
     if (!month_of_year && token.size() >= 3) {
-      std::string prefix{lower(token[0]), lower(token[1]), lower(token[2])};
+      std::string prefix{ascii::lower(token[0]), ascii::lower(token[1]), ascii::lower(token[2])};
       bool found = false;
       for (int m = 0; m < 12 && !found; ++m) {
-        std::string name{lower(MONTH_NAMES[m][0]), lower(MONTH_NAMES[m][1]), lower(MONTH_NAMES[m][2])};
+        std::string name{ascii::lower(MONTH_NAMES[m][0]), ascii::lower(MONTH_NAMES[m][1]), ascii::lower(MONTH_NAMES[m][2])};
         if (prefix == name) month_of_year = m + 1, found = true;
       }
       if (found) continue;

@@ -1,4 +1,5 @@
 #include "proxy/url.hpp"
+#include "proxy/ascii.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,18 +12,17 @@ namespace {
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 bool is_slash(char c) { return c == '/' || c == '\\'; }
 
 std::string lowered(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = lower(c);
+  for (char& c : out) c = ascii::lower(c);
   return out;
 }
 
 int hex_value(char c) {
   if (is_digit(c)) return c - '0';
-  return lower(c) - 'a' + 10;
+  return ascii::lower(c) - 'a' + 10;
 }
 
 enum class EncodeSet { Fragment, Query, Path, Userinfo };
@@ -80,7 +80,7 @@ std::optional<unsigned> default_port(std::string_view scheme) {
 std::optional<std::uint64_t> ipv4_number(std::string_view part) {
   if (part.empty()) return std::nullopt;
   int radix = 10;
-  if (part.size() >= 2 && part[0] == '0' && lower(part[1]) == 'x') {
+  if (part.size() >= 2 && part[0] == '0' && ascii::lower(part[1]) == 'x') {
     radix = 16;
     part.remove_prefix(2);
   } else if (part.size() >= 2 && part[0] == '0') {
@@ -109,7 +109,7 @@ bool ends_in_number(std::string_view host) {
   }
   std::string_view last = parts.back();
   if (!last.empty() && std::all_of(last.begin(), last.end(), is_digit)) return true;
-  return ipv4_number(last).has_value() && last.size() >= 2 && last[0] == '0' && lower(last[1]) == 'x';
+  return ipv4_number(last).has_value() && last.size() >= 2 && last[0] == '0' && ascii::lower(last[1]) == 'x';
 }
 
 std::optional<std::string> parse_ipv4(std::string_view host) {
