@@ -2,26 +2,21 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic, fixtureRoot } from './harness.js';
+import { launchBrowser, serveFixture } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/dial/', import.meta.url));
 
-let site;
-let root;
 let server;
 let browser;
 
 before(async () => {
-  site = await fixtureRoot(FIXTURE, 'dial-web-');
-  root = site.root;
-  server = await serveStatic(root);
+  server = await serveFixture(FIXTURE, 'dial-web-');
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
   await server?.close();
-  await site?.remove();
 });
 
 async function open(timezoneId = 'Asia/Shanghai') {

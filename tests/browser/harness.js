@@ -71,12 +71,20 @@ export function serveStatic(root = WEB_ROOT) {
   return serveShellRules({ root });
 }
 
-// A temporary site made of a fixture folder with the real web/shared beside it.
-export async function fixtureRoot(fixtureDir, prefix = 'fixture-web-') {
+// Serves a temporary site made of a fixture folder with the real web/shared
+// beside it; resolves to {url, close}, and close removes the site.
+export async function serveFixture(fixtureDir, prefix = 'fixture-web-') {
   const root = await mkdtemp(join(tmpdir(), prefix));
   await cp(fixtureDir, root, { recursive: true });
   await symlink(join(WEB_ROOT, 'shared'), join(root, 'shared'), 'dir');
-  return { root, remove: () => rm(root, { recursive: true, force: true }) };
+  const server = await serveStatic(root);
+  return {
+    url: server.url,
+    close: async () => {
+      await server.close();
+      await rm(root, { recursive: true, force: true });
+    },
+  };
 }
 
 // One headless Chromium for a test file.

@@ -3,28 +3,23 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic, fixtureRoot } from './harness.js';
+import { launchBrowser, serveFixture } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/language-web/', import.meta.url));
 const FULL = '**/vendor/opencc/full.js*';
 const KEY = 'shared.language.v1';
 
-let site;
-let root;
 let server;
 let browser;
 
 before(async () => {
-  site = await fixtureRoot(FIXTURE, 'language-web-');
-  root = site.root;
-  server = await serveStatic(root);
+  server = await serveFixture(FIXTURE, 'language-web-');
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
   await server?.close();
-  await site?.remove();
 });
 
 // A fresh context whose pages record every `shared:language` event together with

@@ -3,28 +3,23 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic, fixtureRoot } from './harness.js';
+import { launchBrowser, serveFixture } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/saved-charts/', import.meta.url));
 const KEY = 'fixture.charts.v1';
 const WRITE_FAILED = '保存失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
 
-let site;
-let root;
 let server;
 let browser;
 
 before(async () => {
-  site = await fixtureRoot(FIXTURE, 'saved-charts-web-');
-  root = site.root;
-  server = await serveStatic(root);
+  server = await serveFixture(FIXTURE, 'saved-charts-web-');
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
   await server?.close();
-  await site?.remove();
 });
 
 const A = { id: 'a', name: '张三', year: 1990 };
