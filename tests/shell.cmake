@@ -28,3 +28,10 @@ target_compile_definitions(shell_program_tests PRIVATE
 add_dependencies(shell_program_tests vesmire)
 gtest_discover_tests(shell_program_tests TEST_PREFIX "shell.program." DISCOVERY_TIMEOUT 30
   PROPERTIES TIMEOUT 60)
+
+# The real built-in pages in the real engine.
+add_executable(shell_real_pages_tests cpp/shell/real_pages_test.cpp)
+target_link_libraries(shell_real_pages_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table GTest::gtest_main)
+target_compile_definitions(shell_real_pages_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
+gtest_discover_tests(shell_real_pages_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 30
+  PROPERTIES TIMEOUT 90)

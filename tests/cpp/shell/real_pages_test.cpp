@@ -1,0 +1,99 @@
+// The built-in pages themselves in a real WebKitGTK window, served from the
+// program's own file table: they boot under the shell's rules in this engine,
+// not only in the browser the page tests use. Runs under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "assets/app_context.hpp"
+#include "main/app_origin.hpp"
+#include "main/serve_app_scheme.hpp"
+#include "platform/application.hpp"
+#include "platform/menu_probe.hpp"
+#include "platform/probe.hpp"
+
+const vesmire::FileTable& web_file_table();
+
+using namespace vesmire;
+using namespace vesmire::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+int& loads() {
+  static int count = 0;
+  return count;
+}
+
+void count_loads(Window&, const WindowEvent& event) {
+  if (event.kind == WindowEvent::Kind::LoadFinished) ++loads();
+}
+
+class RealPages : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    data_home_ = std::filesystem::temp_directory_path() / ("real-pages-" + std::to_string(getpid()));
+    std::filesystem::create_directories(data_home_);
+    setenv("XDG_DATA_HOME", (data_home_ / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    AppBuilder builder;
+    builder.on_window_event(count_loads)
+        .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
+    BuildResult built = std::move(builder).build(build_app_context(web_file_table()));
+    ASSERT_TRUE(built.app) << "no display (run under xvfb-run -a): " << built.error;
+    app_ = new App(std::move(*built.app));
+    ASSERT_FALSE(start_without_loop(*app_));
+  }
+
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(data_home_, ignored);
+  }
+
+  void SetUp() override {
+    if (!app_) GTEST_SKIP() << "the application could not be built";
+  }
+
+  static Window open(const std::string& label, const std::string& path) {
+    int before = loads();
+    WindowResult built =
+        WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + path).inner_size(1200, 820).build();
+    EXPECT_TRUE(built.window) << built.error;
+    EXPECT_TRUE(pump_until([&] { return loads() > before; }, 20s)) << path << " did not finish loading";
+    return *built.window;
+  }
+
+  static std::string page(const Window& window, const std::string& body) {
+    ScriptResult result = run_page_function(window, body, 10s);
+    EXPECT_TRUE(result.ok) << result.value;
+    return result.value;
+  }
+
+  static inline App* app_ = nullptr;
+  static inline std::filesystem::path data_home_;
+};
+
+TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
+  Window window = open("bazi", "/bazi.html");
+  // The head script set the accent before the style sheets; the controller
+  // charted the present moment into the crown.
+  EXPECT_EQ(page(window, "return document.documentElement.dataset.accent"), "\"huo\"");
+  EXPECT_TRUE(pump_until([&] {
+    return page(window, "return /^\\S{2}( \\S{2}){3}$/.test(document.getElementById('crownBazi').textContent.trim())") == "true";
+  }, 10s))
+      << page(window, "return document.getElementById('crownBazi').textContent");
+  auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "real-bazi.png";
+  // Two animation frames, then a moment for the compositor, before the picture.
+  page(window, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)))");
+  pump_until([] { return false; }, 1500ms);
+  EXPECT_TRUE(save_window_picture(window, png.string())) << png;
+
+  // The Traditional dictionary loads on demand and the painter converts the page.
+  page(window, "document.querySelector('.language-picker').click()");
+  EXPECT_TRUE(pump_until([&] { return page(window, "return document.documentElement.lang") == "\"zh-Hant\""; }, 15s));
+}
+
+}  // namespace
