@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "main/app_menu.hpp"
+#include "../scratch_home.hpp"
 #include "main/app_origin.hpp"
 #include "main/main_window.hpp"
 #include "main/navigation_policy.hpp"
@@ -72,11 +73,7 @@ std::optional<std::string> menu_and_window(AppHandle app) {
 class MenuWindow : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    data_home_ = std::filesystem::temp_directory_path() / ("menu-window-" + std::to_string(getpid()));
-    std::filesystem::create_directories(data_home_);
-    setenv("XDG_DATA_HOME", (data_home_ / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    data_home_ = use_scratch_home("menu-window");
 
     TRADITIONAL = 0;
     AppBuilder builder;

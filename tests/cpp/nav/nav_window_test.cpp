@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/app_config.hpp"
+#include "../scratch_home.hpp"
 #include "main/app_origin.hpp"
 #include "main/main_window.hpp"
 #include "main/navigation_policy.hpp"
@@ -50,11 +51,7 @@ void on_window_event(Window& window, const WindowEvent& event) {
 class NavWindow : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    data_home_ = std::filesystem::temp_directory_path() / ("nav-window-" + std::to_string(getpid()));
-    std::filesystem::create_directories(data_home_);
-    setenv("XDG_DATA_HOME", (data_home_ / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    data_home_ = use_scratch_home("nav-window");
 
     AppBuilder builder;
     builder.plugin(Plugin::Opener)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "assets/app_context.hpp"
+#include "../scratch_home.hpp"
 #include "main/app_origin.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
@@ -34,11 +35,7 @@ void count_loads(Window&, const WindowEvent& event) {
 class RealPages : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    data_home_ = std::filesystem::temp_directory_path() / ("real-pages-" + std::to_string(getpid()));
-    std::filesystem::create_directories(data_home_);
-    setenv("XDG_DATA_HOME", (data_home_ / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    data_home_ = use_scratch_home("real-pages");
     AppBuilder builder;
     builder.on_window_event(count_loads)
         .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "../proxy/fake_service.hpp"
+#include "../scratch_home.hpp"
 #include "assets/app_context.hpp"
 #include "main/app_origin.hpp"
 #include "main/main_window.hpp"
@@ -51,13 +52,7 @@ void serve_with_echo(SchemeContext context, SchemeRequest request, Responder res
 class ShellWindow : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Website data of the test stays out of the user's folders.
-    data_home_ = std::filesystem::temp_directory_path() / ("shell-window-" + std::to_string(getpid()));
-    std::filesystem::create_directories(data_home_);
-    setenv("XDG_DATA_HOME", (data_home_ / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
-    // The folders go at the end while the web processes may still be running.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    data_home_ = use_scratch_home("shell-window");
 
     AppBuilder builder;
     builder.on_window_event(count_loads)
