@@ -21,7 +21,7 @@
 #include "main/app_origin.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
-#include "platform/probe.hpp"
+#include "probe/probe.hpp"
 
 const vesmire::FileTable& web_file_table();
 

@@ -27,7 +27,7 @@
 #include "main/serve_app_scheme.hpp"
 #include "main/start_up.hpp"
 #include "platform/application.hpp"
-#include "platform/probe.hpp"
+#include "probe/probe.hpp"
 
 const vesmire::FileTable& web_file_table();
 

@@ -22,15 +22,11 @@ target_link_libraries(vesmire_core PUBLIC vesmire_assets nlohmann_json::nlohmann
 
 # The application framework on GTK 3 and WebKitGTK.
 add_library(vesmire_platform STATIC
-  platform/application.cpp
-  platform/window.cpp
-  platform/scheme_bridge.cpp
+  platform/gtk/application.cpp
+  platform/gtk/window.cpp
+  platform/gtk/scheme_bridge.cpp
 )
 target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::WEBKIT)
-
-# Drives the application without its loop; for tests and benchmarks only.
-add_library(vesmire_platform_probe STATIC platform/probe.cpp)
-target_link_libraries(vesmire_platform_probe PUBLIC vesmire_platform PRIVATE PkgConfig::GTK PkgConfig::WEBKIT)
 
 # Start-up, set-up and the main window; the program adds only its entry.
 add_library(vesmire_shell STATIC
@@ -49,8 +45,7 @@ add_executable(vesmire main/main.cpp)
 target_link_libraries(vesmire PRIVATE vesmire_shell vesmire_web_table)
 
 # Navigation policy, sign-in return, outside links and the application menu.
-target_sources(vesmire_platform PRIVATE platform/menu.cpp)
-target_sources(vesmire_platform_probe PRIVATE platform/menu_probe.cpp)
+target_sources(vesmire_platform PRIVATE platform/gtk/menu.cpp)
 target_sources(vesmire_shell PRIVATE
   main/parsed_url.cpp
   main/google_sign_in.cpp

@@ -17,8 +17,8 @@
 #include "main/sign_in_return.hpp"
 #include "platform/application.hpp"
 #include "platform/menu.hpp"
-#include "platform/menu_probe.hpp"
-#include "platform/probe.hpp"
+#include "probe/menu_probe.hpp"
+#include "probe/probe.hpp"
 #include "proxy/script_flag.hpp"
 
 #include "../nav/real_input.hpp"

@@ -17,8 +17,8 @@
 #include "main/serve_app_scheme.hpp"
 #include "main/sign_in_return.hpp"
 #include "platform/application.hpp"
-#include "platform/menu_probe.hpp"
-#include "platform/probe.hpp"
+#include "probe/menu_probe.hpp"
+#include "probe/probe.hpp"
 
 #include "real_input.hpp"
 

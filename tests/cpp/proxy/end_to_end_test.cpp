@@ -17,7 +17,7 @@
 #include "main/app_origin.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
-#include "platform/probe.hpp"
+#include "probe/probe.hpp"
 #include "proxy/cookie_file.hpp"
 
 const vesmire::FileTable& shell_fixture_files();

@@ -12,8 +12,8 @@
 #include "main/app_origin.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
-#include "platform/menu_probe.hpp"
-#include "platform/probe.hpp"
+#include "probe/menu_probe.hpp"
+#include "probe/probe.hpp"
 
 const vesmire::FileTable& web_file_table();
 

@@ -13,7 +13,7 @@
 #include "main/main_window.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
-#include "platform/probe.hpp"
+#include "probe/probe.hpp"
 #include "proxy/app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
 #include "proxy/script_flag.hpp"

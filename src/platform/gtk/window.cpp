@@ -1,7 +1,7 @@
 #include "platform/window.hpp"
 
 #include "platform/https_form.hpp"
-#include "platform/native.hpp"
+#include "platform/gtk/native.hpp"
 
 namespace vesmire::platform {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/native.hpp"
+#include "platform/gtk/native.hpp"
 
 namespace vesmire::platform {
 

@@ -1,6 +1,6 @@
-#include "platform/menu_probe.hpp"
+#include "probe/menu_probe.hpp"
 
-#include "platform/native.hpp"
+#include "platform/gtk/native.hpp"
 
 namespace vesmire::platform {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/native.hpp"
+#include "platform/gtk/native.hpp"
 
 namespace vesmire::platform {
 

@@ -1,7 +1,7 @@
 // Carries custom-scheme requests from WebKit to a handler and its answers back.
 #include <cstring>
 
-#include "platform/native.hpp"
+#include "platform/gtk/native.hpp"
 
 namespace vesmire::platform {
 

@@ -1,8 +1,8 @@
-#include "platform/probe.hpp"
+#include "probe/probe.hpp"
 
 #include <memory>
 
-#include "platform/native.hpp"
+#include "platform/gtk/native.hpp"
 
 namespace vesmire::platform {
 
