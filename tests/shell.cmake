@@ -35,3 +35,15 @@ target_link_libraries(shell_real_pages_tests PRIVATE vesmire_shell vesmire_platf
 target_compile_definitions(shell_real_pages_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
 gtest_discover_tests(shell_real_pages_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 30
   PROPERTIES TIMEOUT 90)
+
+# The task runtime under AddressSanitizer: a use after free fails the test.
+add_executable(shell_asan_tests
+  cpp/shell/task_runtime_asan_test.cpp
+  "${PROJECT_SOURCE_DIR}/src/platform/task_runtime.cpp"
+  "${PROJECT_SOURCE_DIR}/src/platform/scheme.cpp")
+target_include_directories(shell_asan_tests PRIVATE "${PROJECT_SOURCE_DIR}/src")
+target_compile_options(shell_asan_tests PRIVATE -fsanitize=address -fno-omit-frame-pointer -O1 -g)
+target_link_options(shell_asan_tests PRIVATE -fsanitize=address)
+target_link_libraries(shell_asan_tests PRIVATE vesmire_assets GTest::gtest_main Threads::Threads)
+gtest_discover_tests(shell_asan_tests TEST_PREFIX "shell.asan." DISCOVERY_TIMEOUT 30
+  PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1")

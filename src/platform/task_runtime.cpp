@@ -16,17 +16,17 @@ void run_guarded(std::function<void()>& task) {
 TaskRuntime::TaskRuntime(unsigned workers) {
   if (workers == 0) workers = 1;
   workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([pool = pool_] { work(pool); });
 }
 
 TaskRuntime::~TaskRuntime() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(pool_->mutex);
+    pool_->stopping = true;
   }
-  wake_.notify_all();
+  pool_->wake.notify_all();
   for (auto& worker : workers_) {
-    // The last handle to the application may be released inside a task.
+    // A worker cannot join itself: it ends on its own, holding the pool.
     if (worker.get_id() == std::this_thread::get_id())
       worker.detach();
     else
@@ -36,30 +36,30 @@ TaskRuntime::~TaskRuntime() {
 
 void TaskRuntime::spawn(std::function<void()> task) {
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_) return;  // the task is dropped, and with it what it owns
-    queue_.push_back(std::move(task));
+    std::lock_guard lock(pool_->mutex);
+    if (pool_->stopping) return;  // the task is dropped, and with it what it owns
+    pool_->queue.push_back(std::move(task));
   }
-  wake_.notify_one();
+  pool_->wake.notify_one();
 }
 
 void TaskRuntime::spawn_long(std::function<void()> task) {
   std::thread([task = std::move(task)]() mutable { run_guarded(task); }).detach();
 }
 
-void TaskRuntime::work() {
+void TaskRuntime::work(const std::shared_ptr<Pool>& pool) {
   for (;;) {
     std::function<void()> task;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) {
-        auto dropped = std::move(queue_);
+      std::unique_lock lock(pool->mutex);
+      pool->wake.wait(lock, [&] { return pool->stopping || !pool->queue.empty(); });
+      if (pool->stopping) {
+        auto dropped = std::move(pool->queue);
         lock.unlock();
         return;  // the dropped tasks release what they own outside the lock
       }
-      task = std::move(queue_.front());
-      queue_.pop_front();
+      task = std::move(pool->queue.front());
+      pool->queue.pop_front();
     }
     run_guarded(task);
   }

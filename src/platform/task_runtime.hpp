@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,12 +25,18 @@ class TaskRuntime {
   void spawn_long(std::function<void()> task);
 
  private:
-  void work();
+  // Shared with every worker: the runtime may be destroyed on one of its own
+  // workers (the last handle to the application released inside a task), and
+  // that worker still reads the queue after its task ends.
+  struct Pool {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> queue;
+    bool stopping = false;
+  };
+  static void work(const std::shared_ptr<Pool>& pool);
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
+  std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();
   std::vector<std::thread> workers_;
 };
 
