@@ -4,7 +4,7 @@
 
 #include "proxy/plain_reply.hpp"
 #include "proxy/script_flag.hpp"
-#include "proxy/utf8.hpp"
+#include "assets/utf8.hpp"
 
 namespace vesmire {
 

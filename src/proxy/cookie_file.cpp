@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "proxy/utf8.hpp"
+#include "assets/utf8.hpp"
 
 namespace vesmire {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "proxy/utf8.hpp"
+#include "assets/utf8.hpp"
 
 namespace vesmire {
 

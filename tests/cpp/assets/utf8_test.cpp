@@ -39,6 +39,29 @@ TEST(Utf8, EachMaximalInvalidSubpartBecomesOneReplacement) {
   }
 }
 
+TEST(Utf8, AcceptsOnlyWellFormedSequences) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"找不到这个页面", true},
+      {"\xc2\x80", true},
+      {"\xf0\x9f\x80\x84", true},
+      {"\xf4\x8f\xbf\xbf", true},
+      {"\xc0\x80", false},          // overlong
+      {"\xe0\x80\x80", false},      // overlong
+      {"\xed\xa0\x80", false},      // surrogate
+      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xe6\x89", false},          // cut short
+      {"\x80", false},              // lone continuation
+      {"\xe6\x89\x41", false},
+      {"\xff", false},
+  };
+  for (const auto& [text, valid] : cases) {
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    EXPECT_EQ(is_valid_utf8(bytes), valid) << testing::PrintToString(text);
+  }
+}
+
 TEST(Utf8, ValidatesPastLongAsciiRuns) {
   // The ASCII fast path must still see a bad byte at any position.
   for (std::size_t pos = 0; pos < 24; ++pos) {
