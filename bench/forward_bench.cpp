@@ -18,7 +18,7 @@
 
 #include "../tests/cpp/proxy/fake_service.hpp"
 #include "assets/app_context.hpp"
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
 #include "probe/probe.hpp"

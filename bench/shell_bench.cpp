@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "assets/app_context.hpp"
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "main/navigation_policy.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "main/start_up.hpp"

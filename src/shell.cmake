@@ -1,13 +1,13 @@
 # Plain C++ of the shell: no GTK or WebKit include outside src/platform.
 add_library(vesmire_core STATIC
+  base/fatal.cpp
   platform/scheme.cpp
   platform/task_runtime.cpp
-  platform/https_form.cpp
   proxy/plain_reply.cpp
-  proxy/utf8.cpp
   proxy/app_scheme.cpp
   proxy/forward_to_service.cpp
-  proxy/url.cpp
+  url/url.cpp
+  url/app_origin.cpp
   proxy/instant.cpp
   proxy/cookie.cpp
   proxy/cookie_jar.cpp
@@ -47,7 +47,6 @@ target_link_libraries(vesmire PRIVATE vesmire_shell vesmire_web_table)
 # Navigation policy, sign-in return, outside links and the application menu.
 target_sources(vesmire_platform PRIVATE platform/gtk/menu.cpp)
 target_sources(vesmire_shell PRIVATE
-  main/parsed_url.cpp
   main/google_sign_in.cpp
   main/sign_in_return.cpp
   main/outside_link.cpp

@@ -1,6 +1,6 @@
 #include "main/main_window.hpp"
 
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "main/navigation_policy.hpp"
 #include "main/outside_link.hpp"
 #include "platform/application.hpp"

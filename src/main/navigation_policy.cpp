@@ -2,49 +2,32 @@
 
 #include <memory>
 
-#include "assets/app_config.hpp"
-#include "main/app_origin.hpp"
 #include "main/main_window.hpp"
 #include "platform/application.hpp"
+#include "url/app_origin.hpp"
 
 namespace vesmire {
 
-namespace {
-
-bool is_service_https(const ParsedUrl& url) {
-  return url.scheme == "https" && url.host && *url.host == config::service_host;
-}
-
-// The same path, query and fragment on the app origin.
-std::string on_app_origin(const ParsedUrl& url) {
-  std::string address = APP_ORIGIN + url.path;
-  if (url.query) address += "?" + *url.query;
-  if (url.fragment) address += "#" + *url.fragment;
-  return address;
-}
-
-}  // namespace
-
-bool is_internal_url(const ParsedUrl& url) {
+bool is_internal_url(const Url& url) {
   if (url.scheme == "blob" || url.scheme == "about" || url.scheme == APP_SCHEME) return true;
-  return is_service_https(url);
+  return app_origin_form(url, APP_SCHEME, APP_HOST).has_value();
 }
 
 bool navigation_policy(const platform::AppHandle& app, const std::string& text, const NavigationEffects& effects) {
-  std::optional<ParsedUrl> url = parse_address(text);
+  std::optional<Url> url = read_address(text);
   if (!url) return false;
   if (is_internal_url(*url)) {
     if (url->path == SIGN_IN_START_PATH) {
       effects.start_sign_in(SignInTask{app, url->query});
       return false;
     }
-    if (is_service_https(*url)) {
-      effects.load_instead(on_app_origin(*url));
+    if (auto mapped = app_origin_form(*url, APP_SCHEME, APP_HOST)) {
+      effects.load_instead(*mapped);
       return false;
     }
     return true;
   }
-  if (url->scheme == "https" || url->scheme == "mailto") effects.open_with_system(url->text);
+  if (url->scheme == "https" || url->scheme == "mailto") effects.open_with_system(text);
   return false;
 }
 

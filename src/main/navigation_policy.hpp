@@ -4,17 +4,17 @@
 #include <string_view>
 
 #include "main/google_sign_in.hpp"
-#include "main/parsed_url.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/window.hpp"
+#include "url/url.hpp"
 
 namespace vesmire {
 
 inline constexpr std::string_view FOCUS_SCRIPT = "dispatchEvent(new Event('focus'))";
 
 // Addresses that stay inside the window: blob, about, the app origin's scheme,
-// and https on exactly the service host (any port).
-bool is_internal_url(const ParsedUrl& url);
+// and the https form of the app origin.
+bool is_internal_url(const Url& url);
 
 // What a decision does besides deciding.
 struct NavigationEffects {

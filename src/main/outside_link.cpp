@@ -1,11 +1,11 @@
 #include "main/outside_link.hpp"
 
-#include "main/parsed_url.hpp"
+#include "url/url.hpp"
 
 namespace vesmire {
 
 bool opens_outside(const platform::LinkClick& click) {
-  std::optional<ParsedUrl> url = parse_address(click.url);
+  std::optional<Url> url = read_address(click.url);
   if (!url) return false;
   const std::string& scheme = url->scheme;
   if (scheme != "http" && scheme != "https" && scheme != "mailto" && scheme != "tel") return false;

@@ -6,11 +6,12 @@
 
 namespace vesmire {
 
-std::optional<std::string> setup_shell(platform::AppHandle app) {
-  setup_shared_state(app);
-  if (auto error = install_app_menu(app)) return error;
+Status setup_shell(platform::AppHandle app) {
+  if (auto error = setup_shared_state(app)) return error;
+  if (auto error = install_app_menu(app)) return Error{*error};
   start_update_check(app, false);
-  return open_main_window(app);
+  if (auto error = open_main_window(app)) return Error{*error};
+  return std::nullopt;
 }
 
 }  // namespace vesmire

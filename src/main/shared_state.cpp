@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 #include "assets/app_config.hpp"
@@ -31,24 +30,18 @@ void create_private_dir(const std::filesystem::path& dir) {
   }
 }
 
-[[noreturn]] void stop_program(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::exit(101);
-}
-
 }  // namespace
 
 std::string shell_user_agent() {
   return "VesmireDesktop/" + std::string(config::version) + " (" + std::string(SYSTEM_NAME) + ")";
 }
 
-std::variant<Proxy, std::string> build_shared_state(SharedStateInputs inputs) {
+Result<Proxy> build_shared_state(SharedStateInputs inputs) {
   auto chosen = choose_remote(inputs.remote_variable, config::default_service_origin, config::service_host);
-  if (auto* error = std::get_if<RemoteError>(&chosen)) return error->message;
+  if (auto* error = error_of(chosen)) return Error{error->message, true};
   Url remote = std::get<Url>(std::move(chosen));
 
-  if (!inputs.data_dir) return std::string("找不到应用数据目录: the user's data folder is unknown");
+  if (!inputs.data_dir) return Error{"找不到应用数据目录: the user's data folder is unknown", true};
   std::filesystem::path dir(*inputs.data_dir);
   create_private_dir(dir);  // a folder that cannot be made only fails the saves
   std::filesystem::path cookie_file = dir / cookie_file_name(remote);
@@ -57,18 +50,19 @@ std::variant<Proxy, std::string> build_shared_state(SharedStateInputs inputs) {
   jar->jar = load_cookie_jar(cookie_file, now_utc());
 
   auto client = HttpClient::build(std::move(inputs.client), jar);
-  if (auto* error = std::get_if<SendError>(&client)) return "建不起网络客户端: " + error->message;
+  if (auto* error = std::get_if<SendError>(&client)) return Error{"建不起网络客户端: " + error->message, true};
   return Proxy{std::move(cookie_file), std::move(remote), std::get<HttpClient>(std::move(client)), std::move(jar)};
 }
 
-void setup_shared_state(const platform::AppHandle& app) { setup_shared_state(app, ClientSettings{}); }
+Status setup_shared_state(const platform::AppHandle& app) { return setup_shared_state(app, ClientSettings{}); }
 
-void setup_shared_state(const platform::AppHandle& app, ClientSettings client) {
+Status setup_shared_state(const platform::AppHandle& app, ClientSettings client) {
   client.user_agent = shell_user_agent();
   SharedStateInputs inputs{std::getenv(REMOTE_VARIABLE.data()), platform::app_data_dir(app), std::move(client)};
   auto built = build_shared_state(std::move(inputs));
-  if (auto* message = std::get_if<std::string>(&built)) stop_program(*message);
+  if (auto* error = error_of(built)) return *error;
   app.manage(std::get<Proxy>(std::move(built)));
+  return std::nullopt;
 }
 
 // There is no updater yet: the check finds nothing.

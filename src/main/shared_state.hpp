@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "base/result.hpp"
 #include "platform/app_handle.hpp"
 #include "proxy/http_client.hpp"
 #include "proxy/proxy.hpp"
@@ -20,13 +21,13 @@ struct SharedStateInputs {
 
 // Service origin, data folder (created 0700), cookie jar from its file and
 // HTTP client, in that order; the error is the message that stops the program.
-std::variant<Proxy, std::string> build_shared_state(SharedStateInputs inputs);
+Result<Proxy> build_shared_state(SharedStateInputs inputs);
 
-// Builds the shared state of this run and puts it in the state store. Stops
-// the program itself (message on standard error, exit code 101) when the
-// shell cannot work. `client` lets tests trust their own certificate.
-void setup_shared_state(const platform::AppHandle& app);
-void setup_shared_state(const platform::AppHandle& app, ClientSettings client);
+// Builds the shared state of this run and puts it in the state store; the
+// error, when the shell cannot work, is the message that stops the program.
+// `client` lets tests trust their own certificate.
+Status setup_shared_state(const platform::AppHandle& app);
+Status setup_shared_state(const platform::AppHandle& app, ClientSettings client);
 
 // Starts the update check (manual = false: a dialog only when one is found).
 void start_update_check(const platform::AppHandle& app, bool manual);

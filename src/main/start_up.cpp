@@ -1,24 +1,15 @@
 #include "main/start_up.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "main/app_origin.hpp"
+#include "base/fatal.hpp"
 #include "main/context_thread.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "main/setup_shell.hpp"
 #include "platform/application.hpp"
+#include "url/app_origin.hpp"
 
 namespace vesmire {
-
-namespace {
-[[noreturn]] void fatal(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::exit(101);
-}
-}  // namespace
 
 void run_program(const FileTable& files, platform::WindowEventHandler on_window_event) {
   platform::AppBuilder builder;
@@ -32,11 +23,11 @@ void run_program(const FileTable& files, platform::WindowEventHandler on_window_
   std::optional<AppContext> context;
   int error =
       run_on_thread_with_stack(CONTEXT_STACK_SIZE, CONTEXT_THREAD_NAME, [&] { context = context_thread_main(files); });
-  if (error) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
-  if (!context) fatal("the generated application context failed during its creation");
+  if (error) exit_fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+  if (!context) exit_fatal("the generated application context failed during its creation");
 
   platform::BuildResult built = std::move(builder).build(std::move(*context));
-  if (!built.app) fatal("Vesmire桌面端起不来: " + built.error);
+  if (!built.app) exit_fatal("Vesmire桌面端起不来: " + built.error);
   built.app->run([](platform::AppHandle, platform::RunEvent) {});
 }
 

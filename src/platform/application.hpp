@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/app_context.hpp"
+#include "base/result.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/window.hpp"
 
@@ -16,8 +17,8 @@ namespace vesmire::platform {
 
 enum class RunEvent { Ready, Exit };
 
-// Returns an error text when set-up failed.
-using SetupHook = std::function<std::optional<std::string>(AppHandle)>;
+// Returns the error when set-up failed; the run then ends the program.
+using SetupHook = std::function<Status(AppHandle)>;
 using RunEventHandler = std::function<void(AppHandle, RunEvent)>;
 
 enum class Plugin { Opener, Dialogs, Updater };
@@ -56,12 +57,13 @@ class App {
  public:
   AppHandle handle() const { return handle_; }
   // Runs the set-up hook once the loop is ready, then the loop; ends the
-  // process with exit code 0 when the last window has closed.
+  // process with exit code 0 when the last window has closed, or with 101
+  // when set-up returned an error.
   [[noreturn]] void run(RunEventHandler on_event);
 
  private:
   friend class AppBuilder;
-  friend std::optional<std::string> start_without_loop(App& app);
+  friend Status start_without_loop(App& app);
   explicit App(AppHandle handle) : handle_(std::move(handle)) {}
   AppHandle handle_;
 };

@@ -1,5 +1,5 @@
 #include "proxy/cookie.hpp"
-#include "proxy/ascii.hpp"
+#include "url/ascii.hpp"
 
 #include <charconv>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "proxy/cookie.hpp"
-#include "proxy/url.hpp"
+#include "url/url.hpp"
 
 namespace vesmire {
 

@@ -1,9 +1,9 @@
 #include "proxy/forward_request.hpp"
 
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "proxy/app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
-#include "proxy/ascii.hpp"
+#include "url/ascii.hpp"
 
 namespace vesmire {
 

@@ -1,5 +1,5 @@
 #include "proxy/http_client.hpp"
-#include "proxy/ascii.hpp"
+#include "url/ascii.hpp"
 
 #include <curl/curl.h>
 

@@ -10,7 +10,7 @@
 
 #include "platform/scheme.hpp"
 #include "proxy/cookie_jar.hpp"
-#include "proxy/url.hpp"
+#include "url/url.hpp"
 
 namespace vesmire {
 

@@ -1,5 +1,5 @@
 #include "proxy/instant.hpp"
-#include "proxy/ascii.hpp"
+#include "url/ascii.hpp"
 
 #include <array>
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include "proxy/cookie_jar.hpp"
 #include "proxy/http_client.hpp"
-#include "proxy/url.hpp"
+#include "url/url.hpp"
 
 namespace vesmire {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "proxy/utf8.hpp"
+#include "assets/utf8.hpp"
 
 namespace vesmire {
 
@@ -21,14 +21,14 @@ bool remote_allowed(const Url& remote, std::string_view service_host) {
                                   host[host.size() - service_host.size() - 1] == '.');
 }
 
-std::variant<Url, RemoteError> choose_remote(const char* variable_value, std::string_view default_remote,
+Result<Url> choose_remote(const char* variable_value, std::string_view default_remote,
                                              std::string_view service_host) {
   UrlResult parsed = parse_url(remote_text(variable_value, default_remote));
-  if (auto* error = std::get_if<UrlError>(&parsed))
-    return RemoteError{std::string(REMOTE_VARIABLE) + " 不是合法网址: " + error->message};
+  if (auto* error = std::get_if<Error>(&parsed))
+    return Error{std::string(REMOTE_VARIABLE) + " 不是合法网址: " + error->message};
   Url remote = std::get<Url>(std::move(parsed));
   if (!remote_allowed(remote, service_host))
-    return RemoteError{std::string(REMOTE_VARIABLE) + " 只能指向 https 的 " + std::string(service_host)};
+    return Error{std::string(REMOTE_VARIABLE) + " 只能指向 https 的 " + std::string(service_host)};
   return remote;
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "proxy/url.hpp"
+#include "url/url.hpp"
 
 namespace vesmire {
 
@@ -19,12 +19,8 @@ std::string remote_text(const char* variable_value, std::string_view default_rem
 // https, with a host that is the service host or ends in "." and it.
 bool remote_allowed(const Url& remote, std::string_view service_host);
 
-struct RemoteError {
-  std::string message;  // ready for standard error
-};
-
 // Parses and checks the chosen text; the error carries the fixed message.
-std::variant<Url, RemoteError> choose_remote(const char* variable_value, std::string_view default_remote,
+Result<Url> choose_remote(const char* variable_value, std::string_view default_remote,
                                              std::string_view service_host);
 
 // "cookies-<host>.json"

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/fatal.hpp"
 #include "platform/gtk/native.hpp"
 
 namespace vesmire::platform {
@@ -105,11 +106,8 @@ gboolean run_setup(gpointer data) {
   auto* state = static_cast<RunState*>(data);
   AppNative& native = native_of(state->app);
   if (native.setup) {
-    if (auto error = native.setup(state->app)) {
-      std::fprintf(stderr, "Failed to setup app: %s\n", error->c_str());
-      std::fflush(stderr);
-      std::exit(101);
-    }
+    if (auto error = native.setup(state->app))
+      exit_fatal(error->stands_alone ? error->message : "Failed to setup app: " + error->message);
   }
   if (state->on_event) state->on_event(state->app, RunEvent::Ready);
   return G_SOURCE_REMOVE;
@@ -130,6 +128,7 @@ void App::run(RunEventHandler on_event) {
 std::optional<std::string> app_data_dir(const AppHandle& app) { return data_dir_for(app.context().identifier); }
 
 bool open_url(const AppHandle& app, const std::string& url) {
+  if (!app.core().native) return false;  // no display
   const auto& plugins = native_of(app).plugins;
   if (std::find(plugins.begin(), plugins.end(), Plugin::Opener) == plugins.end()) return false;
   if (native_of(app).launcher) return native_of(app).launcher(url);

@@ -1,7 +1,7 @@
 #include "platform/window.hpp"
 
-#include "platform/https_form.hpp"
 #include "platform/gtk/native.hpp"
+#include "url/app_origin.hpp"
 
 namespace vesmire::platform {
 
@@ -93,12 +93,11 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 // "scheme://host/..." → scheme and host, when the scheme is one of ours.
 bool split_origin(const std::string& url, const AppNative& app, std::string& scheme, std::string& host) {
-  auto colon = url.find("://");
-  if (colon == std::string::npos) return false;
-  scheme = url.substr(0, colon);
-  auto rest = url.substr(colon + 3);
-  host = rest.substr(0, rest.find_first_of("/?#"));
-  return app.custom_schemes.count(scheme) && !host.empty();
+  auto address = read_address(url);
+  if (!address || !app.custom_schemes.count(address->scheme) || address->host.empty()) return false;
+  scheme = address->scheme;
+  host = address->host;
+  return true;
 }
 
 }  // namespace
@@ -127,6 +126,7 @@ std::string Window::url() const {
 }
 
 std::optional<Window> get_window(const AppHandle& app, std::string_view label) {
+  if (!app.core().native) return std::nullopt;  // no display, no windows
   auto& windows = native_of(app).windows;
   auto it = windows.find(label);
   if (it == windows.end()) return std::nullopt;
@@ -174,6 +174,7 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_link_click(LinkClickHandler handl
 }
 
 WindowResult WebviewWindowBuilder::build() {
+  if (!app_.core().native) return {std::nullopt, "the application has no display"};
   AppNative& app = native_of(app_);
   if (app.windows.count(label_)) return {std::nullopt, "a window labelled \"" + label_ + "\" already exists"};
 

@@ -10,7 +10,7 @@
 
 #include "main/app_menu.hpp"
 #include "../scratch_home.hpp"
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "main/main_window.hpp"
 #include "main/navigation_policy.hpp"
 #include "main/serve_app_scheme.hpp"
@@ -65,9 +65,10 @@ void count_loads(Window& window, const WindowEvent& event) {
 }
 
 // Set-up as the program does it, without the service.
-std::optional<std::string> menu_and_window(AppHandle app) {
-  if (auto error = install_app_menu(app)) return error;
-  return open_main_window(app);
+Status menu_and_window(AppHandle app) {
+  if (auto error = install_app_menu(app)) return Error{*error};
+  if (auto error = open_main_window(app)) return Error{*error};
+  return std::nullopt;
 }
 
 class MenuWindow : public testing::Test {
@@ -98,7 +99,7 @@ class MenuWindow : public testing::Test {
 
   // Each test starts from the Simplified menu.
   void SetUp() override {
-    if (!app_) GTEST_SKIP() << "the application could not be built";
+    if (!app_) FAIL() << "the application could not be built: a missing window is a failure";
     report("zh-Hans");
     ASSERT_TRUE(menu_becomes(SIMPLIFIED));
   }

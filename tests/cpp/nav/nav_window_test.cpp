@@ -11,7 +11,7 @@
 
 #include "assets/app_config.hpp"
 #include "../scratch_home.hpp"
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "main/main_window.hpp"
 #include "main/navigation_policy.hpp"
 #include "main/serve_app_scheme.hpp"
@@ -75,7 +75,7 @@ class NavWindow : public testing::Test {
   }
 
   void SetUp() override {
-    if (!app_) GTEST_SKIP() << "the application could not be built";
+    if (!app_) FAIL() << "the application could not be built: a missing window is a failure";
     opened().clear();
   }
 

@@ -53,7 +53,7 @@ TEST(IsInternalUrl, SchemesAndExactlyTheServiceHost) {
       {"file:///vesmire.app", false},
   };
   for (const auto& [text, internal] : cases) {
-    auto url = parse_address(text);
+    auto url = read_address(text);
     ASSERT_TRUE(url) << text;
     EXPECT_EQ(is_internal_url(*url), internal) << text;
   }

@@ -6,7 +6,7 @@
 
 namespace vesmire::platform {
 
-std::optional<std::string> start_without_loop(App& app) {
+Status start_without_loop(App& app) {
   AppNative& native = native_of(app.handle_);
   if (native.setup) return native.setup(app.handle_);
   return std::nullopt;

@@ -11,7 +11,7 @@
 namespace vesmire::platform {
 
 // Runs the set-up hook as the loop would; the caller then pumps the loop.
-std::optional<std::string> start_without_loop(App& app);
+Status start_without_loop(App& app);
 
 // Iterates the UI loop until `done` holds; false on timeout.
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);

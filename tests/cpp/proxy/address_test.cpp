@@ -10,7 +10,7 @@
 #include "main/shared_state.hpp"
 #include "proxy/cookie_file.hpp"
 #include "proxy/forward_request.hpp"
-#include "proxy/url.hpp"
+#include "url/url.hpp"
 
 using namespace vesmire;
 
@@ -135,7 +135,7 @@ TEST(SharedState, AcceptedOverridesAndTheirCookieFiles) {
     TempDir dir;
     auto built = build_shared_state({c.variable, dir.path().string(), {}});
     auto* proxy = std::get_if<Proxy>(&built);
-    ASSERT_TRUE(proxy) << std::get<std::string>(built);
+    ASSERT_TRUE(proxy) << std::get<Error>(built).message;
     EXPECT_EQ(proxy->remote.serialize(), c.remote);
     EXPECT_EQ(proxy->cookie_file, dir.path() / c.file);
     EXPECT_EQ(proxy->jar->jar.size(), 0u);
@@ -153,8 +153,9 @@ TEST(SharedState, RefusedOverridesStopWithTheirMessage) {
   for (const auto& [variable, message] : cases) {
     TempDir dir;
     auto built = build_shared_state({variable.c_str(), dir.path().string(), {}});
-    ASSERT_TRUE(std::holds_alternative<std::string>(built)) << variable;
-    const auto& text = std::get<std::string>(built);
+    ASSERT_TRUE(std::holds_alternative<Error>(built)) << variable;
+    EXPECT_TRUE(std::get<Error>(built).stands_alone) << variable;
+    const auto& text = std::get<Error>(built).message;
     if (message == wrong_host)
       EXPECT_EQ(text, message);
     else
@@ -167,8 +168,8 @@ TEST(SharedState, DataFolderIsMadePrivateAndTheJarLoaded) {
   TempDir dir;
   auto nested = dir.path() / "a" / "b";
   auto none = build_shared_state({nullptr, std::nullopt, {}});
-  ASSERT_TRUE(std::holds_alternative<std::string>(none));
-  EXPECT_TRUE(std::get<std::string>(none).starts_with("找不到应用数据目录: "));
+  ASSERT_TRUE(std::holds_alternative<Error>(none));
+  EXPECT_TRUE(std::get<Error>(none).message.starts_with("找不到应用数据目录: "));
 
   {
     auto built = build_shared_state({nullptr, nested.string(), {}});

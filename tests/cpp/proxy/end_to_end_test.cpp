@@ -14,7 +14,7 @@
 
 #include "assets/app_context.hpp"
 #include "fake_service.hpp"
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
 #include "probe/probe.hpp"
@@ -48,14 +48,11 @@ std::string run_page(const std::string& script) {
     if (event.kind == WindowEvent::Kind::LoadFinished) ++loads;
   });
   builder.register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
-  builder.setup([client](AppHandle app) -> std::optional<std::string> {
-    setup_shared_state(app, client);
-    return std::nullopt;
-  });
+  builder.setup([client](AppHandle app) { return setup_shared_state(app, client); });
   BuildResult built = std::move(builder).build(build_app_context(shell_fixture_files()));
   if (!built.app) return "no display: " + built.error;
   App app = std::move(*built.app);
-  if (auto error = start_without_loop(app)) return "set-up failed: " + *error;
+  if (auto error = start_without_loop(app)) return "set-up failed: " + error->message;
   WindowResult window = WebviewWindowBuilder(app.handle(), "main", APP_ORIGIN + "/csp.html").build();
   if (!window.window) return "no window: " + window.error;
   if (!pump_until([] { return loads > 0; }, 20s)) return "the page did not load";

@@ -81,7 +81,7 @@ class Service {
   vesmire::Proxy proxy(const std::filesystem::path& data_dir, const std::string& remote = "") const {
     std::string text = remote.empty() ? origin() : remote;
     auto built = vesmire::build_shared_state({text.c_str(), data_dir.string(), client()});
-    if (auto* error = std::get_if<std::string>(&built)) throw std::runtime_error(*error);
+    if (auto* error = std::get_if<vesmire::Error>(&built)) throw std::runtime_error(error->message);
     return std::get<vesmire::Proxy>(std::move(built));
   }
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "fake_service.hpp"
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "proxy/cookie_file.hpp"
 
 using namespace vesmire;

@@ -7,12 +7,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "fake_app.hpp"
 #include "main/context_thread.hpp"
-#include "platform/https_form.hpp"
+#include "main/main_window.hpp"
+#include "main/navigation_policy.hpp"
+#include "main/sign_in_return.hpp"
+#include "platform/application.hpp"
+#include "platform/menu.hpp"
+#include "platform/window.hpp"
+#include "url/app_origin.hpp"
 #include "platform/scheme.hpp"
 #include "platform/state_store.hpp"
 #include "platform/task_runtime.hpp"
-#include "proxy/utf8.hpp"
 
 using namespace vesmire;
 using namespace vesmire::platform;
@@ -79,44 +85,26 @@ TEST(StateStore, HoldsOneValuePerType) {
   EXPECT_EQ(*store.try_get<std::string>(), "text");
 }
 
-TEST(HttpsForm, OnlyExactlyTheServiceHostMapsOntoTheAppOrigin) {
+TEST(HttpsForm, OnlyTheServiceHostMapsOntoTheAppOrigin) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"https://vesmire.app/bazi.html?d=1#top", "vesmire://app/bazi.html?d=1#top"},
       {"https://vesmire.app", "vesmire://app/"},
       {"https://vesmire.app?auth=ok", "vesmire://app/?auth=ok"},
       {"https://vesmire.app#x", "vesmire://app/#x"},
-      {"https://vesmire.app:8443/", std::nullopt},
+      // Any port and any user information: the window never loads the service.
+      {"https://vesmire.app:8443/x?y", "vesmire://app/x?y"},
+      {"https://user@vesmire.app/", "vesmire://app/"},
+      {"HTTPS://VESMIRE.APP/Case%2F", "vesmire://app/Case%2F"},
       {"https://www.vesmire.app/", std::nullopt},
       {"https://vesmire.apps/", std::nullopt},
       {"https://evilvesmire.app/", std::nullopt},
-      {"https://user@vesmire.app/", std::nullopt},
+      {"https://vesmire.app@example.com/", std::nullopt},
+      {"https://vesmire.app./", std::nullopt},
+      {"https://vesmire.app:99999/", std::nullopt},
       {"http://vesmire.app/", std::nullopt},
       {"vesmire://app/", std::nullopt},
   };
   for (const auto& [url, mapped] : cases) EXPECT_EQ(app_origin_form(url, "vesmire", "app"), mapped) << url;
-}
-
-TEST(Utf8, AcceptsOnlyWellFormedSequences) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true},
-      {"plain", true},
-      {"找不到这个页面", true},
-      {"\xc2\x80", true},
-      {"\xf0\x9f\x80\x84", true},
-      {"\xf4\x8f\xbf\xbf", true},
-      {"\xc0\x80", false},          // overlong
-      {"\xe0\x80\x80", false},      // overlong
-      {"\xed\xa0\x80", false},      // surrogate
-      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
-      {"\xe6\x89", false},          // cut short
-      {"\x80", false},              // lone continuation
-      {"\xe6\x89\x41", false},
-      {"\xff", false},
-  };
-  for (const auto& [text, valid] : cases) {
-    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    EXPECT_EQ(is_valid_utf8(bytes), valid) << testing::PrintToString(text);
-  }
 }
 
 namespace {
@@ -149,12 +137,29 @@ TEST(ContextThread, HasAnEightMebibyteStackWhateverTheDefault) {
   EXPECT_STREQ(name, CONTEXT_THREAD_NAME);
 }
 
-TEST(ContextThread, AFailureLeavesNoResult) {
-  std::optional<int> slot;
+TEST(ContextThread, AFailureEndsOnlyTheThread) {
+  bool reached = false;
   int error = run_on_thread_with_stack(CONTEXT_STACK_SIZE, CONTEXT_THREAD_NAME, [&] {
+    reached = true;
     throw std::runtime_error("bad configuration");
-    slot = 1;
   });
   EXPECT_EQ(error, 0);
-  EXPECT_FALSE(slot);
+  // The caller waited for the body, which ran up to its failure; the process
+  // is still here to say so.
+  EXPECT_TRUE(reached);
+}
+
+TEST(NoDisplay, WindowMenuAndOpenerCallsFailCleanly) {
+  FakeApp app;
+  EXPECT_FALSE(get_window(app.handle, "main"));
+  EXPECT_FALSE(open_url(app.handle, "https://example.com/"));
+  WindowResult built = WebviewWindowBuilder(app.handle, "main", "vesmire://app/").build();
+  EXPECT_FALSE(built.window);
+  EXPECT_FALSE(built.error.empty());
+  EXPECT_TRUE(set_app_menu(app.handle, Menu{}));
+  EXPECT_FALSE(has_app_menu(app.handle));
+  // The main window's own helpers go through the same calls.
+  EXPECT_TRUE(open_main_window(app.handle));
+  reload_main_with_auth(app.handle, "ok");
+  EXPECT_FALSE(navigation_policy(app.handle, "https://vesmire.app/x"));
 }

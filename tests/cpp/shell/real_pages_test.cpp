@@ -9,7 +9,7 @@
 
 #include "assets/app_context.hpp"
 #include "../scratch_home.hpp"
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
 #include "probe/menu_probe.hpp"
@@ -51,7 +51,7 @@ class RealPages : public testing::Test {
   }
 
   void SetUp() override {
-    if (!app_) GTEST_SKIP() << "the application could not be built";
+    if (!app_) FAIL() << "the application could not be built: a missing window is a failure";
   }
 
   static Window open(const std::string& label, const std::string& path) {

@@ -9,7 +9,7 @@
 #include "../proxy/fake_service.hpp"
 #include "../scratch_home.hpp"
 #include "assets/app_context.hpp"
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "main/main_window.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
@@ -74,7 +74,7 @@ class ShellWindow : public testing::Test {
   }
 
   void SetUp() override {
-    if (!app_) GTEST_SKIP() << "the application could not be built";
+    if (!app_) FAIL() << "the application could not be built: a missing window is a failure";
     TRADITIONAL = 0;
   }
 

@@ -1,5 +1,6 @@
-#include "proxy/url.hpp"
-#include "proxy/ascii.hpp"
+#include "url/url.hpp"
+
+#include "url/ascii.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -135,27 +136,27 @@ std::optional<std::string> parse_ipv4(std::string_view host) {
          std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
 }
 
-std::variant<std::string, UrlError> parse_host(std::string_view input) {
-  if (input.empty()) return UrlError{"empty host"};
+std::variant<std::string, Error> parse_host(std::string_view input) {
+  if (input.empty()) return Error{"empty host"};
   if (input.front() == '[') {
-    if (input.back() != ']' || input.size() < 3) return UrlError{"invalid IPv6 address"};
+    if (input.back() != ']' || input.size() < 3) return Error{"invalid IPv6 address"};
     std::string_view inside = input.substr(1, input.size() - 2);
     if (!std::all_of(inside.begin(), inside.end(), [](char c) { return is_hex(c) || c == ':' || c == '.'; }) ||
         inside.find(':') == std::string_view::npos)
-      return UrlError{"invalid IPv6 address"};
+      return Error{"invalid IPv6 address"};
     return lowered(input);
   }
   std::string host = percent_decode(input);
   for (char ch : host) {
     auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) return UrlError{"international domain names are not supported"};
+    if (c >= 0x80) return Error{"international domain names are not supported"};
     if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(ch) != std::string_view::npos)
-      return UrlError{"invalid domain character"};
+      return Error{"invalid domain character"};
   }
   host = lowered(host);
   if (ends_in_number(host)) {
     auto address = parse_ipv4(host);
-    if (!address) return UrlError{"invalid IPv4 address"};
+    if (!address) return Error{"invalid IPv4 address"};
     return *address;
   }
   return host;
@@ -253,17 +254,17 @@ UrlResult parse_authority_and_rest(std::string scheme, std::string_view rest) {
     host = authority.substr(0, colon);
     std::string_view port = authority.substr(colon + 1);
     if (!port.empty()) {
-      if (!std::all_of(port.begin(), port.end(), is_digit)) return UrlError{"invalid port number"};
+      if (!std::all_of(port.begin(), port.end(), is_digit)) return Error{"invalid port number"};
       unsigned long value = 0;
       for (char c : port) {
         value = value * 10 + unsigned(c - '0');
-        if (value > 65535) return UrlError{"invalid port number"};
+        if (value > 65535) return Error{"invalid port number"};
       }
       if (value != default_port(url.scheme)) url.port = unsigned(value);
     }
   }
   auto parsed = parse_host(host);
-  if (auto* error = std::get_if<UrlError>(&parsed)) return *error;
+  if (auto* error = std::get_if<Error>(&parsed)) return *error;
   url.host = std::get<std::string>(parsed);
   finish(url, {}, rest, true);
   return url;
@@ -295,7 +296,7 @@ UrlResult parse(std::string_view raw, const Url* base) {
   std::string scheme;
   if (auto found = scheme_of(input)) {
     scheme = *found;
-    if (!default_port(scheme)) return UrlError{"unsupported scheme \"" + scheme + "\""};
+    if (!default_port(scheme)) return Error{"unsupported scheme \"" + scheme + "\""};
     input.remove_prefix(scheme.size() + 1);
     bool relative = base && base->scheme == scheme && !(input.size() >= 1 && is_slash(input.front()));
     if (!relative) {
@@ -303,7 +304,7 @@ UrlResult parse(std::string_view raw, const Url* base) {
       return parse_authority_and_rest(scheme, input);
     }
   } else if (!base) {
-    return UrlError{"relative URL without a base"};
+    return Error{"relative URL without a base"};
   }
   if (input.size() >= 2 && is_slash(input[0]) && is_slash(input[1]))
     return parse_authority_and_rest(base->scheme, input.substr(2));
@@ -353,5 +354,93 @@ std::string Url::path_and_query() const {
 UrlResult parse_url(std::string_view input) { return parse(input, nullptr); }
 
 UrlResult resolve_url(const Url& base, std::string_view input) { return parse(input, &base); }
+
+namespace {
+
+bool host_char(char c) { return is_alpha(c) || is_digit(c) || c == '-' || c == '.' || c == '_'; }
+
+// "host", "host:port" or "[v6]:port". A host that needs decoding (percent
+// signs, non-ASCII) is not read at all.
+bool read_host_port(std::string_view text, Url& url) {
+  std::string_view host = text;
+  std::optional<std::string_view> port;
+  if (text.starts_with('[')) {
+    std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return false;
+    host = text.substr(0, close + 1);
+    std::string_view rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      port = rest.substr(1);
+    }
+  } else {
+    std::size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+      host = text.substr(0, colon);
+      port = text.substr(colon + 1);
+    }
+    if (!std::all_of(host.begin(), host.end(), host_char)) return false;
+  }
+  // "host:" with nothing after the colon keeps the default port.
+  if (port && !port->empty()) {
+    if (port->size() > 5 || !std::all_of(port->begin(), port->end(), is_digit)) return false;
+    unsigned value = unsigned(std::stoul(std::string(*port)));
+    if (value > 65535) return false;
+    url.port = value;
+  }
+  if (host.empty()) return true;
+  auto parsed = parse_host(host);
+  if (std::holds_alternative<Error>(parsed)) return false;
+  url.host = std::get<std::string>(std::move(parsed));
+  return true;
+}
+
+}  // namespace
+
+std::optional<Url> read_address(std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7f || c == '\\') return std::nullopt;
+  }
+  auto scheme = scheme_of(text);
+  if (!scheme || scheme->empty()) return std::nullopt;
+
+  Url url;
+  url.scheme = std::move(*scheme);
+  std::string_view rest = text.substr(url.scheme.size() + 1);
+
+  bool web = default_port(url.scheme).has_value();
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    std::size_t end = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      std::string_view userinfo = authority.substr(0, at);
+      std::size_t colon = std::min(userinfo.find(':'), userinfo.size());
+      url.username = std::string(userinfo.substr(0, colon));
+      if (colon < userinfo.size()) url.password = std::string(userinfo.substr(colon + 1));
+      authority = authority.substr(at + 1);
+    }
+    if (!read_host_port(authority, url)) return std::nullopt;
+    if (web && url.host.empty()) return std::nullopt;
+  } else if (web) {
+    return std::nullopt;  // "https:host" is a guess at what was meant
+  }
+
+  std::size_t hash = rest.find('#');
+  if (hash != std::string_view::npos) {
+    url.fragment = std::string(rest.substr(hash + 1));
+    rest = rest.substr(0, hash);
+  }
+  std::size_t question = rest.find('?');
+  if (question != std::string_view::npos) {
+    url.query = std::string(rest.substr(question + 1));
+    rest = rest.substr(0, question);
+  }
+  url.path = std::string(rest);
+  if (web && url.path.empty()) url.path.assign(1, '/');
+  return url;
+}
 
 }  // namespace vesmire
