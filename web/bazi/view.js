@@ -4,9 +4,9 @@
 
 import { GAN, ZHI, GAN_WX, ZHI_WX, jiaziName } from '../shared/ganzhi.js';
 import { YEAR_MIN, YEAR_MAX, VERIFIED_MIN, VERIFIED_MAX } from '../shared/solar.js';
-import { clockDate, civilOfClock } from '../shared/calendar.js';
+import { clockDate, civilOfClock, clockOfInstant } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
-import { paipan, localTzOf, PILLARS } from './bazi.js';
+import { paipan, PILLARS } from './bazi.js';
 import { SHISHEN_NOTE, SHENSHA_TONE } from './data.js';
 import { between, XC_OPTS, HE_SIDE } from './xingchong.js';
 import { stepOfYear, liunian, liuyue, flowAt, liuri, liushi } from './dayun.js';
@@ -138,11 +138,7 @@ export function gridHtml(pillars, zi) {
 
 // The machine's clock: instants to clock dates (the face in the UTC fields).
 // `tz` fixes the clock at an offset instead; the page always uses the machine's.
-function faceAt(ms, tz) {
-  if (Number.isFinite(tz)) return new Date(ms + tz * MINUTE);
-  const t = new Date(ms);
-  return clockDate(t.getFullYear(), t.getMonth(), t.getDate(), t.getHours(), t.getMinutes());
-}
+const faceAt = clockOfInstant;
 
 const sameDay = (rec, face) =>
   rec.y === face.getUTCFullYear() && rec.m === face.getUTCMonth() && rec.d === face.getUTCDate();
@@ -200,7 +196,9 @@ export function flowOf(luck, sel, sex, nowMs = Date.now(), tz) {
     const ms = atNow && s.hour === null ? nowMs : hours[hour].at;
     const anchorMs = Math.floor(ms / MINUTE) * MINUTE;
     const face = faceAt(anchorMs, tz);
-    const chart = paipan(face, sex ?? 1, Number.isFinite(tz) ? tz : localTzOf(face));
+    // The offset in force at the instant itself: inside an hour the zone
+    // repeats, the face alone cannot tell the two passes apart.
+    const chart = paipan(face, sex ?? 1, Number.isFinite(tz) ? tz : Math.round((face.getTime() - anchorMs) / MINUTE));
     dayJ = chart.pillars[2].jiazi;
     hourJ = chart.pillars[3].jiazi;
     anchor = face;
