@@ -71,11 +71,8 @@ export function localTzOf(when) {
   const local = new Date(2000, 0, 1);
   local.setFullYear(when.getUTCFullYear(), when.getUTCMonth(), when.getUTCDate());
   local.setHours(when.getUTCHours(), when.getUTCMinutes(), 0, 0);
-  // The local fields read as UTC, minus the instant: the offset to the second.
-  const face = new Date(0);
-  face.setUTCFullYear(local.getFullYear(), local.getMonth(), local.getDate());
-  face.setUTCHours(local.getHours(), local.getMinutes(), local.getSeconds(), local.getMilliseconds());
-  return Math.round((face.getTime() - local.getTime()) / 60000) + 0;
+  // The face of that instant minus the instant: the offset to the second.
+  return Math.round((clockOfInstant(local.getTime()).getTime() - local.getTime()) / 60000) + 0;
 }
 
 /** Day number of a proleptic Gregorian date, month 1–12. */
