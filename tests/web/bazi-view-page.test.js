@@ -1,8 +1,9 @@
-// The page controller's pure helpers: the stored tab, the stored natal chart
-// and the walker's message when nothing is found.
+// The page's pure helpers: the stored tab, the stored natal chart and the
+// walker's message when nothing is found.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { sideOf, readBen, noHitMessage } from '../../web/bazi/app.js';
+import { sideOf, readBen } from '../../web/bazi/state.js';
+import { noHitMessage } from '../../web/bazi/search.js';
 import { clockDate } from '../../web/shared/calendar.js';
 
 test('the stored tab: "xc" and "ming" open 命盘, anything else 时盘', () => {

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import SHANGJING from '../../web/shared/zhouyi-shangjing.js';
 import XIAJING from '../../web/shared/zhouyi-xiajing.js';
 import CHUAN from '../../web/shared/zhouyi-chuan.js';
@@ -11,7 +11,6 @@ import { HEXES, placeLabel } from '../../web/shared/zhouyi.js';
 import { toSimplified } from '../../web/shared/language.js';
 
 const RECORDS = [...SHANGJING, ...XIAJING];
-const CLASSIC_JSON = process.env.ZHOUYI_CLASSIC ?? '/work/shared/data/zhouyi/zhouyi-classic.json';
 
 const placesOf = (h) => [...h.yao, ...(h.yong ? [h.yong] : [])];
 const renderingsOf = (h) => [h.bh, h.yi, ...placesOf(h).map((t) => t[2]), ...CHUAN[h.n]];
@@ -94,12 +93,13 @@ test('descriptions stay under the cut: the line renderings', () => {
 // Great Image, lines and Small Images, 用九/用六) as received.
 const CLASSIC_DIGEST = '52cf5f0cbbfd8fe66c5db3942272b9963cf3bc8054138dd562a5eeee5ce516e3';
 
+const sha256 = (text) => createHash('sha256').update(text).digest('hex');
+const classicalJson = (h) => JSON.stringify([h.n, h.name, h.sym, h.py, h.gua, h.tuan, h.xiang,
+  h.yao.map((t) => [t[0], t[1]]), h.yong ? [h.yong[0], h.yong[1]] : null]);
+
 function classicalDigest(list) {
   const hash = createHash('sha256');
-  for (const h of list) {
-    hash.update(JSON.stringify([h.n, h.name, h.sym, h.py, h.gua, h.tuan, h.xiang,
-      h.yao.map((t) => [t[0], t[1]]), h.yong ? [h.yong[0], h.yong[1]] : null]));
-  }
+  for (const h of list) hash.update(classicalJson(h));
   return hash.digest('hex');
 }
 
@@ -107,8 +107,20 @@ test('the classical text is the received text as checked in', () => {
   assert.equal(classicalDigest(RECORDS), CLASSIC_DIGEST);
 });
 
-test('the classical text equals its checked source, the judgements above all', { skip: !existsSync(CLASSIC_JSON) && 'source not present' }, () => {
-  const classic = JSON.parse(readFileSync(CLASSIC_JSON, 'utf8'));
-  assert.deepEqual(RECORDS.map((h) => h.gua), classic.map((h) => h.gua));
-  assert.equal(classicalDigest(classic), classicalDigest(RECORDS));
+// Digests of each hexagram taken from the checked source, kept beside the
+// tests so that a change names the hexagram, and its judgement above all.
+const SOURCE_DIGESTS = readFileSync(new URL('reference/zhouyi-classic.sha256', import.meta.url), 'utf8')
+  .split('\n')
+  .filter((line) => line && !line.startsWith('#'))
+  .map((line) => {
+    const [n, name, gua, whole] = line.split('\t');
+    return { n: Number(n), name, gua, whole };
+  });
+
+test('every hexagram equals its checked source, the judgements above all', () => {
+  assert.deepEqual(SOURCE_DIGESTS.map((d) => d.n), RECORDS.map((h) => h.n));
+  const judgements = RECORDS.filter((h, i) => sha256(h.gua) !== SOURCE_DIGESTS[i].gua).map((h) => `${h.n} ${h.name}`);
+  assert.deepEqual(judgements, [], 'judgements that differ from the source');
+  const records = RECORDS.filter((h, i) => sha256(classicalJson(h)) !== SOURCE_DIGESTS[i].whole).map((h) => `${h.n} ${h.name}`);
+  assert.deepEqual(records, [], 'hexagrams whose classical text differs from the source');
 });

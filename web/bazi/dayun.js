@@ -7,7 +7,7 @@
 // the UTC fields), so a given offset gives the same days in every zone.
 
 import { GAN_YY, dayIndexOf, hourGanIndex, jiaziIndex } from '../shared/ganzhi.js';
-import { clockDate, civilOfClock } from '../shared/calendar.js';
+import { clockDate, civilOfClock, clockOfInstant } from '../shared/calendar.js';
 import { termTable, lichunOf, yearJiazi, monthJiazi } from '../shared/solar.js';
 import { paipan, absOf, localTzOf } from './bazi.js';
 
@@ -104,22 +104,13 @@ function monthBounds(year, m) {
   return { from: months[m].ms, to: m < 11 ? months[m + 1].ms : lichunOf(year + 1) };
 }
 
-// A clock: instants to faces and back, at a fixed offset or at the machine's
-// own offset of the moment (`localTzOf`, the one place that asks the machine).
+// A clock: instants to faces and back, at a fixed offset or on the machine's
+// clock (clockOfInstant one way, `localTzOf` of the face the other).
 function clockAt(tz) {
   if (Number.isFinite(tz)) {
-    return { faceOf: (ms) => new Date(ms + tz * MINUTE), instantOf: (face) => absOf(face, tz) };
+    return { faceOf: (ms) => clockOfInstant(ms, tz), instantOf: (face) => absOf(face, tz) };
   }
-  return {
-    faceOf(ms) {
-      // A face near the right one gives the offset; the face it yields gives
-      // it again, settled except inside an hour that the zone skips or repeats.
-      let off = localTzOf(new Date(ms));
-      off = localTzOf(new Date(ms + off * MINUTE));
-      return new Date(ms + off * MINUTE);
-    },
-    instantOf: (face) => absOf(face, localTzOf(face)),
-  };
+  return { faceOf: (ms) => clockOfInstant(ms), instantOf: (face) => absOf(face, localTzOf(face)) };
 }
 
 /**

@@ -169,3 +169,10 @@ export function stepTo(pins, from, dir, opts = {}) {
   const r = search(pins, { from, sex, years, dir, tz, limit: 1, exclusive: true });
   return { hit: r.results[0] ?? null, conflict: r.conflict ?? null, days: r.days };
 }
+
+/** Text of the walker when stepTo ran out: it names the last year scanned. */
+export function noHitMessage(from, dir, years = 200) {
+  const y = from.getUTCFullYear();
+  if (dir > 0) return `自此往后，至 ${Math.min(y + years, YEAR_MAX + 1) - 1} 年再无合于所钉者。`;
+  return `自此往前，至 ${Math.max(y - years, YEAR_MIN - 1) + 1} 年再无合于所钉者。`;
+}

@@ -4,7 +4,11 @@
 
 const pad2 = (v) => String(v).padStart(2, '0');
 
-/** "+08:00", "-03:30"; zero reads "±00:00" so it cannot pass for "+0". */
+/**
+ * An offset in minutes east, bare: "+08:00", "-03:30"; zero reads "±00:00" so
+ * it cannot pass for "+0". (chart-link.js's tzLabel is the link's form,
+ * "UTC+08:00" with zero "UTC+00:00".)
+ */
 export function tzLabel(min) {
   const sign = min > 0 ? '+' : min < 0 ? '-' : '±';
   const a = Math.abs(min);

@@ -4,8 +4,9 @@
 
 import { GAN, ZHI, GAN_WX, ZHI_WX, jiaziName } from '../shared/ganzhi.js';
 import { YEAR_MIN, YEAR_MAX, VERIFIED_MIN, VERIFIED_MAX } from '../shared/solar.js';
-import { clockDate, civilOfClock } from '../shared/calendar.js';
-import { paipan, localTzOf } from './bazi.js';
+import { clockDate, civilOfClock, clockOfInstant } from '../shared/calendar.js';
+import { esc } from '../shared/html.js';
+import { paipan, PILLARS } from './bazi.js';
 import { SHISHEN_NOTE, SHENSHA_TONE } from './data.js';
 import { between, XC_OPTS, HE_SIDE } from './xingchong.js';
 import { stepOfYear, liunian, liuyue, flowAt, liuri, liushi } from './dayun.js';
@@ -14,13 +15,6 @@ export const SHI_NAME = Object.freeze(ZHI.map((z) => `${z}时`));
 
 const MINUTE = 60000;
 const HOUR = 3600000;
-
-const esc = (v) =>
-  String(v ?? '')
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;');
 
 /** Two-character name of a jiazi index. */
 export const nameOf = (j) => jiaziName(j);
@@ -38,6 +32,52 @@ export function benZi(pil, i, part) {
     `<span class="zi zi--still" data-k="${i}${part}" data-wx="${esc(wx)}">` +
     `<b>${esc(ch)}</b><span class="zi__wx">${esc(wx)}</span></span>`
   );
+}
+
+// The time board's pins, in the order the held row lists them.
+export const PIN_ORDER = Object.freeze(['0g', '1g', '2g', '3g', '0z', '1z', '2z', '3z']);
+
+/** The pinnable large characters of the time board, for gridHtml. */
+export function pinZiOf(pins) {
+  return (pil, i, part) => {
+    const k = `${i}${part}`;
+    const ch = part === 'g' ? pil.gan : pil.zhi;
+    const wx = part === 'g' ? pil.ganWx : pil.zhiWx;
+    const on = pins[k] === ch;
+    const label = `${PILLARS[i]}${part === 'g' ? '天干' : '地支'} ${ch}，${on ? '已钉，点此释放' : '点此钉住'}`;
+    return (
+      `<button type="button" class="zi" data-pin data-k="${k}" data-zi="${esc(ch)}" data-wx="${esc(wx)}" ` +
+      `aria-pressed="${on}" aria-label="${esc(label)}"><b>${esc(ch)}</b><span class="zi__wx">${esc(wx)}</span></button>`
+    );
+  };
+}
+
+const pinLabel = (k) => (k === '2g' ? '日主' : PILLARS[Number(k[0])].replace('柱', '') + (k[1] === 'g' ? '干' : '支'));
+
+/** The held pins, each a button that releases it; '' when nothing is pinned. */
+export function heldHtml(pins) {
+  return PIN_ORDER.filter((k) => pins[k])
+    .map((k) => {
+      const ch = pins[k];
+      const place = `grid-column:${Number(k[0]) + 1};grid-row:${k[1] === 'g' ? 1 : 2}`;
+      return (
+        `<button type="button" class="held" data-unpin="${k}" style="${place}" aria-label="${esc(`释放 ${pinLabel(k)} ${ch}`)}">` +
+        `<span class="held__pos">${esc(pinLabel(k))}</span>` +
+        `<span class="held__zi" data-wx="${esc(wxOf(ch))}">${esc(ch)}</span>` +
+        '<span class="held__x" aria-hidden="true">✕</span></button>'
+      );
+    })
+    .join('');
+}
+
+/** The walker's four pillars of a chart, the pinned characters marked. */
+export function foundZhuHtml(chart, pins) {
+  return chart.pillars
+    .map((p, i) => {
+      const b = (part, ch, wx) => `<b data-wx="${wx}"${pins[`${i}${part}`] ? ' class="is-pinned"' : ''}>${ch}</b>`;
+      return `<span>${b('g', p.gan, p.ganWx)}${b('z', p.zhi, p.zhiWx)}</span>`;
+    })
+    .join('');
 }
 
 const small = (text) => `<span class="grid__cell--small">${esc(text)}</span>`;
@@ -98,11 +138,7 @@ export function gridHtml(pillars, zi) {
 
 // The machine's clock: instants to clock dates (the face in the UTC fields).
 // `tz` fixes the clock at an offset instead; the page always uses the machine's.
-function faceAt(ms, tz) {
-  if (Number.isFinite(tz)) return new Date(ms + tz * MINUTE);
-  const t = new Date(ms);
-  return clockDate(t.getFullYear(), t.getMonth(), t.getDate(), t.getHours(), t.getMinutes());
-}
+const faceAt = clockOfInstant;
 
 const sameDay = (rec, face) =>
   rec.y === face.getUTCFullYear() && rec.m === face.getUTCMonth() && rec.d === face.getUTCDate();
@@ -160,7 +196,9 @@ export function flowOf(luck, sel, sex, nowMs = Date.now(), tz) {
     const ms = atNow && s.hour === null ? nowMs : hours[hour].at;
     const anchorMs = Math.floor(ms / MINUTE) * MINUTE;
     const face = faceAt(anchorMs, tz);
-    const chart = paipan(face, sex ?? 1, Number.isFinite(tz) ? tz : localTzOf(face));
+    // The offset in force at the instant itself: inside an hour the zone
+    // repeats, the face alone cannot tell the two passes apart.
+    const chart = paipan(face, sex ?? 1, Number.isFinite(tz) ? tz : Math.round((face.getTime() - anchorMs) / MINUTE));
     dayJ = chart.pillars[2].jiazi;
     hourJ = chart.pillars[3].jiazi;
     anchor = face;

@@ -1,6 +1,6 @@
 // Reading a Qi Men plate: seasonal states, door against palace, stem omens,
 // palace scores and the verdict on a question about one of nine subjects.
-import { GAN, SHENG, KE } from '../shared/ganzhi.js';
+import { GAN, SHENG, KE, relation } from '../shared/ganzhi.js';
 import { GONG, STAR, STAR_JI, MEN, KEYING } from './qimen.js';
 
 export const SHEN_SAY = {
@@ -113,21 +113,17 @@ export const SHI = [
   },
 ];
 
+// Seasonal states by how a phase stands to the month's (ganzhi.js `relation`).
+const MEN_STATE = { he: '旺', shengTi: '相', tiSheng: '休', tiKe: '囚', keTi: '死' };
+// One place off from the doors' rule.
+const STAR_STATE = { he: '相', tiSheng: '旺', shengTi: '废', tiKe: '休', keTi: '囚' };
+
 export function menState(wx, yueWx) {
-  if (wx === yueWx) return '旺';
-  if (SHENG[yueWx] === wx) return '相';
-  if (SHENG[wx] === yueWx) return '休';
-  if (KE[wx] === yueWx) return '囚';
-  return '死';
+  return MEN_STATE[relation(wx, yueWx)];
 }
 
-// One place off from the doors' rule.
 export function starState(wx, yueWx) {
-  if (wx === yueWx) return '相';
-  if (SHENG[wx] === yueWx) return '旺';
-  if (SHENG[yueWx] === wx) return '废';
-  if (KE[wx] === yueWx) return '休';
-  return '囚';
+  return STAR_STATE[relation(wx, yueWx)];
 }
 
 export function strong(state) {

@@ -5,6 +5,7 @@ import {
   GAN, ZHI, ZHI_WX, KE, dayJiaziOf, hourGanIndex, jiaziIndex, jiaziName,
 } from '../shared/ganzhi.js';
 import { TERMS } from '../shared/solar.js';
+import { LAYOUT as JIUGONG_LAYOUT, RING as JIUGONG_RING, palaceStep, palacesWith } from '../shared/jiugong.js';
 import {
   JU_OF_TERM, YUAN, yuanOfDay, termAt, termAfter, isYang, zhirun, rijia, yuejia, nianjia,
 } from './dingju.js';
@@ -12,20 +13,10 @@ import { KEYING } from './keying.js';
 
 export { JU_OF_TERM, YUAN, yuanOfDay, termAt, termAfter, KEYING };
 
-export const GONG = {
-  1: { gua: '坎', dir: '北', wx: '水' },
-  2: { gua: '坤', dir: '西南', wx: '土' },
-  3: { gua: '震', dir: '东', wx: '木' },
-  4: { gua: '巽', dir: '东南', wx: '木' },
-  5: { gua: '中', dir: '中', wx: '土' },
-  6: { gua: '乾', dir: '西北', wx: '金' },
-  7: { gua: '兑', dir: '西', wx: '金' },
-  8: { gua: '艮', dir: '东北', wx: '土' },
-  9: { gua: '离', dir: '南', wx: '火' },
-};
+export const GONG = palacesWith(['gua', 'dir', 'wx']);
 
-export const LAYOUT = [4, 9, 2, 3, 5, 7, 8, 1, 6];
-export const RING = [1, 8, 3, 4, 9, 2, 7, 6];
+export const LAYOUT = [...JIUGONG_LAYOUT];
+export const RING = [...JIUGONG_RING];
 
 export const STAR = {
   1: { name: '天蓬', wx: '水' },
@@ -80,7 +71,7 @@ const NINE = [1, 2, 3, 4, 5, 6, 7, 8, 9];
 const mod = (a, n) => ((a % n) + n) % n;
 
 // k palace numbers from g, through 5, wrapping 9 → 1 (negative k goes backward).
-const step = (g, k) => mod(g - 1 + k, 9) + 1;
+const step = palaceStep;
 
 // Ring position; the centre lodges with 坤.
 const ringPos = (g) => RING.indexOf(g === 5 ? 2 : g);

@@ -33,18 +33,33 @@ export function utcMs(y, m0 = 0, d = 1, h = 0, mi = 0, s = 0) {
   return t.getTime();
 }
 
-/** A new clock date with this wall-clock face (proleptic Gregorian, month from 0). */
+/**
+ * A new clock date with this wall-clock face: proleptic Gregorian at every
+ * year, month from 0, as Date.UTC counts. (chart-link.js has a clockDate of
+ * its own that takes a face object on the civil calendar, month from 1.)
+ */
 export function clockDate(y, m0 = 0, d = 1, h = 0, mi = 0) {
   return new Date(utcMs(y, m0, d, h, mi, 0));
 }
 
-/** The present moment as a clock date: the machine's local wall clock, copied field by field. */
-export function clockNow() {
-  const now = new Date();
+/**
+ * The wall clock at instant `ms` as a clock date: at `tzMin` minutes east of
+ * UTC when given, else the machine's clock, its local fields copied one by
+ * one (so an hour the zone repeats reads as it was lived, the second pass
+ * included). The one way from an instant to a clock face.
+ */
+export function clockOfInstant(ms, tzMin) {
+  if (Number.isFinite(tzMin)) return new Date(ms + tzMin * 60000);
+  const at = new Date(ms);
   const t = new Date(0);
-  t.setUTCFullYear(now.getFullYear(), now.getMonth(), now.getDate());
-  t.setUTCHours(now.getHours(), now.getMinutes(), now.getSeconds(), now.getMilliseconds());
+  t.setUTCFullYear(at.getFullYear(), at.getMonth(), at.getDate());
+  t.setUTCHours(at.getHours(), at.getMinutes(), at.getSeconds(), at.getMilliseconds());
   return t;
+}
+
+/** The present moment as a clock date on the machine's clock. */
+export function clockNow() {
+  return clockOfInstant(Date.now());
 }
 
 /**
@@ -56,11 +71,8 @@ export function localTzOf(when) {
   const local = new Date(2000, 0, 1);
   local.setFullYear(when.getUTCFullYear(), when.getUTCMonth(), when.getUTCDate());
   local.setHours(when.getUTCHours(), when.getUTCMinutes(), 0, 0);
-  // The local fields read as UTC, minus the instant: the offset to the second.
-  const face = new Date(0);
-  face.setUTCFullYear(local.getFullYear(), local.getMonth(), local.getDate());
-  face.setUTCHours(local.getHours(), local.getMinutes(), local.getSeconds(), local.getMilliseconds());
-  return Math.round((face.getTime() - local.getTime()) / 60000) + 0;
+  // The face of that instant minus the instant: the offset to the second.
+  return Math.round((clockOfInstant(local.getTime()).getTime() - local.getTime()) / 60000) + 0;
 }
 
 /** Day number of a proleptic Gregorian date, month 1–12. */

@@ -2,33 +2,23 @@
 // facing stars, the four patterns and further marks, annual stars, and the
 // state and tone of each star. Pure; nothing here throws.
 import { lichunOf } from '../shared/solar.js';
+import { LAYOUT, RING, palaceStep, palacesWith } from '../shared/jiugong.js';
 
-export const GONG = Object.freeze({
-  1: { gua: '坎', dir: '北' },
-  2: { gua: '坤', dir: '西南' },
-  3: { gua: '震', dir: '东' },
-  4: { gua: '巽', dir: '东南' },
-  5: { gua: '中', dir: '中' },
-  6: { gua: '乾', dir: '西北' },
-  7: { gua: '兑', dir: '西' },
-  8: { gua: '艮', dir: '东北' },
-  9: { gua: '离', dir: '南' },
-});
+export const GONG = Object.freeze(palacesWith(['gua', 'dir']));
 
 // Lo Shu path: the centre star reaches palace FLY[k] at step k.
 export const FLY = Object.freeze([5, 6, 7, 8, 9, 1, 2, 3, 4]);
 
 // Board rows, south at the top and east on the left.
-export const LAYOUT = Object.freeze([4, 9, 2, 3, 5, 7, 8, 1, 6]);
+export { LAYOUT };
 
 export const YUAN = Object.freeze(['地元', '天元', '人元']);
 
-const CLOCKWISE_PALACES = [1, 8, 3, 4, 9, 2, 7, 6];
 const CARDINAL = [1, 3, 7, 9];
 
 export const SHAN = Object.freeze(
   [...'壬子癸丑艮寅甲卯乙辰巽巳丙午丁未坤申庚酉辛戌乾亥'].map((name, i) => {
-    const gong = CLOCKWISE_PALACES[Math.floor(i / 3)];
+    const gong = RING[Math.floor(i / 3)];
     const yuan = i % 3;
     // The school's polarity: in cardinal palaces only 地元 flies forward, in
     // corner palaces only 地元 flies backward.
@@ -135,7 +125,7 @@ export function yearStar(y) {
 export function fly(centre, forward = true) {
   const out = {};
   FLY.forEach((palace, k) => {
-    out[palace] = mod(centre - 1 + (forward ? k : -k), 9) + 1;
+    out[palace] = palaceStep(centre, forward ? k : -k);
   });
   return out;
 }
