@@ -30,7 +30,15 @@ export function mountQimen(doc = document) {
   const win = doc.defaultView;
   const el = Object.fromEntries(IDS.map((id) => [id, doc.getElementById(id)]));
   const state = createState(nowMinute());
-  const page = { doc, win, el, state, render, nowMinute };
+  // A region is rewritten only when its markup changed: paging through plates
+  // leaves most panes as they were, and an untouched pane costs no layout.
+  const written = new Map();
+  const put = (node, html) => {
+    if (written.get(node) === html) return;
+    written.set(node, html);
+    node.innerHTML = html;
+  };
+  const page = { doc, win, el, state, render, nowMinute, put };
 
   const board = mountBoard(page);
   const side = mountSide(page);

@@ -14,18 +14,18 @@ export function mountBoard(page) {
   const { el, state } = page;
 
   function render(plate, reading) {
-    el.shi.innerHTML = shiButtons(state.shi);
+    page.put(el.shi, shiButtons(state.shi));
     const sel = state.sel ?? reading.yong[0].gong;
-    el.pan.innerHTML = panHtml(plate, reading, sel);
+    page.put(el.pan, panHtml(plate, reading, sel));
     const w = wenHtml(plate, reading);
     el.wenSub.textContent = w.sub;
-    el.wen.innerHTML = w.html;
+    page.put(el.wen, w.html);
     const g = gongHtml(plate, sel);
     el.gongSub.textContent = g.sub;
-    el.gong.innerHTML = g.html;
+    page.put(el.gong, g.html);
     const ge = geHtml(plate);
     el.geSub.textContent = ge.sub;
-    el.ge.innerHTML = ge.html;
+    page.put(el.ge, ge.html);
   }
 
   function pick(g, refocus) {

@@ -36,7 +36,7 @@ export function mountSide(page) {
 
   function drawJu(plate) {
     const ju = juHtml(plate, state.tzMin ?? undefined);
-    el.ju.innerHTML = ju.html;
+    page.put(el.ju, ju.html);
     el.juNote.textContent = ju.note || '—';
   }
 

@@ -32,7 +32,7 @@ export function mountZe(page) {
       b.setAttribute('aria-checked', String(Number(b.dataset.d) === state.days));
     }
     el.zeNight.checked = state.night;
-    el.ze.innerHTML = zeHtml(list, slotOf(state.when, jia).getTime(), byDay);
+    page.put(el.ze, zeHtml(list, slotOf(state.when, jia).getTime(), byDay));
   }
 
   el.ze.addEventListener('click', (e) => {
