@@ -2,7 +2,11 @@
 // closing, and the seals that must not open it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
 import { serveShellRules, newWatchedPage, launchBrowser, toolPage } from './chrome-server.js';
+
+const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 
 let server;
 let browser;
@@ -14,6 +18,7 @@ const SHEET_ONLY = `<!doctype html><html lang="zh-Hans"><head><meta charset="utf
 before(async () => {
   server = await serveShellRules({ pages: { 'bazi.html': toolPage(), 'sheet-only.html': SHEET_ONLY } });
   browser = await launchBrowser();
+  await mkdir(SHOTS, { recursive: true });
 });
 
 after(async () => {
@@ -343,5 +348,36 @@ test('the portal\'s button seal opens on click and keeps its own title', async (
     assert.deepEqual(problems, []);
   } finally {
     await context.close();
+  }
+});
+
+test('the seal shows no tooltip while its menu is open, and gets it back on every way of closing', async () => {
+  const title = (page, seal) => page.locator(seal).first().getAttribute('title');
+  const cases = [
+    // [page path, seal, how to open, how to close, the seal's own title]
+    ['bazi.html', '.seal--home', (p) => p.click('.seal--home', { button: 'right' }), (p) => p.keyboard.press('Escape'), '返回Vesmire首页；右键或长按选择强调色'],
+    ['bazi.html', '.seal--home', async (p) => { await p.focus('.seal--home'); await p.keyboard.press('Shift+F10'); }, (p) => p.keyboard.press('Enter'), '返回Vesmire首页；右键或长按选择强调色'],
+    ['bazi.html', '.seal--home', (p) => p.click('.seal--home', { button: 'right' }), (p) => p.mouse.click(1000, 700), '返回Vesmire首页；右键或长按选择强调色'],
+    ['', '.seal--vesmire', (p) => p.locator('.seal--vesmire').first().click({ force: true }), (p) => p.keyboard.press('Tab'), '右键或长按选择强调色'],
+  ];
+  for (const [i, [path, seal, open, close, own]] of cases.entries()) {
+    const { context, page, problems } = await openTool({}, path);
+    try {
+      assert.equal(await title(page, seal), own, String(i));
+      await open(page);
+      assert.equal(await page.evaluate(() => !document.getElementById('themeMenu').hidden), true, String(i));
+      assert.equal(await title(page, seal), null, String(i));
+      // Nothing under the open menu carries a tooltip of its own.
+      assert.equal(await page.locator('#themeMenu [title]').count(), 0, String(i));
+      if (i === 0) {
+        await page.screenshot({ path: SHOTS + 'accent-menu-open.png', clip: { x: 0, y: 0, width: 480, height: 360 } });
+      }
+      await close(page);
+      await page.waitForFunction(() => document.getElementById('themeMenu').hidden);
+      assert.equal(await title(page, seal), own, String(i));
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
   }
 });

@@ -1,10 +1,12 @@
 // The date and time dial on a small fixture page, served with the real shared modules.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, serveFixture } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/dial/', import.meta.url));
+const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 
 let server;
 let browser;
@@ -12,6 +14,7 @@ let browser;
 before(async () => {
   server = await serveFixture(FIXTURE, 'dial-web-');
   browser = await launchBrowser();
+  await mkdir(SHOTS, { recursive: true });
 });
 
 after(async () => {
@@ -279,5 +282,58 @@ test('a wall time that the machine zone skips is still a time of the dial', asyn
   assert.equal(await page.evaluate(() => window.dial.now()), '2024-03-10T02:30');
   await page.keyboard.press('ArrowUp');
   assert.equal(await shown(page), '2024 03 10 03 30');
+  await close();
+});
+
+test('typing replaces a cell however it was reached, even a click into a cell that has focus', async () => {
+  const { page, errors, close } = await open();
+  const month = '#cells .cell[data-key="m"]';
+  // Each way ends with the month focused and its text as it was; "10" then
+  // replaces the month and moves on to the day.
+  const ways = {
+    'click': () => page.click(val('m')),
+    'second click on the focused cell': async () => {
+      await page.click(val('m'));
+      await page.click(val('m'), { position: { x: 2, y: 5 } });
+    },
+    'click, caret moved to the end': async () => {
+      await page.click(val('m'));
+      await page.keyboard.press('End');
+    },
+    'Tab from the year': async () => {
+      await page.focus(val('y'));
+      await page.keyboard.press('Tab');
+    },
+    'Shift+Tab from the day': async () => {
+      await page.focus(val('d'));
+      await page.keyboard.press('Shift+Tab');
+    },
+    'a full year typed before': async () => {
+      await page.click(val('y'));
+      await page.keyboard.type('2026');
+    },
+    'a step with the arrow key first': async () => {
+      await page.click(val('m'));
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowUp');
+    },
+  };
+  for (const [way, reach] of Object.entries(ways)) {
+    await page.evaluate(() => window.dial.at(2026, 12, 20, 8, 30));
+    await page.click('body', { position: { x: 900, y: 600 } });
+    await reach();
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.cell')?.dataset.key), 'm', way);
+    assert.equal(await page.$eval(val('m'), (e) => e.value), '12', way);
+    await page.keyboard.type('10');
+    assert.equal(await shown(page), '2026 10 20 08 30', way);
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.cell')?.dataset.key), 'd', way);
+    // The day was not touched: the next digits replace it in turn.
+    await page.keyboard.type('0');
+    assert.equal(await page.$eval(val('d'), (e) => e.value), '0', way);
+    await page.keyboard.press('Escape');
+  }
+  await page.$eval(month, (cell) => cell.scrollIntoView());
+  await page.screenshot({ path: SHOTS + 'dial-typed-month.png', clip: { x: 0, y: 0, width: 700, height: 140 } });
+  assert.deepEqual(errors, []);
   await close();
 });

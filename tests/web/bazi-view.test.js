@@ -105,9 +105,9 @@ test('the flow panel of a birth: ages, the start note, nav limits and the now bu
   const html = flowPanelHtml(flowOf(luck, { year: 1995, month: 0, step: 0, day: null, hour: null }, 1, NOW, TZ));
   assert.ok(html.includes('8 岁 3 月起运 · 顺行'));
   const step = html.match(/data-flow="step">.*?<\/div>/)[0];
-  assert.ok(step.includes('童限') && step.includes('1990–1997 · 1岁'));
+  assert.ok(step.includes('童限') && step.includes('<span>1990–1997</span> · <span>1岁</span>'));
   assert.match(step, /data-nav="-1"[^>]*disabled/);
-  assert.ok(html.includes('<span class="flow__sub">1995 · 6岁</span>'));
+  assert.ok(html.includes('<span class="flow__sub"><span>1995</span> · <span>6岁</span></span>'));
   assert.doesNotMatch(html, /data-now hidden/);
 
   const before = flowPanelHtml(flowOf(luck, { year: 1985, month: 0, step: null, day: null, hour: null }, 1, NOW, TZ));

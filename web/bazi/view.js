@@ -240,6 +240,11 @@ const gzHtml = (j) => {
   return `<span data-wx="${GAN_WX[j % 10]}">${g}</span><span data-wx="${ZHI_WX[j % 12]}">${z}</span>`;
 };
 
+// Each part of a row's note ("2018–2027", "29岁") keeps to one line; a narrow
+// panel wraps only between the parts.
+const noteHtml = (note) =>
+  note ? note.split(' · ').map((part) => `<span>${esc(part)}</span>`).join(' · ') : '';
+
 function rowHtml(kind, label, pillar, note, prevOff, nextOff) {
   const nav = (dir, glyph, words, off) =>
     `<button type="button" class="flow__nav" data-nav="${dir}" aria-label="${esc(words + label)}"${off ? ' disabled' : ''}>${glyph}</button>`;
@@ -247,7 +252,7 @@ function rowHtml(kind, label, pillar, note, prevOff, nextOff) {
     `<div class="flow__row" data-flow="${kind}">` +
     `<span class="flow__label">${esc(label)}</span>` +
     `<span class="flow__gz" aria-live="polite">${pillar}</span>` +
-    `<span class="flow__sub">${esc(note)}</span>` +
+    `<span class="flow__sub">${noteHtml(note)}</span>` +
     nav(-1, '‹', '上一个', prevOff) +
     nav(1, '›', '下一个', nextOff) +
     '</div>'

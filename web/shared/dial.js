@@ -228,7 +228,10 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
     );
 
     // Focus selects the whole text so typing replaces it; the mouse-up of the
-    // click that focused would otherwise collapse the selection.
+    // click that focused would otherwise collapse the selection. A click on a
+    // cell that already has focus puts a caret in, so the first digit typed
+    // into a cell that holds its shown value replaces it outright: a caret in
+    // a full cell would drop the digit (the length limit) or mix old and new.
     let pressedUnfocused = false;
     input.addEventListener('mousedown', () => {
       pressedUnfocused = doc.activeElement !== input;
@@ -240,15 +243,23 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
     input.addEventListener('focus', () => input.select());
     input.addEventListener('blur', () => commit(part));
 
-    input.addEventListener('input', () => {
-      const clean = input.value.replace(/\D/g, '').slice(0, f.len);
+    function took(text) {
+      const clean = text.replace(/\D/g, '').slice(0, f.len);
       if (clean !== input.value) input.value = clean;
       typed.add(f.key);
       if (clean.length === f.len) {
         commit(part);
         parts[i + 1]?.input.focus();
       }
+    }
+
+    input.addEventListener('beforeinput', (e) => {
+      if (typed.has(f.key) || e.inputType !== 'insertText' || e.data === null) return;
+      e.preventDefault();
+      took(e.data);
     });
+
+    input.addEventListener('input', () => took(input.value));
 
     input.addEventListener('keydown', (e) => {
       switch (e.key) {

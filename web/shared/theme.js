@@ -124,11 +124,18 @@
       return !menu.hidden;
     }
 
+    function sealTitle(seal) {
+      return seal.tagName === 'A' ? '返回Vesmire首页；右键或长按选择强调色' : '右键或长按选择强调色';
+    }
+
     function close(refocus) {
       if (!isOpen()) return;
       menu.hidden = true;
       var seal = opener;
-      if (seal) seal.setAttribute('aria-expanded', 'false');
+      if (seal) {
+        seal.setAttribute('aria-expanded', 'false');
+        seal.title = sealTitle(seal);
+      }
       if (refocus && seal) seal.focus();
     }
 
@@ -138,6 +145,8 @@
       markRows();
       menu.hidden = false;
       seal.setAttribute('aria-expanded', 'true');
+      // The seal's tooltip would stand over the rows next to it.
+      seal.removeAttribute('title');
       var width = document.documentElement.clientWidth || window.innerWidth;
       var height = document.documentElement.clientHeight || window.innerHeight;
       var left = Math.max(EDGE, Math.min(x, width - menu.offsetWidth - EDGE));
@@ -205,7 +214,7 @@
       seal.setAttribute('aria-haspopup', 'menu');
       seal.setAttribute('aria-controls', 'themeMenu');
       seal.setAttribute('aria-expanded', 'false');
-      seal.title = isLink ? '返回Vesmire首页；右键或长按选择强调色' : '右键或长按选择强调色';
+      seal.title = sealTitle(seal);
 
       seal.addEventListener('contextmenu', function (e) {
         e.preventDefault();
