@@ -51,6 +51,9 @@ target_link_libraries(vesmire PRIVATE vesmire_shell vesmire_web_table)
 # Navigation policy, sign-in return, outside links and the application menu.
 target_sources(vesmire_platform PRIVATE platform/menu.cpp)
 target_sources(vesmire_platform_probe PRIVATE platform/menu_probe.cpp)
+# Minimising as a window manager does goes through Xlib.
+pkg_check_modules(PROBE_X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(vesmire_platform_probe PRIVATE PkgConfig::PROBE_X11)
 target_sources(vesmire_shell PRIVATE
   main/parsed_url.cpp
   main/google_sign_in.cpp

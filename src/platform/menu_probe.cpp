@@ -2,6 +2,9 @@
 
 #include "platform/native.hpp"
 
+// Last: Xlib's macros clash with names in the headers above.
+#include <gdk/gdkx.h>
+
 namespace vesmire::platform {
 
 namespace {
@@ -127,6 +130,18 @@ void send_focus(const Window& window, bool gained) {
   event->focus_change.in = gained;
   gtk_widget_send_focus_change(top, event);
   gdk_event_free(event);
+}
+
+void set_minimised(const Window& window, bool minimised) {
+  GtkWidget* top = window.native()->window;
+  GdkWindow* shown = top ? gtk_widget_get_window(top) : nullptr;
+  if (!shown || !GDK_IS_X11_WINDOW(shown)) return;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(shown));
+  if (minimised)
+    XUnmapWindow(display, GDK_WINDOW_XID(shown));
+  else
+    XMapWindow(display, GDK_WINDOW_XID(shown));
+  XFlush(display);
 }
 
 }  // namespace vesmire::platform

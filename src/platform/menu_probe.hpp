@@ -38,4 +38,8 @@ ScreenPoint page_origin(const Window& window);
 // The window gains (or loses) the focus as the window manager would say.
 void send_focus(const Window& window, bool gained);
 
+// Minimises (or restores) the window as a window manager does: by unmapping
+// (or mapping) it behind the program's back.
+void set_minimised(const Window& window, bool minimised);
+
 }  // namespace vesmire::platform
