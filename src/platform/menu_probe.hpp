@@ -12,6 +12,7 @@ namespace vesmire::platform {
 struct ShownSubmenu {
   std::string label;
   std::vector<std::string> items;  // "-" for a separator
+  std::vector<std::string> shortcuts;  // as each item shows it ("Ctrl+Q"), "" for none
   bool enabled = true;
   bool open = false;  // its list is on screen
 };
