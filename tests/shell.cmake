@@ -24,10 +24,13 @@ add_executable(shell_program_tests cpp/shell/program_test.cpp)
 target_link_libraries(shell_program_tests PRIVATE PkgConfig::X11 GTest::gtest_main)
 target_compile_definitions(shell_program_tests PRIVATE
   VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>"
+  VESMIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  VESMIRE_BINARY_DIR="${PROJECT_BINARY_DIR}"
   VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(shell_program_tests vesmire)
+# One of them runs the README's start command, whose set-up and build check everything first.
 gtest_discover_tests(shell_program_tests TEST_PREFIX "shell.program." DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 60)
+  PROPERTIES TIMEOUT 150)
 
 # The real built-in pages in the real engine.
 add_executable(shell_real_pages_tests cpp/shell/real_pages_test.cpp)

@@ -2,8 +2,9 @@
 // The application menu as plain data: a bar of submenus, each with predefined
 // items (whose actions the platform performs itself) or custom items (which
 // reach the application's menu-event handler by identifier). Setting a menu
-// replaces the whole bar in every window. No item gets a keyboard shortcut,
-// so every key stays with the page.
+// replaces the whole bar in every window. Predefined items keep the desktop's
+// standard shortcut of their kind; the editing keys still reach the page's
+// fields first. Custom items get none.
 #include <functional>
 #include <optional>
 #include <string>

@@ -23,6 +23,13 @@
 
   var root = document.documentElement;
 
+  // Hidden or minimised, the page pauses its animations (chrome.css).
+  function markHidden() {
+    root.classList.toggle('is-hidden', document.visibilityState === 'hidden');
+  }
+  document.addEventListener('visibilitychange', markHidden);
+  markHidden();
+
   // Private modes may throw on any access; that counts as an empty store.
   function read(area, key) {
     try {

@@ -77,11 +77,50 @@ void on_item_activate(GtkMenuItem*, gpointer data) {
   }
 }
 
+// The desktop's standard shortcut of a predefined item's kind.
+struct Shortcut {
+  guint key = 0;
+  GdkModifierType modifiers = GdkModifierType(0);
+  bool bound = false;  // the window acts on it; otherwise it is only shown
+};
+
+Shortcut shortcut_of(MenuItemKind kind) {
+  // The editing keys stay with the page, whose fields act on them themselves:
+  // bound here, they would reach the window before the focused field.
+  switch (kind) {
+    case MenuItemKind::Quit: return {GDK_KEY_q, GDK_CONTROL_MASK, true};
+    case MenuItemKind::CloseWindow: return {GDK_KEY_w, GDK_CONTROL_MASK, true};
+    case MenuItemKind::Undo: return {GDK_KEY_z, GDK_CONTROL_MASK};
+    case MenuItemKind::Redo: return {GDK_KEY_z, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)};
+    case MenuItemKind::Cut: return {GDK_KEY_x, GDK_CONTROL_MASK};
+    case MenuItemKind::Copy: return {GDK_KEY_c, GDK_CONTROL_MASK};
+    case MenuItemKind::Paste: return {GDK_KEY_v, GDK_CONTROL_MASK};
+    case MenuItemKind::SelectAll: return {GDK_KEY_a, GDK_CONTROL_MASK};
+    default: return {};
+  }
+}
+
+GtkAccelGroup* accel_group_of(GtkWidget* window) {
+  auto* group = static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(window), "vesmire-accels"));
+  if (group) return group;
+  group = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(window), group);
+  g_object_set_data_full(G_OBJECT(window), "vesmire-accels", group, g_object_unref);
+  return group;
+}
+
 GtkWidget* make_item(const MenuItem& item, const std::shared_ptr<WindowNative>& native) {
   if (item.kind == MenuItemKind::Separator) return gtk_separator_menu_item_new();
-  // Plain labels: no mnemonic, and no accelerator is ever bound.
+  // Plain labels, no mnemonic; predefined items show their kind's shortcut.
   GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
   gtk_widget_set_sensitive(widget, item.enabled);
+  if (Shortcut shortcut = shortcut_of(item.kind); shortcut.key) {
+    if (shortcut.bound && native->window)
+      gtk_widget_add_accelerator(widget, "activate", accel_group_of(native->window), shortcut.key, shortcut.modifiers,
+                                 GTK_ACCEL_VISIBLE);
+    else
+      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(widget))), shortcut.key, shortcut.modifiers);
+  }
   g_signal_connect_data(
       widget, "activate", G_CALLBACK(on_item_activate), new Chosen{native, item},
       [](gpointer data, GClosure*) { delete static_cast<Chosen*>(data); }, GConnectFlags(0));

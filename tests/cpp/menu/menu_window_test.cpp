@@ -194,6 +194,72 @@ TEST_F(MenuWindow, NoKeyOpensTheBarInsteadOfReachingThePage) {
   for (const ShownSubmenu& submenu : shown_menu(main_window())) EXPECT_FALSE(submenu.open) << submenu.label;
 }
 
+TEST_F(MenuWindow, PredefinedItemsShowTheDesktopShortcuts) {
+  std::vector<std::vector<std::string>> shortcuts;
+  for (const ShownSubmenu& submenu : shown_menu(main_window())) shortcuts.push_back(submenu.shortcuts);
+  const std::vector<std::vector<std::string>> expected = {
+      {"Ctrl+Q"},
+      {"Ctrl+Z", "Shift+Ctrl+Z", "", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Ctrl+A"},
+      {"", "", "", "Ctrl+W"},
+      {""},
+  };
+  EXPECT_EQ(shortcuts, expected);
+  pop_up_submenu(main_window(), 1);
+  auto until = std::chrono::steady_clock::now() + 400ms;
+  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+  auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "menu-edit-shortcuts.png";
+  EXPECT_TRUE(save_window_picture(main_window(), png.string())) << png;
+  pop_up_submenu(main_window(), -1);
+}
+
+// The editing keys reach the page's field, which acts on them itself.
+TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
+  page(
+      "window.chords = []; const box = document.createElement('textarea'); box.id = 'keysbox';"
+      "box.value = '甲乙丙'; box.style.cssText = 'position:fixed;left:0;top:0;width:400px;height:200px;z-index:99';"
+      "box.addEventListener('keydown', (e) => chords.push((e.shiftKey ? 'Shift+' : '') + (e.ctrlKey ? 'Ctrl+' : '') + e.key));"
+      "document.body.append(box); box.focus(); box.setSelectionRange(3, 3);");
+  ScreenPoint origin = page_origin(main_window());
+  auto chord = [&](std::vector<const char*> names) { real_chord(origin.x + 100, origin.y + 100, names); };
+  auto value_becomes = [](const std::string& expected) {
+    return pump_until([&] { return page("return document.getElementById('keysbox').value") == expected; },
+                      SCRIPT_TIMEOUT);
+  };
+  struct Step {
+    std::vector<const char*> keys;
+    const char* value;  // the field's value after the keys, as JSON
+  };
+  const std::vector<Step> steps = {
+      {{"Control_L", "a"}, "\"甲乙丙\""},
+      {{"Control_L", "c"}, "\"甲乙丙\""},
+      {{"Control_L", "x"}, "\"\""},
+      {{"Control_L", "v"}, "\"甲乙丙\""},
+      {{"Control_L", "v"}, "\"甲乙丙甲乙丙\""},
+  };
+  for (const Step& step : steps) {
+    chord(step.keys);
+    EXPECT_TRUE(value_becomes(step.value)) << "step " << (&step - steps.data()) << ": "
+                                           << page("return [document.getElementById('keysbox').value, chords]");
+  }
+  EXPECT_EQ(page("return chords.filter((k) => !/(Control|Shift)$/.test(k)).join(' ')"),
+            "\"Ctrl+a Ctrl+c Ctrl+x Ctrl+v Ctrl+v\"");
+  // Select all acted on the field, not on the whole page.
+  EXPECT_EQ(page("return getSelection().toString()"), "\"\"");
+  page("document.getElementById('keysbox').remove()");
+}
+
+TEST_F(MenuWindow, CtrlWClosesTheWindowItIsPressedIn) {
+  WindowResult second = WebviewWindowBuilder(app_->handle(), "second", APP_ORIGIN + "/").inner_size(600, 400).build();
+  ASSERT_TRUE(second.window) << second.error;
+  ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_TIMEOUT));
+  auto until = std::chrono::steady_clock::now() + 500ms;
+  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+  ScreenPoint origin = page_origin(*second.window);
+  real_chord(origin.x + 50, origin.y + 50, {"Control_L", "w"});
+  EXPECT_TRUE(pump_until([&] { return !get_window(app_->handle(), "second"); }, LOAD_TIMEOUT));
+  EXPECT_TRUE(get_window(app_->handle(), MAIN_WINDOW_LABEL));
+}
+
 // Last: the window goes.
 TEST_F(MenuWindow, CloseWindowClosesItAndALateSignInReturnDoesNothing) {
   ASSERT_TRUE(choose_menu_item(main_window(), "关闭窗口"));
@@ -209,4 +275,18 @@ TEST_F(MenuWindow, CloseWindowClosesItAndALateSignInReturnDoesNothing) {
 
 TEST_F(MenuWindow, ThePageKeepsItsFullInnerSizeBelowTheBar) {
   EXPECT_EQ(page("return [innerWidth, innerHeight]"), "[1200,820]");
+}
+
+// After every other: Ctrl+Q closes every window, wherever it is pressed.
+TEST_F(MenuWindow, CtrlQQuits) {
+  for (const char* label : {"one", "two"}) {
+    WindowResult built = WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + "/").inner_size(600, 400).build();
+    ASSERT_TRUE(built.window) << built.error;
+  }
+  auto until = std::chrono::steady_clock::now() + 1500ms;
+  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 3s);
+  ScreenPoint origin = page_origin(*get_window(app_->handle(), "two"));
+  real_chord(origin.x + 50, origin.y + 50, {"Control_L", "q"});
+  EXPECT_TRUE(pump_until([&] { return !get_window(app_->handle(), "one") && !get_window(app_->handle(), "two"); },
+                         LOAD_TIMEOUT));
 }

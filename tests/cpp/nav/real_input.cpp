@@ -29,3 +29,14 @@ void real_key(int x, int y, const char* name) {
   XSync(display, False);
   XCloseDisplay(display);
 }
+
+void real_chord(int x, int y, const std::vector<const char*>& names) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display || names.empty()) return;
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  auto code = [&](const char* name) { return XKeysymToKeycode(display, XStringToKeysym(name)); };
+  for (const char* name : names) XTestFakeKeyEvent(display, code(name), True, 0);
+  for (auto name = names.rbegin(); name != names.rend(); ++name) XTestFakeKeyEvent(display, code(*name), False, 0);
+  XSync(display, False);
+  XCloseDisplay(display);
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 // Input from the display server itself (XTest): only such input carries its
 // keys and gestures into the page the way a person's would.
 
@@ -8,3 +10,7 @@ void real_click(int x, int y, bool ctrl, bool shift);
 // Moves the pointer to (x, y), then presses and releases the key named by its
 // X key-symbol name ("F10", "a").
 void real_key(int x, int y, const char* name);
+
+// The same with modifier keys held: names of X key-symbols, the last one
+// pressed and released while the others are held ("Control_L", "z").
+void real_chord(int x, int y, const std::vector<const char*>& names);

@@ -2,6 +2,9 @@
 
 #include "platform/gtk/native.hpp"
 
+// Last: Xlib's macros clash with names in the headers above.
+#include <gdk/gdkx.h>
+
 namespace vesmire::platform {
 
 namespace {
@@ -33,6 +36,29 @@ std::string label_of(GtkWidget* item) {
   return text ? text : "";
 }
 
+std::string shortcut_of(GtkWidget* item) {
+  GtkWidget* label = GTK_IS_SEPARATOR_MENU_ITEM(item) ? nullptr : gtk_bin_get_child(GTK_BIN(item));
+  if (!label || !GTK_IS_ACCEL_LABEL(label)) return "";
+  guint key = 0;
+  GdkModifierType modifiers{};
+  gtk_accel_label_get_accel(GTK_ACCEL_LABEL(label), &key, &modifiers);  // shown only
+  GList* closures = gtk_widget_list_accel_closures(item);                 // bound to the window
+  for (GList* closure = closures; closure && !key; closure = closure->next) {
+    auto* found = static_cast<GClosure*>(closure->data);
+    GtkAccelGroup* group = gtk_accel_group_from_accel_closure(found);
+    GtkAccelKey* bound = group ? gtk_accel_group_find(
+                                     group, [](GtkAccelKey*, GClosure* c, gpointer want) -> gboolean { return c == want; }, found)
+                               : nullptr;
+    if (bound) key = bound->accel_key, modifiers = bound->accel_mods;
+  }
+  g_list_free(closures);
+  if (!key) return "";
+  gchar* text = gtk_accelerator_get_label(key, modifiers);
+  std::string out = text;
+  g_free(text);
+  return out;
+}
+
 }  // namespace
 
 std::vector<ShownSubmenu> shown_menu(const Window& window) {
@@ -40,9 +66,12 @@ std::vector<ShownSubmenu> shown_menu(const Window& window) {
   GtkWidget* bar = menu_bar_of(window);
   if (!bar) return shown;
   for (GtkWidget* top : children_of(bar)) {
-    ShownSubmenu submenu{label_of(top), {}, gtk_widget_get_sensitive(top) != FALSE};
+    ShownSubmenu submenu{label_of(top), {}, {}, gtk_widget_get_sensitive(top) != FALSE};
     if (GtkWidget* list = gtk_menu_item_get_submenu(GTK_MENU_ITEM(top))) {
-      for (GtkWidget* item : children_of(list)) submenu.items.push_back(label_of(item));
+      for (GtkWidget* item : children_of(list)) {
+        submenu.items.push_back(label_of(item));
+        submenu.shortcuts.push_back(shortcut_of(item));
+      }
       submenu.open = gtk_widget_get_mapped(list) != FALSE;
     }
     shown.push_back(std::move(submenu));
@@ -127,6 +156,18 @@ void send_focus(const Window& window, bool gained) {
   event->focus_change.in = gained;
   gtk_widget_send_focus_change(top, event);
   gdk_event_free(event);
+}
+
+void set_minimised(const Window& window, bool minimised) {
+  GtkWidget* top = window.native()->window;
+  GdkWindow* shown = top ? gtk_widget_get_window(top) : nullptr;
+  if (!shown || !GDK_IS_X11_WINDOW(shown)) return;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(shown));
+  if (minimised)
+    XUnmapWindow(display, GDK_WINDOW_XID(shown));
+  else
+    XMapWindow(display, GDK_WINDOW_XID(shown));
+  XFlush(display);
 }
 
 }  // namespace vesmire::platform

@@ -12,6 +12,7 @@ namespace vesmire::platform {
 struct ShownSubmenu {
   std::string label;
   std::vector<std::string> items;  // "-" for a separator
+  std::vector<std::string> shortcuts;  // as each item shows it ("Ctrl+Q"), "" for none
   bool enabled = true;
   bool open = false;  // its list is on screen
 };
@@ -37,5 +38,9 @@ ScreenPoint page_origin(const Window& window);
 
 // The window gains (or loses) the focus as the window manager would say.
 void send_focus(const Window& window, bool gained);
+
+// Minimises (or restores) the window as a window manager does: by unmapping
+// (or mapping) it behind the program's back.
+void set_minimised(const Window& window, bool minimised);
 
 }  // namespace vesmire::platform

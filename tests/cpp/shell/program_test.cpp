@@ -31,8 +31,9 @@ struct Child {
   fs::path stderr_file;
 };
 
-// Starts the program with extra arguments (which it ignores) and its own data folders.
-Child start_program(const fs::path& home, bool with_display) {
+// Starts the program with extra arguments (which it ignores) and its own data
+// folders; or, given a start command, runs that from the project's folder.
+Child start_program(const fs::path& home, bool with_display, const char* start_command = nullptr) {
   fs::create_directories(home);
   Child child;
   child.stderr_file = home / "stderr.txt";
@@ -47,6 +48,13 @@ Child start_program(const fs::path& home, bool with_display) {
     }
     FILE* err = std::fopen(child.stderr_file.c_str(), "w");
     if (err) dup2(fileno(err), STDERR_FILENO);
+    if (start_command) {
+      if (chdir(VESMIRE_SOURCE_DIR) != 0) _exit(127);
+      // Its set-up and build talk on stdout; keep that out of the test's output.
+      dup2(STDERR_FILENO, STDOUT_FILENO);
+      execl("/bin/sh", "sh", "-c", (std::string("exec ") + start_command).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
     execl(VESMIRE_PROGRAM, VESMIRE_PROGRAM, "--ignored", "argument", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -151,16 +159,19 @@ fs::path scratch(const std::string& name) {
 
 }  // namespace
 
-TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
+// Starts the program, waits for its window, keeps a picture of it, closes it
+// and expects the process to end with code 0.
+void window_comes_and_goes(const std::string& name, const char* start_command, std::chrono::seconds limit) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr) << "no display (run under xvfb-run -a)";
   XSetErrorHandler(ignore_x_error);
-  fs::path home = scratch("window");
-  Child child = start_program(home, true);
+  fs::path home = scratch(name);
+  Child child = start_program(home, true, start_command);
   ASSERT_GT(child.pid, 0);
 
+  // The command execs the program as its last step: the process stays the same.
   std::optional<Window> window;
-  auto deadline = std::chrono::steady_clock::now() + 20s;
+  auto deadline = std::chrono::steady_clock::now() + limit;
   while (!window && std::chrono::steady_clock::now() < deadline) {
     if (wait_exit(child.pid, 0ms)) break;
     window = find_window(display, child.pid);
@@ -179,7 +190,7 @@ TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
   EXPECT_EQ(attributes.width, 1200);
   EXPECT_GT(attributes.height, 820);
   EXPECT_LT(attributes.height, 900);
-  screenshot(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / "vesmire-window.png");
+  screenshot(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / (name == "window" ? "vesmire-window.png" : "vesmire-" + name + ".png"));
 
   close_window(display, *window);
   std::optional<int> code = wait_exit(child.pid, 15s);
@@ -189,6 +200,23 @@ TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
   EXPECT_EQ(*code, 0) << read_file(child.stderr_file);
   std::error_code ignored;
   fs::remove_all(home, ignored);
+}
+
+TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
+  window_comes_and_goes("window", nullptr, 20s);
+}
+
+// The command the README gives a new user: set-up, build, start. Everything is
+// in place when the tests run, so set-up and build have nothing to do.
+TEST(Program, TheReadmeStartCommandStartsTheProgram) {
+  std::ifstream readme(fs::path(VESMIRE_SOURCE_DIR) / "README.md");
+  std::string text((std::istreambuf_iterator<char>(readme)), {});
+  const std::string command = "bash scripts/start.sh";
+  ASSERT_NE(text.find("    " + command + "\n"), std::string::npos) << "the README no longer gives " << command;
+  // The command builds into the project's build/ folder; a test build elsewhere would start a second build.
+  if (fs::weakly_canonical(VESMIRE_BINARY_DIR) != fs::weakly_canonical(fs::path(VESMIRE_SOURCE_DIR) / "build"))
+    GTEST_SKIP() << "the start command builds into build/, not into " << VESMIRE_BINARY_DIR;
+  window_comes_and_goes("start-command", command.c_str(), 120s);
 }
 
 TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {

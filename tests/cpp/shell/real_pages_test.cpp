@@ -93,4 +93,37 @@ TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
   EXPECT_TRUE(pump_until([&] { return page(window, "return document.documentElement.lang") == "\"zh-Hant\""; }, 15s));
 }
 
+// Where the page is composited in software every frame is a full-window
+// composite: the slow motions step a few times a second on their own layers,
+// the blended texture sits on a layer of its own, and nothing moves while the
+// window is minimised.
+TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
+  Window portal = open("idle-portal", "/");
+  Window window = open("idle", "/bazi.html");
+  struct Layer {
+    Window* window;
+    const char* selector;
+    const char* timing;  // "" for no animation
+  };
+  for (const Layer& layer : {Layer{&window, ".grain", ""}, Layer{&window, ".ring svg", "steps(240)"},
+                             Layer{&portal, ".seal--vesmire", "steps(3, jump-none)"}}) {
+    std::string probe = std::string("const s = getComputedStyle(document.querySelector('") + layer.selector +
+                        "')); return [s.willChange, s.animationName === 'none' ? '' : s.animationTimingFunction]";
+    EXPECT_EQ(page(*layer.window, probe), std::string("[\"transform\",\"") + layer.timing + "\"]") << layer.selector;
+  }
+  EXPECT_EQ(page(window, "return getComputedStyle(document.querySelector('.grain')).mixBlendMode"), "\"multiply\"");
+
+  const std::string state =
+      "return [document.visibilityState, document.documentElement.classList.contains('is-hidden'),"
+      " document.getAnimations().filter((a) => a.playState === 'running').length > 0]";
+  EXPECT_EQ(page(window, state), "[\"visible\",false,true]");
+  set_minimised(window, true);
+  EXPECT_TRUE(pump_until([&] { return page(window, state) == "[\"hidden\",true,false]"; }, 10s)) << page(window, state);
+  set_minimised(window, false);
+  EXPECT_TRUE(pump_until([&] { return page(window, state) == "[\"visible\",false,true]"; }, 10s)) << page(window, state);
+  auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "real-bazi-restored.png";
+  pump_until([] { return false; }, 1000ms);
+  EXPECT_TRUE(save_window_picture(window, png.string())) << png;
+}
+
 }  // namespace
