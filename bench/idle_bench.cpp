@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "main/app_origin.hpp"
+#include "url/app_origin.hpp"
 #include "main/navigation_policy.hpp"
 #include "main/start_up.hpp"
 
