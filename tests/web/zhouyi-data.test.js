@@ -124,3 +124,12 @@ test('every hexagram equals its checked source, the judgements above all', () =>
   const records = RECORDS.filter((h, i) => sha256(classicalJson(h)) !== SOURCE_DIGESTS[i].whole).map((h) => `${h.n} ${h.name}`);
   assert.deepEqual(records, [], 'hexagrams whose classical text differs from the source');
 });
+
+// The record printed as the example of the form is ours too: its first line
+// reads as printed there, rendering included.
+test('乾 初九 reads as the example record gives it', () => {
+  assert.deepEqual(SHANGJING[0].yao[0], ['潜龙勿用。', '潜龙勿用，阳在下也。',
+    '龙还潜伏在深渊里。时机未到、力量尚微，宜韬光养晦，不要急于施展。']);
+  assert.deepEqual(SHANGJING[0].yong.slice(0, 2), ['见群龙无首，吉。', '用九，天德不可为首也。']);
+  assert.equal(SHANGJING[0].xiang, '天行健，君子以自强不息。');
+});

@@ -1,0 +1,84 @@
+// I Ching reader speed in Chromium: from opening the page to the first
+// painted leaf, and from one keystroke in the box to the painted results
+// (search over the whole text, results, leaf with its marks, layout and the
+// next frame).
+// Run: node bench/zhouyi-page.bench.js
+import { launchBrowser, serveStatic } from '../tests/browser/harness.js';
+
+const OPENS = 15;
+const KEYS = 40;
+const QUERIES = [
+  ['number', '44'],
+  ['pinyin', 'qian'],
+  ['one character, most hits', '之'],
+  ['word', '君子'],
+  ['phrase', '潜龙勿用'],
+  ['two words', '君子 吉'],
+  ['nothing found', '电脑'],
+];
+
+const stats = (list) => {
+  const s = [...list].sort((a, b) => a - b);
+  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
+  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s[s.length - 1].toFixed(2)} ms`;
+};
+
+// Notes when the leaf first gets content and when the frame after it runs.
+function watchLeaf() {
+  window.__leaf = null;
+  new MutationObserver((records, obs) => {
+    const leaf = document.getElementById('leaf');
+    if (!leaf?.firstChild) return;
+    obs.disconnect();
+    const filled = performance.now();
+    requestAnimationFrame(() => setTimeout(() => { window.__leaf = { filled, painted: performance.now() }; }));
+  }).observe(document, { childList: true, subtree: true });
+}
+
+async function keystrokes([q, times]) {
+  const box = document.getElementById('q');
+  const frame = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok)));
+  const out = [];
+  for (let i = 0; i < times; i++) {
+    // Alternate with the empty box so every keystroke searches afresh.
+    box.value = '';
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+    await frame();
+    const t0 = performance.now();
+    box.value = q;
+    box.dispatchEvent(new Event('input', { bubbles: true }));
+    void document.body.offsetHeight;
+    await frame();
+    out.push(performance.now() - t0);
+  }
+  return out;
+}
+
+const server = await serveStatic();
+const browser = await launchBrowser();
+try {
+  const context = await browser.newContext({ locale: 'zh-CN', viewport: { width: 1280, height: 900 } });
+  await context.addInitScript(watchLeaf);
+  const page = await context.newPage();
+
+  const filled = [];
+  const painted = [];
+  for (let i = 0; i < OPENS; i++) {
+    await page.goto(`${server.url}zhouyi.html?r=${i}#44`);
+    await page.waitForFunction(() => window.__leaf);
+    const t = await page.evaluate(() => window.__leaf);
+    filled.push(t.filled);
+    painted.push(t.painted);
+  }
+  console.log(`open → leaf filled (${OPENS} loads, from navigation start): ${stats(filled)}`);
+  console.log(`open → first painted leaf (${OPENS} loads, from navigation start): ${stats(painted)}`);
+
+  for (const [what, q] of QUERIES) {
+    const times = await page.evaluate(keystrokes, [q, KEYS]);
+    const hits = await page.evaluate(() => document.querySelectorAll('#hits .hit').length);
+    console.log(`keystroke → painted results, ${what} "${q}" (${hits} hits shown, ${KEYS} keys): ${stats(times)}`);
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
