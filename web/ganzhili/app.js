@@ -45,7 +45,10 @@ export function mountAlmanac(doc = document) {
   const grid = mountGrid(page);
   const fields = mountFields(page);
 
+  let crowned = null;
   function paintCrown() {
+    if (crowned === state.today) return;
+    crowned = state.today;
     const info = dayInfo(state.today);
     el.crownToday.innerHTML =
       `<span>${info.gz.year}年</span> <span>${info.gz.month}月</span> <span>${info.gz.day}日</span>`;
@@ -83,8 +86,8 @@ export function mountAlmanac(doc = document) {
       win.history.replaceState(win.history.state, '', win.location.pathname + win.location.hash);
     }
     render();
-    // The grid is drawn anew, so a focused cell is gone: the chosen one takes
-    // the focus, unless a field or a button of the bar holds it.
+    // A new month draws the grid anew and a focused cell is gone: the chosen
+    // one takes the focus, unless a field or a button of the bar holds it.
     const idle = !held || held === doc.body;
     if (focus || gridHeld || (turned && idle)) {
       el.grid.querySelector(`[data-n="${state.sel}"]`)?.focus({ preventScroll: true });

@@ -11,9 +11,28 @@ const LAST = ymdOf(LAST_DAY);
 /** Mounts the grid; `page` holds el, state, render and the moves. */
 export function mountGrid(page) {
   const { el, state } = page;
+  // The month, and today, of the cells on the page: a step within the same
+  // month only moves the chosen mark, and the focused cell stays in place.
+  let drawn = '';
+
+  function mark(cell, on) {
+    cell.setAttribute('aria-pressed', String(on));
+    cell.tabIndex = on ? 0 : -1;
+  }
 
   function render() {
     const { y, m } = state.view;
+    const key = `${y}-${m}-${state.today}`;
+    const cell = key === drawn ? el.grid.querySelector(`[data-n="${state.sel}"]`) : null;
+    if (cell) {
+      const was = el.grid.querySelector('[aria-pressed="true"]');
+      if (was !== cell) {
+        if (was) mark(was, false);
+        mark(cell, true);
+      }
+      return;
+    }
+    drawn = key;
     el.grid.innerHTML = gridHtml(y, m, state.sel, state.today);
     el.sub.textContent = monthSub(y, m);
     el.prev.disabled = y === FIRST.y && m === FIRST.m;
