@@ -108,8 +108,7 @@ test('across the 1582 reform: the 4th, then the 15th', async () => {
   assert.match(await chosen(page), /^10月4日 星期四/);
   // From 10 November back a month: the 10th does not exist, the 15th does.
   await page.keyboard.press('PageDown');
-  await page.keyboard.press('ArrowRight', { delay: 0 });
-  for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
+  for (let i = 0; i < 6; i++) await page.keyboard.press('ArrowRight');
   assert.match(await chosen(page), /^11月10日/);
   await page.keyboard.press('PageUp');
   assert.match(await chosen(page), /^10月15日/);
@@ -135,11 +134,7 @@ test('across 1929: terms late in the day stay on their day; the clock changes at
   assert.equal(await view(page), '1929-1');
   assert.match(await chosen(page), /^1月1日 星期二/);
   assert.equal(await focusedLabel(page), await chosen(page));
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('ArrowRight');
-  await page.keyboard.press('ArrowRight');
+  for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
   assert.match(await chosen(page), /^1月6日.*小寒/);
   assert.match(await text(page, '#dayRows'), /小寒 · \d\d:\d\d 交/);
   assert.deepEqual(errors, []);
@@ -162,8 +157,6 @@ test('a leap month and a year boundary, by keys, buttons and fields', async () =
   await page.fill('#yearVal', '2024');
   await page.keyboard.press('Enter');
   await page.fill('#monthVal', '01');
-  await page.focus('#grid [aria-pressed="true"]');
-  await page.keyboard.press('End');
   await page.click('#grid [aria-label^="1月31日"]');
   await page.keyboard.press('PageDown');
   assert.match(await chosen(page), /^2月29日/);
@@ -184,7 +177,6 @@ test('a leap month and a year boundary, by keys, buttons and fields', async () =
   assert.equal(await view(page), '2025-2');
   await page.click('#prevMonth');
   assert.equal(await view(page), '2025-1');
-  await page.keyboard.press('Home');
   await page.focus('#grid [aria-pressed="true"]');
   await page.keyboard.press('Home');
   assert.equal(await chosen(page), '3月15日 星期日，农历正月廿七');
