@@ -146,6 +146,18 @@ TEST(CookieFileText, ReadAllOrNothing) {
   }
 }
 
+TEST(CookieFileText, LatestExpiryReadsBackAfterASave) {
+  // An offset west of UTC on the last second of 9999 lands in the year 10000.
+  auto first = read_cookie_file_text("[" + record("a=1", R"({"AtUtc": "9999-12-31T23:59:59-05:00"})") + "]");
+  ASSERT_TRUE(first);
+  auto text = cookie_file_text(*first);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find(R"("AtUtc": "9999-12-31T23:59:59Z")"), std::string::npos) << *text;
+  auto again = read_cookie_file_text(*text);
+  ASSERT_TRUE(again) << *text;
+  EXPECT_EQ(std::get<Instant>((*again)[0].expires), latest_instant());
+}
+
 TEST_F(CookieFile, LoadSkipsTheExpiredAndKeepsTheLaterTwin) {
   Instant now = now_utc();
   auto at = [&](Instant when) { return R"({"AtUtc": ")" + utc_text(when) + R"("})"; };

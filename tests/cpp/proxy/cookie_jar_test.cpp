@@ -58,6 +58,9 @@ TEST(CookieDates, SetCookieDatesAreReadLeniently) {
       {"06 Nov 1994 24:00:00", "none"},
       {"06 Nov 1994", "none"},
       {"", "none"},
+      {"99999999999", "none"},
+      {"06 Nov 99999999999 08:49:37", "none"},
+      {"99999999999 Nov 1994 08:49:37", "none"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(date(parse_cookie_date(text)), expected) << text;
   EXPECT_EQ(imf_fixdate(*parse_rfc3339("1994-11-06T08:49:37.9Z")), "Sun, 06 Nov 1994 08:49:37 GMT");
@@ -70,6 +73,10 @@ TEST(CookieDates, Rfc3339WithFractionsAndOffsets) {
       {"2026-01-02T03:04:05+08:00", "2026-01-01T19:04:05Z"},
       {"2026-01-02T23:50:00-00:30", "2026-01-03T00:20:00Z"},
       {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59Z"},
+      // Offsets past the four-digit years: clamped to the range the file can write.
+      {"9999-12-31T23:59:59-23:59", "9999-12-31T23:59:59Z"},
+      {"9999-12-31T23:59:59.5Z", "9999-12-31T23:59:59Z"},
+      {"0000-01-01T00:00:00+00:01", "0000-01-01T00:00:00Z"},
       {"2026-01-02 03:04:05Z", "none"},
       {"2026-13-01T00:00:00Z", "none"},
       {"2026-02-29T00:00:00Z", "none"},
