@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 using namespace vesmire;
@@ -184,6 +188,76 @@ TEST_F(CookieFile, DamagedOrMissingFileLoadsEmptyAndStaysUntilASave) {
 
   write_cookie_file(file_, shared);
   EXPECT_EQ(read(file_), "[]\n");
+}
+
+TEST_F(CookieFile, WhatIsNotAPlainFileLoadsEmptyAndIsLeftAlone) {
+  // A folder (whose read used to throw), a pipe (whose open used to wait for a
+  // writer) and an endless device behind a link.
+  std::filesystem::create_directories(file_ / "inside");
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(file_ / "inside"));
+  std::filesystem::remove_all(file_);
+
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] { return load_cookie_jar(file_, NOW).size(); });
+  if (loading.wait_for(seconds(10)) != std::future_status::ready) {
+    int unblock = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+    FAIL() << "opening the pipe waited for a writer";
+  }
+  EXPECT_EQ(loading.get(), 0u);
+  EXPECT_TRUE(std::filesystem::is_fifo(file_));
+  std::filesystem::remove(file_);
+
+  std::filesystem::create_symlink("/dev/zero", file_);
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+  EXPECT_TRUE(std::filesystem::is_symlink(file_));
+  std::filesystem::remove(file_);
+
+  // A link to a plain file is read as that file.
+  write(dir_ / "elsewhere.json", "[" + record("a=1") + "]");
+  std::filesystem::create_symlink(dir_ / "elsewhere.json", file_);
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 1u);
+}
+
+TEST_F(CookieFile, OversizedFileLoadsEmptyAndIsLeftAlone) {
+  // Well-formed, but padded past the largest file a full jar can make.
+  std::string text = "[" + record("a=1") + "]";
+  text.resize(MAX_COOKIE_FILE_BYTES + 1, ' ');
+  write(file_, text);
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+  EXPECT_EQ(std::filesystem::file_size(file_), MAX_COOKIE_FILE_BYTES + 1);
+  text.resize(MAX_COOKIE_FILE_BYTES);
+  write(file_, text);
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 1u);
+
+  // A record past the size of one cookie is a bad record.
+  write(file_, "[" + record("a=" + std::string(MAX_COOKIE_BYTES, 'v')) + "]");
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+}
+
+TEST(CookieFileText, AFullJarOfTheLargestCookiesFitsTheFileCap) {
+  // Every character escaped: quotation marks in the value and the path.
+  CookieJar jar;
+  const std::string path = "/" + std::string(MAX_COOKIE_PATH_BYTES - 1, '"');
+  for (std::size_t d = 0; d < MAX_COOKIES / MAX_COOKIES_PER_DOMAIN; ++d) {
+    std::string host = std::to_string(d);
+    host.resize(MAX_COOKIE_DOMAIN_BYTES, 'h');
+    for (std::size_t i = 0; i < MAX_COOKIES_PER_DOMAIN; ++i) {
+      std::string name = std::string("c").append(std::to_string(i));
+      SetCookie raw;
+      raw.name = name;
+      raw.value = std::string(MAX_COOKIE_BYTES - name.size() - 1, '"');
+      jar.insert({raw, path, false, HostOnly{host}, NOW + hours(1)});
+    }
+  }
+  ASSERT_EQ(jar.size(), MAX_COOKIES);
+  auto text = cookie_file_text(jar.all());
+  ASSERT_TRUE(text);
+  EXPECT_LE(text->size(), MAX_COOKIE_FILE_BYTES);
+  auto back = read_cookie_file_text(*text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), MAX_COOKIES);
 }
 
 TEST_F(CookieFile, SaveKeepsOnlyLivePersistentCookiesPrivately) {
