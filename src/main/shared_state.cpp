@@ -47,6 +47,8 @@ std::variant<Proxy, std::string> build_shared_state(SharedStateInputs inputs) {
   auto chosen = choose_remote(inputs.remote_variable, config::default_service_origin, config::service_host);
   if (auto* error = std::get_if<RemoteError>(&chosen)) return error->message;
   Url remote = std::get<Url>(std::move(chosen));
+  // Refused with the origin, before any folder is made: every save would fail.
+  if (!cookie_file_name_fits(cookie_file_name(remote))) return std::string(COOKIE_NAME_TOO_LONG);
 
   if (!inputs.data_dir) return std::string("找不到应用数据目录: the user's data folder is unknown");
   std::filesystem::path dir(*inputs.data_dir);
@@ -55,6 +57,7 @@ std::variant<Proxy, std::string> build_shared_state(SharedStateInputs inputs) {
 
   auto jar = std::make_shared<SharedJar>();
   jar->jar = load_cookie_jar(cookie_file, now_utc());
+  remove_stale_cookie_temporaries(cookie_file);
 
   auto client = HttpClient::build(std::move(inputs.client), jar);
   if (auto* error = std::get_if<SendError>(&client)) return "建不起网络客户端: " + error->message;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -192,6 +193,44 @@ CookieJar load_cookie_jar(const std::filesystem::path& file, Instant now) {
   return jar;
 }
 
+namespace {
+
+// "<stem>.XXXXXX.tmp", the X standing for what mkstemps puts there.
+constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+constexpr std::size_t TEMPORARY_UNIQUE = 6;
+
+std::string temporary_pattern(const std::filesystem::path& file) {
+  return file.stem().string() + "." + std::string(TEMPORARY_UNIQUE, 'X') + std::string(TEMPORARY_SUFFIX);
+}
+
+bool is_temporary_of(std::string_view name, std::string_view stem) {
+  if (name.size() != stem.size() + 1 + TEMPORARY_UNIQUE + TEMPORARY_SUFFIX.size()) return false;
+  if (!name.starts_with(stem) || name[stem.size()] != '.' || !name.ends_with(TEMPORARY_SUFFIX)) return false;
+  std::string_view unique = name.substr(stem.size() + 1, TEMPORARY_UNIQUE);
+  return std::all_of(unique.begin(), unique.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+}  // namespace
+
+bool cookie_file_name_fits(const std::filesystem::path& file) {
+  return temporary_pattern(file).size() <= NAME_MAX && file.filename().string().size() <= NAME_MAX;
+}
+
+void remove_stale_cookie_temporaries(const std::filesystem::path& file) {
+  std::error_code error;
+  std::string stem = file.stem().string();
+  std::filesystem::directory_iterator it(file.parent_path(), error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const auto& path = it->path();
+    if (!is_temporary_of(path.filename().string(), stem)) continue;
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(path, ignored).type() == std::filesystem::file_type::regular)
+      std::filesystem::remove(path, ignored);
+  }
+}
+
 void write_cookie_file(const std::filesystem::path& file, SharedJar& shared) {
   std::lock_guard lock(shared.mutex);
   Instant now = now_utc();
@@ -203,8 +242,8 @@ void write_cookie_file(const std::filesystem::path& file, SharedJar& shared) {
 
   // A name of its own for each save, so that a second running copy of the
   // program never writes into the same temporary file.
-  std::string temp = (file.parent_path() / (file.stem().string() + ".XXXXXX.tmp")).string();
-  int fd = ::mkstemps(temp.data(), 4);  // mode 0600
+  std::string temp = (file.parent_path() / temporary_pattern(file)).string();
+  int fd = ::mkstemps(temp.data(), int(TEMPORARY_SUFFIX.size()));  // mode 0600
   if (fd < 0) return;
   bool written = write_all(fd, *text) && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;

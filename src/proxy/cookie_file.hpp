@@ -31,6 +31,15 @@ std::optional<std::vector<StoredCookie>> read_cookie_file_text(std::string_view 
 // touched.
 CookieJar load_cookie_jar(const std::filesystem::path& file, Instant now);
 
+// Whether the names of `file` and of its saves' temporary files fit the file
+// system's limit on one name (NAME_MAX bytes).
+bool cookie_file_name_fits(const std::filesystem::path& file);
+
+// Removes what saves of `file` left when they were cut off (a kill between
+// creating their temporary file and renaming it): regular files in its folder
+// named as its saves name them, nothing else.
+void remove_stale_cookie_temporaries(const std::filesystem::path& file);
+
 // Writes the persistent, unexpired cookies of the jar under its lock: a
 // private (0600) temporary file beside `file`, flushed and renamed over it, so
 // the file is either the old one or the new one. Failures are dropped.

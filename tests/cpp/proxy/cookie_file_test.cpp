@@ -301,6 +301,40 @@ TEST_F(CookieFile, FailedSavesLeaveTheOldFileAndNoLeftovers) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 
+TEST_F(CookieFile, StaleTemporariesOfThisFileAloneAreRemoved) {
+  const std::vector<std::string> ours = {"cookies-vesmire.app.a1B2c3.tmp", "cookies-vesmire.app.ZZZZZZ.tmp"};
+  const std::vector<std::string> kept = {
+      "cookies-vesmire.app.json",       "cookies-vesmire.app.tmp",        "cookies-vesmire.app.a1B2c.tmp",
+      "cookies-vesmire.app.a1B2c3.json", "cookies-other.app.a1B2c3.tmp",  "cookies-vesmire.app.a1-2c3.tmp",
+      "xcookies-vesmire.app.a1B2c3.tmp", "cookies-vesmire.app.a1B2c3.tmpx",
+  };
+  for (const auto& name : ours) write(dir_ / name, "[");
+  for (const auto& name : kept) write(dir_ / name, "[");
+  // Named like ours but not a plain file: a folder, and a link whose target must survive.
+  std::filesystem::create_directories(dir_ / "cookies-vesmire.app.dir000.tmp" / "inside");
+  std::filesystem::create_directories(dir_ / "outside");
+  write(dir_ / "outside" / "target", "keep");
+  std::filesystem::create_symlink(dir_ / "outside" / "target", dir_ / "cookies-vesmire.app.link00.tmp");
+  write(dir_ / "outside" / "cookies-vesmire.app.a1B2c3.tmp", "[");
+
+  remove_stale_cookie_temporaries(file_);
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"cookies-vesmire.app.dir000.tmp", "cookies-vesmire.app.link00.tmp", "outside"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in_dir(), expected);
+  EXPECT_EQ(read(dir_ / "outside" / "target"), "keep");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "outside" / "cookies-vesmire.app.a1B2c3.tmp"));
+
+  // A missing folder is no trouble.
+  remove_stale_cookie_temporaries(dir_ / "missing" / "cookies-vesmire.app.json");
+}
+
+TEST(CookieFileText, NamesWithinTheFileSystemLimit) {
+  auto named = [](std::size_t host_length) { return "cookies-" + std::string(host_length, 'h') + ".json"; };
+  EXPECT_TRUE(cookie_file_name_fits(named(236)));   // its temporary name is 255 bytes
+  EXPECT_FALSE(cookie_file_name_fits(named(237)));
+}
+
 TEST_F(CookieFile, ConcurrentSavesAlwaysLeaveAWholeFile) {
   SharedJar shared;
   Url service = std::get<Url>(parse_url("https://vesmire.app/"));
