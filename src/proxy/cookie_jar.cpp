@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "proxy/ascii.hpp"
 #include "proxy/utf8.hpp"
 
 namespace vesmire {
@@ -48,8 +49,10 @@ std::string default_cookie_path(std::string_view request_path) {
 }
 
 bool within_cookie_limits(const StoredCookie& cookie) {
+  // No control character either: the file would write one as six bytes.
   return raw_cookie_text(cookie.raw).size() <= MAX_COOKIE_BYTES && cookie.path.size() <= MAX_COOKIE_PATH_BYTES &&
-         cookie.domain_key().size() <= MAX_COOKIE_DOMAIN_BYTES;
+         cookie.domain_key().size() <= MAX_COOKIE_DOMAIN_BYTES && !ascii::has_control(cookie.path) &&
+         !ascii::has_control(cookie.domain_key());
 }
 
 bool CookieJar::store(std::string_view set_cookie, const Url& url, Instant now) {

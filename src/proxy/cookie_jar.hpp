@@ -24,7 +24,8 @@ inline constexpr std::size_t MAX_COOKIES = 3000;
 inline constexpr std::size_t MAX_COOKIE_PATH_BYTES = 1024;
 inline constexpr std::size_t MAX_COOKIE_DOMAIN_BYTES = 255;
 
-// Whether a cookie fits the sizes above.
+// Whether a cookie fits the sizes above, its path and domain free of control
+// characters.
 bool within_cookie_limits(const StoredCookie& cookie);
 
 class CookieJar {

@@ -231,8 +231,11 @@ TEST_F(CookieFile, OversizedFileLoadsEmptyAndIsLeftAlone) {
   write(file_, text);
   EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 1u);
 
-  // A record past the size of one cookie is a bad record.
+  // A record past the size of one cookie, or whose domain would be written
+  // six bytes a character, is a bad record.
   write(file_, "[" + record("a=" + std::string(MAX_COOKIE_BYTES, 'v')) + "]");
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+  write(file_, "[" + record("a=1", R"({"AtUtc": "2030-01-01T00:00:00Z"})", "vesmire\\u0001.app") + "]");
   EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
 }
 
