@@ -27,3 +27,13 @@ target_link_libraries(proxy_program_tests PRIVATE vesmire_assets GTest::gtest_ma
 target_compile_definitions(proxy_program_tests PRIVATE VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>")
 add_dependencies(proxy_program_tests vesmire)
 gtest_discover_tests(proxy_program_tests TEST_PREFIX "proxy.program." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 90)
+
+# The cookie text readers under UndefinedBehaviorSanitizer, stopping at the
+# first fault (only these two sources are instrumented).
+add_executable(proxy_ubsan_tests cpp/proxy/cookie_text_ubsan_test.cpp
+  "${PROJECT_SOURCE_DIR}/src/proxy/instant.cpp" "${PROJECT_SOURCE_DIR}/src/proxy/cookie.cpp")
+target_include_directories(proxy_ubsan_tests PRIVATE "${PROJECT_SOURCE_DIR}/src")
+target_compile_options(proxy_ubsan_tests PRIVATE -fsanitize=undefined -fno-sanitize-recover=undefined)
+target_link_options(proxy_ubsan_tests PRIVATE -fsanitize=undefined)
+target_link_libraries(proxy_ubsan_tests PRIVATE GTest::gtest_main)
+gtest_discover_tests(proxy_ubsan_tests TEST_PREFIX "proxy.ubsan." DISCOVERY_TIMEOUT 30)

@@ -40,6 +40,8 @@ Result<Proxy> build_shared_state(SharedStateInputs inputs) {
   auto chosen = choose_remote(inputs.remote_variable, config::default_service_origin, config::service_host);
   if (auto* error = error_of(chosen)) return Error{error->message, true};
   Url remote = std::get<Url>(std::move(chosen));
+  // Refused with the origin, before any folder is made: every save would fail.
+  if (!cookie_file_name_fits(cookie_file_name(remote))) return Error{std::string(COOKIE_NAME_TOO_LONG), true};
 
   if (!inputs.data_dir) return Error{"找不到应用数据目录: the user's data folder is unknown", true};
   std::filesystem::path dir(*inputs.data_dir);
@@ -48,6 +50,7 @@ Result<Proxy> build_shared_state(SharedStateInputs inputs) {
 
   auto jar = std::make_shared<SharedJar>();
   jar->jar = load_cookie_jar(cookie_file, now_utc());
+  remove_stale_cookie_temporaries(cookie_file);
 
   auto client = HttpClient::build(std::move(inputs.client), jar);
   if (auto* error = std::get_if<SendError>(&client)) return Error{"建不起网络客户端: " + error->message, true};

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/result.hpp"
@@ -9,6 +10,9 @@
 #include "proxy/proxy.hpp"
 
 namespace vesmire {
+
+// Why an override whose host cannot name a cookie file is refused.
+inline constexpr std::string_view COOKIE_NAME_TOO_LONG = "VESMIRE_REMOTE 的主机名太长，无法用作 cookie 文件名";
 
 // "VesmireDesktop/<version> (<system>)"
 std::string shell_user_agent();
@@ -19,8 +23,10 @@ struct SharedStateInputs {
   ClientSettings client;                  // the user agent and the fixed limits
 };
 
-// Service origin, data folder (created 0700), cookie jar from its file and
-// HTTP client, in that order; the error is the message that stops the program.
+// Service origin (its host short enough to name the cookie file), data folder
+// (created 0700), cookie jar from its file (stale temporary files of cut-off
+// saves removed) and HTTP client, in that order; the error is the message
+// that stops the program.
 Result<Proxy> build_shared_state(SharedStateInputs inputs);
 
 // Builds the shared state of this run and puts it in the state store; the

@@ -1,11 +1,12 @@
 #include "proxy/cookie_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <climits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -87,8 +88,42 @@ std::optional<StoredCookie> read_record(const Json& record) {
   auto cookie_domain = read_domain(*domain);
   auto expiry = read_expiry(*expires);
   if (!set_cookie || !cookie_domain || !expiry) return std::nullopt;
-  return StoredCookie{std::move(*set_cookie), (*path)[0].get<std::string>(), (*path)[1].get<bool>(),
+  StoredCookie cookie{std::move(*set_cookie), (*path)[0].get<std::string>(), (*path)[1].get<bool>(),
                       std::move(*cookie_domain), *expiry};
+  if (!within_cookie_limits(cookie)) return std::nullopt;
+  return cookie;
+}
+
+// The whole text of a regular file of at most `cap` bytes. Anything else is
+// refused before a byte is read: a folder, a pipe (whose open would wait for
+// a writer) or a device (which may never end).
+std::optional<std::string> read_regular_file(const std::filesystem::path& file, std::size_t cap) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || std::uintmax_t(info.st_size) > cap)
+    return std::nullopt;
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  // The name may have been swapped between the two looks.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || std::uintmax_t(info.st_size) > cap) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string text(std::size_t(info.st_size) + 1, '\0');
+  std::size_t have = 0;
+  bool ok = true;
+  // One byte past the size tells a file that grew past the cap.
+  while (ok && have < text.size() && have <= cap) {
+    ssize_t got = ::read(fd, text.data() + have, text.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    have += std::size_t(got);
+    if (have == text.size() && have <= cap) text.resize(std::min(text.size() * 2, cap + 1));
+  }
+  ::close(fd);
+  if (!ok || have > cap) return std::nullopt;
+  text.resize(have);
+  return text;
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -149,15 +184,51 @@ std::optional<std::vector<StoredCookie>> read_cookie_file_text(std::string_view 
 
 CookieJar load_cookie_jar(const std::filesystem::path& file, Instant now) {
   CookieJar jar;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return jar;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return jar;
-  auto records = read_cookie_file_text(text);
+  auto text = read_regular_file(file, MAX_COOKIE_FILE_BYTES);
+  if (!text) return jar;
+  auto records = read_cookie_file_text(*text);
   if (!records) return jar;
   for (auto& cookie : *records)
     if (!cookie.expired(now)) jar.insert(std::move(cookie));
   return jar;
+}
+
+namespace {
+
+// "<stem>.XXXXXX.tmp", the X standing for what mkstemps puts there.
+constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+constexpr std::size_t TEMPORARY_UNIQUE = 6;
+
+std::string temporary_pattern(const std::filesystem::path& file) {
+  return file.stem().string() + "." + std::string(TEMPORARY_UNIQUE, 'X') + std::string(TEMPORARY_SUFFIX);
+}
+
+bool is_temporary_of(std::string_view name, std::string_view stem) {
+  if (name.size() != stem.size() + 1 + TEMPORARY_UNIQUE + TEMPORARY_SUFFIX.size()) return false;
+  if (!name.starts_with(stem) || name[stem.size()] != '.' || !name.ends_with(TEMPORARY_SUFFIX)) return false;
+  std::string_view unique = name.substr(stem.size() + 1, TEMPORARY_UNIQUE);
+  return std::all_of(unique.begin(), unique.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+}  // namespace
+
+bool cookie_file_name_fits(const std::filesystem::path& file) {
+  return temporary_pattern(file).size() <= NAME_MAX && file.filename().string().size() <= NAME_MAX;
+}
+
+void remove_stale_cookie_temporaries(const std::filesystem::path& file) {
+  std::error_code error;
+  std::string stem = file.stem().string();
+  std::filesystem::directory_iterator it(file.parent_path(), error), end;
+  for (; !error && it != end; it.increment(error)) {
+    const auto& path = it->path();
+    if (!is_temporary_of(path.filename().string(), stem)) continue;
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(path, ignored).type() == std::filesystem::file_type::regular)
+      std::filesystem::remove(path, ignored);
+  }
 }
 
 void write_cookie_file(const std::filesystem::path& file, SharedJar& shared) {
@@ -171,8 +242,8 @@ void write_cookie_file(const std::filesystem::path& file, SharedJar& shared) {
 
   // A name of its own for each save, so that a second running copy of the
   // program never writes into the same temporary file.
-  std::string temp = (file.parent_path() / (file.stem().string() + ".XXXXXX.tmp")).string();
-  int fd = ::mkstemps(temp.data(), 4);  // mode 0600
+  std::string temp = (file.parent_path() / temporary_pattern(file)).string();
+  int fd = ::mkstemps(temp.data(), int(TEMPORARY_SUFFIX.size()));  // mode 0600
   if (fd < 0) return;
   bool written = write_all(fd, *text) && ::fsync(fd) == 0;
   written = ::close(fd) == 0 && written;

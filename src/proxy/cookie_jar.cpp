@@ -1,8 +1,10 @@
 #include "proxy/cookie_jar.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "assets/utf8.hpp"
+#include "url/ascii.hpp"
 
 namespace vesmire {
 
@@ -46,6 +48,13 @@ std::string default_cookie_path(std::string_view request_path) {
   return std::string(request_path.substr(0, last));
 }
 
+bool within_cookie_limits(const StoredCookie& cookie) {
+  // No control character either: the file would write one as six bytes.
+  return raw_cookie_text(cookie.raw).size() <= MAX_COOKIE_BYTES && cookie.path.size() <= MAX_COOKIE_PATH_BYTES &&
+         cookie.domain_key().size() <= MAX_COOKIE_DOMAIN_BYTES && !ascii::has_control(cookie.path) &&
+         !ascii::has_control(cookie.domain_key());
+}
+
 bool CookieJar::store(std::string_view set_cookie, const Url& url, Instant now) {
   if (!valid_utf8(set_cookie)) return false;
   auto parsed = parse_set_cookie(set_cookie);
@@ -77,15 +86,42 @@ bool CookieJar::store(std::string_view set_cookie, const Url& url, Instant now) 
   cookie.path_from_attribute = raw.path.has_value();
   cookie.path = raw.path ? *raw.path : default_cookie_path(url.path);
 
+  if (!within_cookie_limits(cookie)) return false;
+
   if (cookie.expired(now)) {
-    cookies_.erase(Key{std::string(cookie.domain_key()), cookie.path, cookie.raw.name});
+    auto found = cookies_.find(Key{std::string(cookie.domain_key()), cookie.path, cookie.raw.name});
+    if (found != cookies_.end()) erase(found);
     return true;
   }
+  if (full_for(std::string(cookie.domain_key()))) drop_expired(now);
   put(std::move(cookie));
   return true;
 }
 
 void CookieJar::insert(StoredCookie cookie) { put(std::move(cookie)); }
+
+void CookieJar::erase(std::map<Key, Entry>::iterator at) {
+  by_age_.erase(at->second.created);
+  cookies_.erase(at);
+}
+
+bool CookieJar::full_for(const std::string& domain_key) const {
+  if (cookies_.size() >= MAX_COOKIES) return true;
+  // The keys of one domain lie together, the domain key first.
+  std::size_t count = 0;
+  for (auto it = cookies_.lower_bound(Key{domain_key, "", ""});
+       it != cookies_.end() && std::get<0>(it->first) == domain_key; ++it)
+    if (++count >= MAX_COOKIES_PER_DOMAIN) return true;
+  return false;
+}
+
+void CookieJar::drop_expired(Instant now) {
+  for (auto it = cookies_.begin(); it != cookies_.end();) {
+    auto next = std::next(it);
+    if (it->second.cookie.expired(now)) erase(it);
+    it = next;
+  }
+}
 
 void CookieJar::put(StoredCookie cookie) {
   Key key{std::string(cookie.domain_key()), cookie.path, cookie.raw.name};
@@ -95,7 +131,20 @@ void CookieJar::put(StoredCookie cookie) {
     found->second.cookie = std::move(cookie);
     return;
   }
-  cookies_.emplace(std::move(key), Entry{std::move(cookie), next_created_++});
+  // Room for one more: the oldest of the same domain, else the oldest of all.
+  auto domain_from = cookies_.lower_bound(Key{std::get<0>(key), "", ""});
+  std::size_t in_domain = 0;
+  auto oldest_in_domain = cookies_.end();
+  for (auto it = domain_from; it != cookies_.end() && std::get<0>(it->first) == std::get<0>(key); ++it, ++in_domain)
+    if (oldest_in_domain == cookies_.end() || it->second.created < oldest_in_domain->second.created)
+      oldest_in_domain = it;
+  if (in_domain >= MAX_COOKIES_PER_DOMAIN)
+    erase(oldest_in_domain);
+  else if (cookies_.size() >= MAX_COOKIES)
+    erase(cookies_.find(by_age_.begin()->second));
+  std::uint64_t created = next_created_++;
+  by_age_.emplace(created, key);
+  cookies_.emplace(std::move(key), Entry{std::move(cookie), created});
 }
 
 std::string CookieJar::cookie_header(const Url& url, Instant now) const {

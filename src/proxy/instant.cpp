@@ -1,6 +1,7 @@
 #include "proxy/instant.hpp"
 #include "url/ascii.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -56,8 +57,13 @@ Instant now_utc() { return time_point_cast<microseconds>(system_clock::now()); }
 
 Instant latest_instant() { return *instant_of(9999, 12, 31, 23, 59, 59); }
 
+Instant earliest_instant() { return *instant_of(0, 1, 1, 0, 0, 0); }
+
+Instant clamp_instant(Instant at) { return std::clamp(at, earliest_instant(), latest_instant()); }
+
 std::string utc_text(Instant at) {
-  Fields f = fields_of(at);
+  // A year outside 0000-9999 would not read back as four digits.
+  Fields f = fields_of(clamp_instant(at));
   char out[32];
   std::snprintf(out, sizeof out, "%04d-%02u-%02u%c%02ld:%02ld:%02ldZ", int(f.date.year()), unsigned(f.date.month()),
                 unsigned(f.date.day()), 'T', long(f.time.hours().count()), long(f.time.minutes().count()),
@@ -87,16 +93,17 @@ std::optional<Instant> parse_rfc3339(std::string_view text) {
     *at += microseconds(micros);
   }
   if (i >= text.size()) return std::nullopt;
-  if ((text[i] == 'Z' || text[i] == 'z') && i + 1 == text.size()) return at;
+  if ((text[i] == 'Z' || text[i] == 'z') && i + 1 == text.size()) return clamp_instant(*at);
   if ((text[i] != '+' && text[i] != '-') || i + 6 != text.size() || text[i + 3] != ':') return std::nullopt;
   auto oh = number(text, i + 1, 2), om = number(text, i + 4, 2);
   if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
   auto offset = hours(*oh) + minutes(*om);
-  return text[i] == '+' ? *at - offset : *at + offset;
+  // An offset can carry the instant past the years the file's form can hold.
+  return clamp_instant(text[i] == '+' ? *at - offset : *at + offset);
 }
 
 std::string imf_fixdate(Instant at) {
-  Fields f = fields_of(at);
+  Fields f = fields_of(clamp_instant(at));
   weekday wd{sys_days(f.date)};
   char out[40];
   std::snprintf(out, sizeof out, "%s, %02u %s %04d %02ld:%02ld:%02ld GMT", DAY_NAMES[wd.c_encoding()],
@@ -140,7 +147,9 @@ std::optional<Instant> parse_cookie_date(std::string_view text) {
     auto leading_digits = [&](std::size_t min, std::size_t max) -> std::optional<int> {
       std::size_t k = 0;
       int value = 0;
-      while (k < token.size() && digit(token[k])) value = value * 10 + (token[k++] - '0');
+      // Counts every digit but adds up only the few a match can have.
+      for (; k < token.size() && digit(token[k]); ++k)
+        if (k < max) value = value * 10 + (token[k] - '0');
       if (k < min || k > max) return std::nullopt;
       return value;
     };

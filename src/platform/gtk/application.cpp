@@ -28,20 +28,39 @@ Dispatcher main_thread_dispatcher(std::shared_ptr<std::atomic<bool>> accepting) 
 }
 
 WebKitWebContext* make_web_context(const std::optional<std::string>& data_dir) {
-  if (!data_dir) return webkit_web_context_new();
-  // Local storage and IndexedDB persist in the application-data folder.
-  g_mkdir_with_parents(data_dir->c_str(), 0700);
-  WebKitWebsiteDataManager* manager =
-      webkit_website_data_manager_new("base-data-directory", data_dir->c_str(), nullptr);
+  WebKitWebsiteDataManager* manager = nullptr;
+  if (!data_dir) {
+    // Set-up stops the program for want of this folder; until then nothing is written.
+    manager = webkit_website_data_manager_new_ephemeral();
+  } else {
+    // Every file of the webview lives in the application's folder: website
+    // data, caches, and the HSTS store that would otherwise go to a folder
+    // named after the program beside it. The folder itself is set-up's to
+    // make, once the service origin has passed.
+    gchar* cache = g_build_filename(data_dir->c_str(), "cache", nullptr);
+    gchar* hsts = g_build_filename(data_dir->c_str(), "hsts", nullptr);
+    manager = webkit_website_data_manager_new("base-data-directory", data_dir->c_str(), "base-cache-directory", cache,
+                                              "hsts-cache-directory", hsts, nullptr);
+    g_free(cache);
+    g_free(hsts);
+  }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   return context;
 }
 
 std::optional<std::string> data_dir_for(std::string_view identifier) {
-  const char* base = g_get_user_data_dir();
-  if (!base || !*base) return std::nullopt;
-  gchar* joined = g_build_filename(base, std::string(identifier).c_str(), nullptr);
+  // The XDG base-directory rules make a relative XDG_DATA_HOME invalid: then
+  // the default under the home folder holds.
+  std::string base = g_get_user_data_dir() ? g_get_user_data_dir() : "";
+  if (!g_path_is_absolute(base.c_str())) {
+    const char* home = g_get_home_dir();
+    if (!home || !g_path_is_absolute(home)) return std::nullopt;
+    gchar* fallback = g_build_filename(home, ".local", "share", nullptr);
+    base = fallback;
+    g_free(fallback);
+  }
+  gchar* joined = g_build_filename(base.c_str(), std::string(identifier).c_str(), nullptr);
   std::string dir = joined;
   g_free(joined);
   return dir;

@@ -190,3 +190,46 @@ TEST(SharedState, DataFolderIsMadePrivateAndTheJarLoaded) {
     EXPECT_EQ(std::get<Proxy>(built).jar->jar.cookie_header(service, now_utc()), "sid=1");
   }
 }
+
+TEST(SharedState, AHostTooLongToNameItsCookieFileIsRefused) {
+  // "cookies-" + host + ".XXXXXX.tmp", the longest name a save makes, within 255 bytes.
+  auto host_of_length = [](std::size_t length) {
+    std::string host = "." + HOST;
+    while (host.size() < length) host.insert(0, host.size() + 50 < length ? std::string(49, 's') + "." : "s");
+    return host;
+  };
+  const std::string longest = host_of_length(236), too_long = host_of_length(237);
+  ASSERT_EQ(longest.size(), 236u);
+  ASSERT_EQ(too_long.size(), 237u);
+  {
+    TempDir dir;
+    std::string variable = "https://" + too_long + "/";
+    auto built = build_shared_state({variable.c_str(), dir.path().string(), {}});
+    ASSERT_TRUE(error_of(built));
+    EXPECT_EQ(error_of(built)->message, COOKIE_NAME_TOO_LONG);
+    EXPECT_FALSE(std::filesystem::exists(dir.path())) << "stopped before the data folder";
+  }
+  {
+    TempDir dir;
+    std::string variable = "https://" + longest + "/";
+    auto built = build_shared_state({variable.c_str(), dir.path().string(), {}});
+    auto* proxy = std::get_if<Proxy>(&built);
+    ASSERT_TRUE(proxy) << error_of(built)->message;
+    Url service = std::get<Url>(parse_url("https://" + longest + "/api/x"));
+    proxy->jar->jar.store("sid=1; Max-Age=60", service, now_utc());
+    save_cookie_jar(*proxy);
+    EXPECT_EQ(load_cookie_jar(proxy->cookie_file, now_utc()).size(), 1u);
+  }
+}
+
+TEST(SharedState, StartUpGoesOnPastABadCookieFileAndClearsCutOffSaves) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / ("cookies-" + HOST + ".json") / "inside");
+  const std::string left = "cookies-" + HOST + ".a1B2c3.tmp";
+  std::ofstream(dir.path() / left) << "[";
+  auto built = build_shared_state({nullptr, dir.path().string(), {}});
+  ASSERT_TRUE(std::holds_alternative<Proxy>(built)) << error_of(built)->message;
+  EXPECT_EQ(std::get<Proxy>(built).jar->jar.size(), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / ("cookies-" + HOST + ".json") / "inside"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / left));
+}

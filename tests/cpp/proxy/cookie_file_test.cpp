@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 using namespace vesmire;
@@ -146,6 +150,18 @@ TEST(CookieFileText, ReadAllOrNothing) {
   }
 }
 
+TEST(CookieFileText, LatestExpiryReadsBackAfterASave) {
+  // An offset west of UTC on the last second of 9999 lands in the year 10000.
+  auto first = read_cookie_file_text("[" + record("a=1", R"({"AtUtc": "9999-12-31T23:59:59-05:00"})") + "]");
+  ASSERT_TRUE(first);
+  auto text = cookie_file_text(*first);
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find(R"("AtUtc": "9999-12-31T23:59:59Z")"), std::string::npos) << *text;
+  auto again = read_cookie_file_text(*text);
+  ASSERT_TRUE(again) << *text;
+  EXPECT_EQ(std::get<Instant>((*again)[0].expires), latest_instant());
+}
+
 TEST_F(CookieFile, LoadSkipsTheExpiredAndKeepsTheLaterTwin) {
   Instant now = now_utc();
   auto at = [&](Instant when) { return R"({"AtUtc": ")" + utc_text(when) + R"("})"; };
@@ -172,6 +188,79 @@ TEST_F(CookieFile, DamagedOrMissingFileLoadsEmptyAndStaysUntilASave) {
 
   write_cookie_file(file_, shared);
   EXPECT_EQ(read(file_), "[]\n");
+}
+
+TEST_F(CookieFile, WhatIsNotAPlainFileLoadsEmptyAndIsLeftAlone) {
+  // A folder (whose read used to throw), a pipe (whose open used to wait for a
+  // writer) and an endless device behind a link.
+  std::filesystem::create_directories(file_ / "inside");
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+  EXPECT_TRUE(std::filesystem::is_directory(file_ / "inside"));
+  std::filesystem::remove_all(file_);
+
+  ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] { return load_cookie_jar(file_, NOW).size(); });
+  if (loading.wait_for(seconds(10)) != std::future_status::ready) {
+    int unblock = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+    FAIL() << "opening the pipe waited for a writer";
+  }
+  EXPECT_EQ(loading.get(), 0u);
+  EXPECT_TRUE(std::filesystem::is_fifo(file_));
+  std::filesystem::remove(file_);
+
+  std::filesystem::create_symlink("/dev/zero", file_);
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+  EXPECT_TRUE(std::filesystem::is_symlink(file_));
+  std::filesystem::remove(file_);
+
+  // A link to a plain file is read as that file.
+  write(dir_ / "elsewhere.json", "[" + record("a=1") + "]");
+  std::filesystem::create_symlink(dir_ / "elsewhere.json", file_);
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 1u);
+}
+
+TEST_F(CookieFile, OversizedFileLoadsEmptyAndIsLeftAlone) {
+  // Well-formed, but padded past the largest file a full jar can make.
+  std::string text = "[" + record("a=1") + "]";
+  text.resize(MAX_COOKIE_FILE_BYTES + 1, ' ');
+  write(file_, text);
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+  EXPECT_EQ(std::filesystem::file_size(file_), MAX_COOKIE_FILE_BYTES + 1);
+  text.resize(MAX_COOKIE_FILE_BYTES);
+  write(file_, text);
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 1u);
+
+  // A record past the size of one cookie, or whose domain would be written
+  // six bytes a character, is a bad record.
+  write(file_, "[" + record("a=" + std::string(MAX_COOKIE_BYTES, 'v')) + "]");
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+  write(file_, "[" + record("a=1", R"({"AtUtc": "2030-01-01T00:00:00Z"})", "vesmire\\u0001.app") + "]");
+  EXPECT_EQ(load_cookie_jar(file_, NOW).size(), 0u);
+}
+
+TEST(CookieFileText, AFullJarOfTheLargestCookiesFitsTheFileCap) {
+  // Every character escaped: quotation marks in the value and the path.
+  CookieJar jar;
+  const std::string path = "/" + std::string(MAX_COOKIE_PATH_BYTES - 1, '"');
+  for (std::size_t d = 0; d < MAX_COOKIES / MAX_COOKIES_PER_DOMAIN; ++d) {
+    std::string host = std::to_string(d);
+    host.resize(MAX_COOKIE_DOMAIN_BYTES, 'h');
+    for (std::size_t i = 0; i < MAX_COOKIES_PER_DOMAIN; ++i) {
+      std::string name = std::string("c").append(std::to_string(i));
+      SetCookie raw;
+      raw.name = name;
+      raw.value = std::string(MAX_COOKIE_BYTES - name.size() - 1, '"');
+      jar.insert({raw, path, false, HostOnly{host}, NOW + hours(1)});
+    }
+  }
+  ASSERT_EQ(jar.size(), MAX_COOKIES);
+  auto text = cookie_file_text(jar.all());
+  ASSERT_TRUE(text);
+  EXPECT_LE(text->size(), MAX_COOKIE_FILE_BYTES);
+  auto back = read_cookie_file_text(*text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), MAX_COOKIES);
 }
 
 TEST_F(CookieFile, SaveKeepsOnlyLivePersistentCookiesPrivately) {
@@ -213,6 +302,40 @@ TEST_F(CookieFile, FailedSavesLeaveTheOldFileAndNoLeftovers) {
   // No data folder at all: nothing happens, nothing is thrown.
   write_cookie_file(dir_ / "missing" / "cookies-vesmire.app.json", shared);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+}
+
+TEST_F(CookieFile, StaleTemporariesOfThisFileAloneAreRemoved) {
+  const std::vector<std::string> ours = {"cookies-vesmire.app.a1B2c3.tmp", "cookies-vesmire.app.ZZZZZZ.tmp"};
+  const std::vector<std::string> kept = {
+      "cookies-vesmire.app.json",       "cookies-vesmire.app.tmp",        "cookies-vesmire.app.a1B2c.tmp",
+      "cookies-vesmire.app.a1B2c3.json", "cookies-other.app.a1B2c3.tmp",  "cookies-vesmire.app.a1-2c3.tmp",
+      "xcookies-vesmire.app.a1B2c3.tmp", "cookies-vesmire.app.a1B2c3.tmpx",
+  };
+  for (const auto& name : ours) write(dir_ / name, "[");
+  for (const auto& name : kept) write(dir_ / name, "[");
+  // Named like ours but not a plain file: a folder, and a link whose target must survive.
+  std::filesystem::create_directories(dir_ / "cookies-vesmire.app.dir000.tmp" / "inside");
+  std::filesystem::create_directories(dir_ / "outside");
+  write(dir_ / "outside" / "target", "keep");
+  std::filesystem::create_symlink(dir_ / "outside" / "target", dir_ / "cookies-vesmire.app.link00.tmp");
+  write(dir_ / "outside" / "cookies-vesmire.app.a1B2c3.tmp", "[");
+
+  remove_stale_cookie_temporaries(file_);
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"cookies-vesmire.app.dir000.tmp", "cookies-vesmire.app.link00.tmp", "outside"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in_dir(), expected);
+  EXPECT_EQ(read(dir_ / "outside" / "target"), "keep");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "outside" / "cookies-vesmire.app.a1B2c3.tmp"));
+
+  // A missing folder is no trouble.
+  remove_stale_cookie_temporaries(dir_ / "missing" / "cookies-vesmire.app.json");
+}
+
+TEST(CookieFileText, NamesWithinTheFileSystemLimit) {
+  auto named = [](std::size_t host_length) { return "cookies-" + std::string(host_length, 'h') + ".json"; };
+  EXPECT_TRUE(cookie_file_name_fits(named(236)));   // its temporary name is 255 bytes
+  EXPECT_FALSE(cookie_file_name_fits(named(237)));
 }
 
 TEST_F(CookieFile, ConcurrentSavesAlwaysLeaveAWholeFile) {

@@ -58,6 +58,9 @@ TEST(CookieDates, SetCookieDatesAreReadLeniently) {
       {"06 Nov 1994 24:00:00", "none"},
       {"06 Nov 1994", "none"},
       {"", "none"},
+      {"99999999999", "none"},
+      {"06 Nov 99999999999 08:49:37", "none"},
+      {"99999999999 Nov 1994 08:49:37", "none"},
   };
   for (auto [text, expected] : cases) EXPECT_EQ(date(parse_cookie_date(text)), expected) << text;
   EXPECT_EQ(imf_fixdate(*parse_rfc3339("1994-11-06T08:49:37.9Z")), "Sun, 06 Nov 1994 08:49:37 GMT");
@@ -70,6 +73,10 @@ TEST(CookieDates, Rfc3339WithFractionsAndOffsets) {
       {"2026-01-02T03:04:05+08:00", "2026-01-01T19:04:05Z"},
       {"2026-01-02T23:50:00-00:30", "2026-01-03T00:20:00Z"},
       {"9999-12-31T23:59:59Z", "9999-12-31T23:59:59Z"},
+      // Offsets past the four-digit years: clamped to the range the file can write.
+      {"9999-12-31T23:59:59-23:59", "9999-12-31T23:59:59Z"},
+      {"9999-12-31T23:59:59.5Z", "9999-12-31T23:59:59Z"},
+      {"0000-01-01T00:00:00+00:01", "0000-01-01T00:00:00Z"},
       {"2026-01-02 03:04:05Z", "none"},
       {"2026-13-01T00:00:00Z", "none"},
       {"2026-02-29T00:00:00Z", "none"},
@@ -160,4 +167,49 @@ TEST(CookieJarStore, CookiesWithoutADomainMatchNothing) {
   jar.insert({*parse_set_cookie("em=1"), "/", false, EmptyDomain{}, SessionEnd{}});
   EXPECT_EQ(jar.size(), 2u);
   EXPECT_EQ(jar.cookie_header(url("https://vesmire.app/"), NOW), "");
+}
+
+TEST(CookieJarLimits, SizesOfOneCookie) {
+  CookieJar jar;
+  Url api = url("https://vesmire.app/api/x");
+  auto sized = [](std::size_t bytes) { return "a=" + std::string(bytes - 2, 'v'); };
+  EXPECT_TRUE(jar.store(sized(MAX_COOKIE_BYTES), api, NOW));
+  EXPECT_FALSE(jar.store(sized(MAX_COOKIE_BYTES + 1), api, NOW));
+  // The attributes count too, as written back.
+  EXPECT_FALSE(jar.store(sized(MAX_COOKIE_BYTES - 9) + "; HttpOnly", api, NOW));
+  EXPECT_TRUE(jar.store("p=1; Path=/" + std::string(MAX_COOKIE_PATH_BYTES - 1, 'p'), api, NOW));
+  EXPECT_FALSE(jar.store("p=1; Path=/" + std::string(MAX_COOKIE_PATH_BYTES, 'p'), api, NOW));
+  // A default path taken from a long request path is held to the same length.
+  EXPECT_FALSE(jar.store("q=1", url("https://vesmire.app/" + std::string(MAX_COOKIE_PATH_BYTES, 'q') + "/x"), NOW));
+  EXPECT_EQ(jar.size(), 2u);
+}
+
+TEST(CookieJarLimits, CountsPerDomainAndInAll) {
+  CookieJar jar;
+  Url api = url("https://vesmire.app/api/x");
+  for (int i = 0; i < 60; ++i) jar.store(std::string("c").append(std::to_string(i)).append("=1; Max-Age=60"), api, NOW);
+  EXPECT_EQ(jar.size(), MAX_COOKIES_PER_DOMAIN);
+  std::string sent = jar.cookie_header(api, NOW);
+  EXPECT_EQ(sent.find("c9="), std::string::npos) << "the oldest ten went";
+  EXPECT_NE(sent.find("c10="), std::string::npos);
+  EXPECT_NE(sent.find("c59="), std::string::npos);
+
+  // Expired cookies make room before a live one goes.
+  CookieJar aging;
+  for (int i = 0; i < 50; ++i) aging.store(std::string("c").append(std::to_string(i)).append(i == 30 ? "=1; Max-Age=5" : "=1; Max-Age=60"), api, NOW);
+  aging.store("late=1; Max-Age=60", api, NOW + seconds(10));
+  EXPECT_NE(aging.cookie_header(api, NOW + seconds(10)).find("c0="), std::string::npos);
+  EXPECT_EQ(aging.size(), MAX_COOKIES_PER_DOMAIN);
+
+  // Across domains: at most MAX_COOKIES, the oldest of all going first.
+  CookieJar wide;
+  for (std::size_t d = 0; d <= MAX_COOKIES / MAX_COOKIES_PER_DOMAIN; ++d) {
+    Url site = url(std::string("https://s").append(std::to_string(d)).append(".vesmire.app/"));
+    for (std::size_t i = 0; i < MAX_COOKIES_PER_DOMAIN; ++i)
+      wide.insert({*parse_set_cookie(std::string("c").append(std::to_string(i)).append("=1")), "/", false, HostOnly{site.host},
+                   NOW + hours(1)});
+  }
+  EXPECT_EQ(wide.size(), MAX_COOKIES);
+  EXPECT_EQ(wide.cookie_header(url("https://s0.vesmire.app/"), NOW), "");
+  EXPECT_NE(wide.cookie_header(url("https://s1.vesmire.app/"), NOW), "");
 }
