@@ -44,12 +44,14 @@ function mountYearField(page, input, { show, ref, set }) {
     keepSelection = false;
   });
   input.addEventListener('input', () => {
+    keepSelection = false;
     const digits = input.value.replace(/\D/g, '').slice(0, 4);
     if (digits !== input.value) input.value = digits;
     typed = true;
     if (digits.length === 4) commit();
   });
   input.addEventListener('keydown', (e) => {
+    keepSelection = false;
     if (e.key === 'Enter') {
       e.preventDefault();
       commit();
