@@ -90,6 +90,12 @@ const got = (page, method) => page.evaluate((m) => window.got.filter((x) => x.me
 const waitGot = (page, method, n = 1) => page.waitForFunction(([m, k]) => window.got.filter((x) => x.method === m).length >= k, [method, n]);
 const send = (page, msg) => page.evaluate((m) => window.send({ jsonrpc: '2.0', ...m }), msg);
 const result = (params) => ({ method: 'ui/notifications/tool-result', params });
+// Two frames painted in the view and in the host, so a screenshot shows the resized frame drawn.
+async function settle(page, frame) {
+  const twoFrames = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+  await frame.locator('html').evaluate(twoFrames);
+  await page.evaluate(twoFrames);
+}
 const appHtml = (frame) => frame.locator('#app').innerHTML();
 
 function chartResult(args, extra = {}) {
@@ -135,6 +141,7 @@ test('handshake, a chart from the host, the link to the site and the size the ho
   const fit = await frame.locator('html').evaluate((el) => [el.scrollHeight, window.innerHeight]);
   assert.ok(fit[0] <= fit[1] + 1, JSON.stringify(fit));
   assert.equal(await frame.locator('body').evaluate((el) => getComputedStyle(el).minHeight), '0px');
+  await settle(page, frame);
   await page.screenshot({ path: `${SHOTS}embed-desktop.png`, fullPage: true });
 
   // A host request gets an empty answer at once.
@@ -210,6 +217,7 @@ test('texts follow the result script; fallbacks for a dropped chart, missing inp
     const f = document.getElementById('view');
     return f.contentDocument === null && parseInt(f.style.height, 10) > 300;
   });
+  await settle(page, frame);
   await page.screenshot({ path: `${SHOTS}embed-phone.png`, fullPage: true });
   await context.close();
 });
