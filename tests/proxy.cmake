@@ -6,7 +6,7 @@ add_executable(proxy_tests
   cpp/proxy/cookie_file_test.cpp
   cpp/proxy/forward_test.cpp
 )
-target_link_libraries(proxy_tests PRIVATE vesmire_shell GTest::gtest_main)
+target_link_libraries(proxy_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 target_compile_definitions(proxy_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
 gtest_discover_tests(proxy_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

@@ -23,6 +23,10 @@ class TaskRuntime {
   void spawn(std::function<void()> task);
   void spawn_long(std::function<void()> task);
 
+  // Drops the tasks not yet started and waits for the running ones; later
+  // tasks are dropped. Called before the process exits.
+  void stop();
+
  private:
   void work();
 

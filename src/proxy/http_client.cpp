@@ -109,7 +109,8 @@ struct Transfer {
     // Grown by hand so that the buffer never reserves past the limit.
     if (body.capacity() - body.size() < size)
       body.reserve(std::min(max_body, std::max(body.size() + size, body.capacity() * 2)));
-    body.insert(body.end(), data, data + size);
+    auto bytes = reinterpret_cast<const std::uint8_t*>(data);
+    body.insert(body.end(), bytes, bytes + size);
     return true;
   }
 
@@ -311,6 +312,7 @@ void HttpClient::start(OutgoingRequest request, SendDone done) const {
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.error_text);
   curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
 
   if (t.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);  // or curl would wait for a body
