@@ -27,3 +27,15 @@ target_link_libraries(proxy_program_tests PRIVATE vesmire_assets GTest::gtest_ma
 target_compile_definitions(proxy_program_tests PRIVATE VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>")
 add_dependencies(proxy_program_tests vesmire)
 gtest_discover_tests(proxy_program_tests TEST_PREFIX "proxy.program." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 90)
+
+# The program's exit path with forwarded requests in flight, in a real window.
+add_executable(proxy_exit_tests cpp/proxy/exit_test.cpp)
+target_link_libraries(proxy_exit_tests PRIVATE vesmire_shell shell_fixture_table PkgConfig::GTK GTest::gtest_main)
+target_compile_definitions(proxy_exit_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
+gtest_discover_tests(proxy_exit_tests TEST_PREFIX "proxy.exit." TEST_FILTER "-ExitPhase.*"
+  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+add_executable(proxy_handover_tests cpp/proxy/reply_handover_test.cpp)
+target_link_libraries(proxy_handover_tests PRIVATE vesmire_platform PkgConfig::GTK PkgConfig::WEBKIT GTest::gtest_main)
+gtest_discover_tests(proxy_handover_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 30)
