@@ -44,7 +44,13 @@ struct Transfer {
   ReplyHeaders head;
   bool head_done = false;  // the final (non-1xx) header block is complete
   bool too_large = false;
-  std::vector<std::uint8_t> body;
+  std::optional<std::size_t> declared;  // the reply's Content-Length
+  // The body in blocks, so that it never grows by copying: a grown vector
+  // would hold its old and new buffers at once, half as much again as the
+  // limit. With a Content-Length the first block takes the whole body.
+  std::vector<std::vector<std::uint8_t>> blocks;
+  std::size_t received = 0;
+  static constexpr std::size_t BLOCK = std::size_t(1) << 20;
 
   ~Transfer() {
     if (easy) curl_easy_cleanup(easy);
@@ -94,6 +100,11 @@ struct Transfer {
 
   void finish_head() {
     head_done = true;
+    for (const auto& [name, value] : head.headers) {
+      if (!ascii::equal_ignoring_case(name, "Content-Length") || value.empty() || value.size() > 18) continue;
+      if (std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        declared = std::stoull(value);
+    }
     Instant now = now_utc();
     std::lock_guard lock(jar->mutex);
     for (const auto& [name, value] : head.headers)
@@ -102,16 +113,37 @@ struct Transfer {
 
   // False gives the body up: it would pass the limit.
   bool take_body(const char* data, std::size_t size) {
-    if (size > max_body - body.size()) {
+    if (size > max_body - received) {
       too_large = true;
+      blocks.clear();
       return false;
     }
-    // Grown by hand so that the buffer never reserves past the limit.
-    if (body.capacity() - body.size() < size)
-      body.reserve(std::min(max_body, std::max(body.size() + size, body.capacity() * 2)));
+    received += size;
     auto bytes = reinterpret_cast<const std::uint8_t*>(data);
-    body.insert(body.end(), bytes, bytes + size);
+    while (size > 0) {
+      if (blocks.empty() || blocks.back().size() == blocks.back().capacity()) {
+        std::size_t want = blocks.empty() && declared ? std::min(*declared, max_body) : BLOCK;
+        blocks.emplace_back().reserve(std::max(want, size));
+      }
+      auto& block = blocks.back();
+      std::size_t part = std::min(size, block.capacity() - block.size());
+      block.insert(block.end(), bytes, bytes + part);
+      bytes += part;
+      size -= part;
+    }
     return true;
+  }
+
+  // One buffer; each block is released as soon as it is copied.
+  std::vector<std::uint8_t> whole_body() {
+    if (blocks.size() == 1) return std::move(blocks.front());
+    std::vector<std::uint8_t> out;
+    out.reserve(received);
+    for (auto& block : blocks) {
+      out.insert(out.end(), block.begin(), block.end());
+      std::vector<std::uint8_t>().swap(block);
+    }
+    return out;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* self) {
@@ -129,7 +161,7 @@ struct Transfer {
       return SendError{std::move(message)};
     }
     if (too_large) return Received{std::move(head), {}, false};
-    return Received{std::move(head), std::move(body), code == CURLE_OK};
+    return Received{std::move(head), whole_body(), code == CURLE_OK};
   }
 
   void finish(SendResult result) {
