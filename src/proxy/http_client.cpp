@@ -344,7 +344,6 @@ void HttpClient::start(OutgoingRequest request, SendDone done) const {
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.error_text);
   curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
 
   if (t.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);  // or curl would wait for a body
