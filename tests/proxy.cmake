@@ -6,7 +6,7 @@ add_executable(proxy_tests
   cpp/proxy/cookie_file_test.cpp
   cpp/proxy/forward_test.cpp
 )
-target_link_libraries(proxy_tests PRIVATE vesmire_shell GTest::gtest_main)
+target_link_libraries(proxy_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 target_compile_definitions(proxy_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
 gtest_discover_tests(proxy_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
@@ -37,3 +37,15 @@ target_compile_options(proxy_ubsan_tests PRIVATE -fsanitize=undefined -fno-sanit
 target_link_options(proxy_ubsan_tests PRIVATE -fsanitize=undefined)
 target_link_libraries(proxy_ubsan_tests PRIVATE GTest::gtest_main)
 gtest_discover_tests(proxy_ubsan_tests TEST_PREFIX "proxy.ubsan." DISCOVERY_TIMEOUT 30)
+
+# The program's exit path with forwarded requests in flight, in a real window.
+add_executable(proxy_exit_tests cpp/proxy/exit_test.cpp)
+target_link_libraries(proxy_exit_tests PRIVATE vesmire_shell shell_fixture_table PkgConfig::GTK GTest::gtest_main)
+target_compile_definitions(proxy_exit_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
+gtest_discover_tests(proxy_exit_tests TEST_PREFIX "proxy.exit." TEST_FILTER "-ExitPhase.*"
+  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+add_executable(proxy_handover_tests cpp/proxy/reply_handover_test.cpp)
+target_link_libraries(proxy_handover_tests PRIVATE vesmire_platform PkgConfig::GTK PkgConfig::WEBKIT GTest::gtest_main)
+gtest_discover_tests(proxy_handover_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 30)

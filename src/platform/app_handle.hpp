@@ -22,6 +22,14 @@ struct AppCore {
   AppCore(AppContext context, Dispatcher dispatch, unsigned workers = 8)
       : context(std::move(context)), dispatch(std::move(dispatch)), runtime(workers) {}
 
+  // Before the process exits, so that no thread of ours (a task worker, the
+  // HTTP client's loop in the shared state) still runs while exit tears the
+  // libraries down: the workers stop first, as their tasks read the state.
+  void shut_down() {
+    runtime.stop();
+    state.clear();
+  }
+
   AppContext context;
   Dispatcher dispatch;
   StateStore state;

@@ -1,6 +1,7 @@
 #pragma once
 // The custom-scheme request, its reply and the one-shot responder, as plain C++
 // so that the request handling can be driven without a display.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace vesmire::platform {
+
+// The most body bytes a request may bring: it is read whole into memory.
+inline constexpr std::size_t MAX_REQUEST_BODY = std::size_t(64) << 20;
 
 // Header names with their values, in the order they were added.
 using HeaderList = std::vector<std::pair<std::string, std::string>>;

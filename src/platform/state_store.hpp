@@ -25,6 +25,16 @@ class StateStore {
     return it == values_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
 
+  // Releases every value, outside the lock; for the end of the process, once
+  // nothing reads the store any more.
+  void clear() {
+    std::map<std::type_index, std::shared_ptr<void>> values;
+    {
+      std::lock_guard lock(mutex_);
+      values.swap(values_);
+    }
+  }
+
  private:
   mutable std::mutex mutex_;
   std::map<std::type_index, std::shared_ptr<void>> values_;

@@ -1,5 +1,7 @@
 #include "platform/task_runtime.hpp"
 
+#include <pthread.h>
+
 namespace vesmire::platform {
 
 namespace {
@@ -19,13 +21,17 @@ TaskRuntime::TaskRuntime(unsigned workers) {
   for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([pool = pool_] { work(pool); });
 }
 
-TaskRuntime::~TaskRuntime() {
+TaskRuntime::~TaskRuntime() { stop(); }
+
+void TaskRuntime::stop() {
+  std::vector<std::thread> workers;
   {
     std::lock_guard lock(pool_->mutex);
     pool_->stopping = true;
+    workers.swap(workers_);
   }
   pool_->wake.notify_all();
-  for (auto& worker : workers_) {
+  for (auto& worker : workers) {
     // A worker cannot join itself: it ends on its own, holding the pool.
     if (worker.get_id() == std::this_thread::get_id())
       worker.detach();
@@ -48,6 +54,7 @@ void TaskRuntime::spawn_long(std::function<void()> task) {
 }
 
 void TaskRuntime::work(const std::shared_ptr<Pool>& pool) {
+  pthread_setname_np(pthread_self(), "vesmire-task");
   for (;;) {
     std::function<void()> task;
     {

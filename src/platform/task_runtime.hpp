@@ -24,6 +24,10 @@ class TaskRuntime {
   void spawn(std::function<void()> task);
   void spawn_long(std::function<void()> task);
 
+  // Drops the tasks not yet started and waits for the running ones; later
+  // tasks are dropped. Called before the process exits.
+  void stop();
+
  private:
   // Shared with every worker: the runtime may be destroyed on one of its own
   // workers (the last handle to the application released inside a task), and

@@ -5,6 +5,8 @@
 #include "proxy/plain_reply.hpp"
 #include "url/ascii.hpp"
 
+#include <future>
+
 namespace vesmire {
 
 namespace {
@@ -56,22 +58,15 @@ std::string rewrite_location(std::string_view value, std::string_view remote_tex
   return out;
 }
 
-platform::SchemeResponse forward_request(const Proxy& proxy, const platform::SchemeRequest& request) {
-  UrlResult resolved = resolve_url(proxy.remote, uri_path_and_query(request.uri));
-  auto* target = std::get_if<Url>(&resolved);
-  if (!target || !forwardable_path(target->path)) return plain_reply(400, BAD_ADDRESS_TEXT);
+bool same_origin(const Url& target, const Url& remote) {
+  return target.scheme == remote.scheme && target.host == remote.host && target.port == remote.port &&
+         target.username == remote.username && target.password == remote.password;
+}
 
-  OutgoingRequest outgoing{request.method, *target, {}, &request.body};
-  for (std::string_view kept : KEPT_REQUEST_HEADERS) {
-    for (const auto& [name, value] : request.headers) {
-      if (ascii::equal_ignoring_case(name, kept)) {
-        outgoing.headers.emplace_back(std::string(kept), value);
-        break;
-      }
-    }
-  }
+namespace {
 
-  SendResult sent = proxy.client.send(outgoing);
+// Steps 5 to 7 of a forwarded request, once the client has answered.
+platform::SchemeResponse answer(const Proxy& proxy, SendResult sent) {
   auto* received = std::get_if<Received>(&sent);
   if (!received) return plain_reply(503, UNREACHABLE_TEXT);
 
@@ -94,10 +89,50 @@ platform::SchemeResponse forward_request(const Proxy& proxy, const platform::Sch
   // still leaves them saved.
   if (sets_cookies) save_cookie_jar(proxy);
 
+  // A body cut short or given up at the size limit.
   if (!received->body_complete) return plain_reply(503, BODY_BROKEN_TEXT);
   if (!received->head.well_formed) return plain_reply(502, REPLY_BROKEN_TEXT);
   reply.body = std::move(received->body);
   return reply;
+}
+
+}  // namespace
+
+void forward_request(const Proxy& proxy, platform::SchemeRequest request, Resume resume, ReplySink done) {
+  // The method goes into the request line: only a token may.
+  UrlResult resolved = resolve_url(proxy.remote, uri_path_and_query(request.uri));
+  auto* target = std::get_if<Url>(&resolved);
+  // "//host/…" or "/\host/…" would resolve to another host.
+  if (!is_http_token(request.method) || !target || !same_origin(*target, proxy.remote) ||
+      !forwardable_path(target->path)) {
+    resume([done = std::move(done)] { done(plain_reply(400, BAD_ADDRESS_TEXT)); });
+    return;
+  }
+
+  OutgoingRequest outgoing{std::move(request.method), std::move(*target), {}, std::move(request.body)};
+  for (std::string_view kept : KEPT_REQUEST_HEADERS) {
+    for (const auto& [name, value] : request.headers) {
+      if (ascii::equal_ignoring_case(name, kept)) {
+        outgoing.headers.emplace_back(std::string(kept), value);
+        break;
+      }
+    }
+  }
+
+  proxy.client.start(std::move(outgoing), [&proxy, resume, done = std::move(done)](SendResult sent) mutable {
+    resume([&proxy, sent = std::move(sent), done = std::move(done)]() mutable {
+      done(answer(proxy, std::move(sent)));
+    });
+  });
+}
+
+platform::SchemeResponse forward_request(const Proxy& proxy, platform::SchemeRequest request) {
+  auto promise = std::make_shared<std::promise<platform::SchemeResponse>>();
+  auto future = promise->get_future();
+  forward_request(
+      proxy, std::move(request), [](std::function<void()> work) { work(); },
+      [promise](platform::SchemeResponse reply) { promise->set_value(std::move(reply)); });
+  return future.get();
 }
 
 }  // namespace vesmire

@@ -2,6 +2,7 @@
 // Forwarding one page request to the service through the shared client: the
 // target address, the headers that cross, the cookie save, and the reply.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,20 @@ bool forwardable_path(std::string_view path);
 // else as it came.
 std::string rewrite_location(std::string_view value, std::string_view remote_text, std::string_view app_origin);
 
-// Never fails: every failure is one of the plain-text replies. Blocks on the
-// network; runs on a worker of the task run time.
-platform::SchemeResponse forward_request(const Proxy& proxy, const platform::SchemeRequest& request);
+// True when `target` has the service's origin (and no credentials of its own).
+bool same_origin(const Url& target, const Url& remote);
+
+using ReplySink = std::function<void(platform::SchemeResponse)>;
+// Runs work elsewhere: what follows a reply (the cookie save and the answer)
+// leaves the client's thread through it, so no file work holds the network.
+using Resume = std::function<void(std::function<void()>)>;
+
+// Never fails: every failure is one of the plain-text replies. Returns at once;
+// `done` gets the reply, through `resume`. The request's body moves into the
+// outgoing request. `proxy` must outlive the request.
+void forward_request(const Proxy& proxy, platform::SchemeRequest request, Resume resume, ReplySink done);
+
+// The same, waiting for the reply; for callers that may block.
+platform::SchemeResponse forward_request(const Proxy& proxy, platform::SchemeRequest request);
 
 }  // namespace vesmire

@@ -10,7 +10,13 @@ void forward_to_service(ForwardTask task) {
   // forwarded request finds it.
   const Proxy* proxy = task.app.try_state<Proxy>();
   if (!proxy) return;  // the dropped responder ends the request as a failed load
-  task.responder.respond(forward_request(*proxy, task.request));
+  // The client's thread hands the reply back to the run time, where the
+  // cookie save and the answer run.
+  platform::AppHandle app = task.app;
+  auto responder = std::make_shared<platform::Responder>(std::move(task.responder));
+  forward_request(
+      *proxy, std::move(task.request), [app](std::function<void()> work) { app.spawn(std::move(work)); },
+      [responder](platform::SchemeResponse reply) { responder->respond(std::move(reply)); });
 }
 
 }  // namespace vesmire

@@ -11,7 +11,9 @@ struct ForwardTask {
   platform::Responder responder;
 };
 
-// Runs on the task run time and answers the responder itself.
+// Starts on the task run time and returns without waiting for the service;
+// the answer reaches the responder from the run time once the client's thread
+// has the reply.
 void forward_to_service(ForwardTask task);
 
 }  // namespace vesmire

@@ -1,7 +1,11 @@
 #pragma once
-// The shell's one HTTP client: libcurl with one easy handle per request, fixed
-// limits, no redirects, and the shared cookie jar in place of curl's own.
+// The shell's one HTTP client: libcurl's multi interface driven by one thread
+// of its own, so any number of requests are in flight at once and a slow one
+// never holds up another. Fixed limits, no redirects, and the shared cookie
+// jar in place of curl's own.
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +18,16 @@
 
 namespace vesmire {
 
+// Bodies are held whole in memory: these bound what one request may take.
+inline constexpr std::size_t MAX_REPLY_BODY = std::size_t(64) << 20;
+inline constexpr std::size_t MAX_REQUEST_BODY = platform::MAX_REQUEST_BODY;
+
 struct ClientSettings {
   std::string user_agent;
   std::chrono::milliseconds connect_timeout{5000};
   std::chrono::milliseconds total_timeout{15000};  // until the whole body is in
+  std::size_t max_reply_body = MAX_REPLY_BODY;
+  std::size_t max_request_body = MAX_REQUEST_BODY;
   // Left empty by the program; tests trust their own certificate and send the
   // service host to loopback ("host:port:address", as curl takes it).
   std::string ca_file;
@@ -25,10 +35,10 @@ struct ClientSettings {
 };
 
 struct OutgoingRequest {
-  std::string method;
+  std::string method;  // an HTTP token; anything else is refused unsent
   Url url;
-  platform::HeaderList headers;  // besides User-Agent, Cookie and the framing
-  const std::vector<std::uint8_t>* body = nullptr;
+  platform::HeaderList headers;     // besides User-Agent, Cookie and the framing
+  std::vector<std::uint8_t> body;   // owned by the transfer until it ends
 };
 
 struct ReplyHeaders {
@@ -37,7 +47,8 @@ struct ReplyHeaders {
   bool well_formed = true;       // false when a header line was not name: value
 };
 
-// A reply whose status and headers arrived; its body may have broken off.
+// A reply whose status and headers arrived; its body may have broken off, or
+// have been given up at the size limit.
 struct Received {
   ReplyHeaders head;
   std::vector<std::uint8_t> body;
@@ -49,21 +60,33 @@ struct SendError {
 };
 
 using SendResult = std::variant<Received, SendError>;
+using SendDone = std::function<void(SendResult)>;
+
+// RFC 9110 token characters, of which methods and header names are made.
+bool is_http_token(std::string_view text);
 
 class HttpClient {
  public:
-  // Fails when libcurl cannot make a handle or speaks no TLS.
+  // Fails when libcurl cannot make a handle or speaks no TLS. Starts the
+  // client's thread.
   static std::variant<HttpClient, SendError> build(ClientSettings settings, std::shared_ptr<SharedJar> jar);
 
-  // Blocks until the reply is in or failed. Every Set-Cookie of the reply is
-  // in the jar before this returns, the body complete or not.
-  SendResult send(const OutgoingRequest& request) const;
+  // Starts the request and returns at once. `done` runs exactly once, on the
+  // client's thread (so it must not block), or at once on the caller's when
+  // the request is refused unsent. Every Set-Cookie of the reply is in the
+  // jar before `done` runs, the body complete or not. A client being
+  // destroyed ends the requests still in flight with an error.
+  void start(OutgoingRequest request, SendDone done) const;
+
+  // Blocks until the reply is in or failed. Never call it on the client's
+  // own thread.
+  SendResult send(OutgoingRequest request) const;
+
+  class Loop;
 
  private:
-  HttpClient(ClientSettings settings, std::shared_ptr<SharedJar> jar)
-      : settings_(std::make_shared<const ClientSettings>(std::move(settings))), jar_(std::move(jar)) {}
-
-  std::shared_ptr<const ClientSettings> settings_;
+  explicit HttpClient(std::shared_ptr<Loop> loop) : loop_(std::move(loop)) {}
+  std::shared_ptr<Loop> loop_;
   std::shared_ptr<SharedJar> jar_;
 };
 

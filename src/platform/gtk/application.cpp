@@ -140,6 +140,7 @@ void App::run(RunEventHandler on_event) {
   gtk_main();
   native_of(handle_).accepting = false;
   if (state->on_event) state->on_event(handle_, RunEvent::Exit);
+  handle_.core().shut_down();
   std::fflush(nullptr);
   std::exit(0);
 }

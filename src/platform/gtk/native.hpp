@@ -43,6 +43,9 @@ struct AppNative {
 AppNative& native_of(const AppHandle& app);
 std::optional<Window> window_of(const std::shared_ptr<WindowNative>& native);
 
+// GLib bytes that own the body as it is, without copying it (scheme_bridge.cpp).
+GBytes* bytes_taking(std::vector<std::uint8_t> body);
+
 // Registers a custom scheme on the web context (application.cpp).
 void register_scheme(const std::shared_ptr<AppCore>& core, const std::string& scheme, SchemeHandler handler);
 

@@ -20,16 +20,17 @@ struct PendingRequest {
   SchemeRequest data;
 };
 
-void finish(WebKitURISchemeRequest* request, const std::optional<SchemeResponse>& reply) {
+void finish(WebKitURISchemeRequest* request, std::optional<SchemeResponse> reply) {
   if (!reply) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "the request was dropped unanswered");
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
-  GBytes* bytes = g_bytes_new(reply->body.data(), reply->body.size());
+  gint64 size = static_cast<gint64>(reply->body.size());
+  GBytes* bytes = bytes_taking(std::move(reply->body));
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(reply->body.size()));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_status(response, reply->status, nullptr);
   // The page's fetch sees only the header; the loader wants the content type.
   if (auto type = reply->header("Content-Type"))
@@ -48,8 +49,8 @@ Responder make_responder(WebKitURISchemeRequest* request, std::shared_ptr<AppCor
   return Responder([request, core](std::optional<SchemeResponse> reply) {
     // WebKit objects are touched on the UI thread only; when the loop has
     // ended the request ends with the process.
-    core->dispatch([request, reply = std::move(reply)] {
-      finish(request, reply);
+    core->dispatch([request, reply = std::move(reply)]() mutable {
+      finish(request, std::move(reply));
       g_object_unref(request);
     });
   });
@@ -93,6 +94,10 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
     g_bytes_unref(chunk);
     return hand_over(pending);
   }
+  if (size > MAX_REQUEST_BODY - pending->data.body.size()) {
+    g_bytes_unref(chunk);
+    return fail(pending, g_error_new_literal(G_IO_ERROR, G_IO_ERROR_MESSAGE_TOO_LARGE, "the request body is too large"));
+  }
   pending->data.body.insert(pending->data.body.end(), bytes, bytes + size);
   g_bytes_unref(chunk);
   read_body(pending);
@@ -125,6 +130,14 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 }  // namespace
+
+GBytes* bytes_taking(std::vector<std::uint8_t> body) {
+  // The bytes stay where the worker put them: a large reply is never copied
+  // on the UI thread.
+  auto* owned = new std::vector<std::uint8_t>(std::move(body));
+  return g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                    [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+}
 
 void register_scheme(const std::shared_ptr<AppCore>& core, const std::string& scheme, SchemeHandler handler) {
   AppNative& native = *static_cast<AppNative*>(core->native.get());

@@ -90,7 +90,7 @@ class Service {
     auto jar = std::make_shared<vesmire::SharedJar>();
     auto client = std::get<vesmire::HttpClient>(vesmire::HttpClient::build(this->client(), jar));
     auto url = std::get<vesmire::Url>(vesmire::parse_url(origin("/__log")));
-    auto sent = client.send({"GET", url, {}, nullptr});
+    auto sent = client.send({"GET", url, {}, {}});
     auto* received = std::get_if<vesmire::Received>(&sent);
     if (!received) throw std::runtime_error("no log");
     return nlohmann::json::parse(received->body.begin(), received->body.end());

@@ -5,13 +5,18 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "fake_service.hpp"
 #include "url/app_origin.hpp"
 #include "proxy/cookie_file.hpp"
+#include "proxy/forward_to_service.hpp"
+
+const vesmire::FileTable& shell_fixture_files();
 
 using namespace vesmire;
 using platform::HeaderList;
@@ -362,4 +367,111 @@ TEST_F(Forward, MalformedRepliesAreAPlainReply) {
   EXPECT_EQ(proxy_->jar->jar.size(), 1u);
   // A header far beyond what the client takes.
   expect_plain(forward("GET", "/api/x?big=300000"), 503, "连不上服务器");
+}
+
+TEST_F(Forward, BodiesPastTheirLimitAreRefused) {
+  // At the edge, with limits made small.
+  ClientSettings small = service_->client();
+  small.max_reply_body = small.max_request_body = 1 << 20;
+  std::string origin = service_->origin();
+  Proxy bounded = std::get<Proxy>(build_shared_state({origin.c_str(), (dir_ / "small").string(), small}));
+  auto send = [&](const Proxy& proxy, const std::string& method, const std::string& path, std::size_t body_size) {
+    return forward_request(proxy, {method, std::string(APP_ORIGIN) + path, {}, std::vector<std::uint8_t>(body_size, 'r')});
+  };
+  SchemeResponse full = send(bounded, "GET", "/api/x?size=" + std::to_string(1 << 20), 0);
+  EXPECT_EQ(full.status, 200);
+  EXPECT_EQ(full.body.size(), 1u << 20);
+  expect_plain(send(bounded, "GET", "/api/x?size=" + std::to_string((1 << 20) + 1), 0), 503, "服务器回应未收完整");
+  EXPECT_EQ(send(bounded, "POST", "/api/x", 1 << 20).status, 200);
+  seen();
+  // A request body past its limit is refused unsent.
+  expect_plain(send(bounded, "POST", "/api/x", (1 << 20) + 1), 503, "连不上服务器");
+  EXPECT_TRUE(seen().empty());
+
+  // The program's own limits.
+  expect_plain(send(*proxy_, "GET", "/api/x?size=" + std::to_string(MAX_REPLY_BODY + 1), 0), 503, "服务器回应未收完整");
+  expect_plain(send(*proxy_, "PUT", "/api/x", MAX_REQUEST_BODY + 1), 503, "连不上服务器");
+  for (const Seen& request : seen()) EXPECT_NE(request.method, "PUT");
+
+  // A body without end is given up at the limit, not read until the time
+  // limit ends it (shortened here, so that a client without a size limit
+  // would not fill the machine's memory).
+  ClientSettings quick = service_->client();
+  quick.total_timeout = std::chrono::milliseconds(5000);
+  Proxy impatient = std::get<Proxy>(build_shared_state({origin.c_str(), (dir_ / "quick").string(), quick}));
+  seen();
+  expect_plain(send(impatient, "GET", "/api/x?endless=1", 0), 503, "服务器回应未收完整");
+  std::optional<std::uint64_t> sent;
+  for (int i = 0; i < 100 && !sent; ++i) {
+    for (const auto& entry : service_->log())
+      if (entry["method"] == "CLOSED" && entry["url"] == "/api/x?endless=1") sent = entry["sent"].get<std::uint64_t>();
+    if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(sent) << "the endless reply was never closed";
+  // The limit, and what the socket buffers took besides.
+  EXPECT_LT(*sent, MAX_REPLY_BODY + (std::uint64_t(16) << 20));
+}
+
+TEST_F(Forward, ARequestKeepsToTheServiceOriginAndItsRequestLine) {
+  const std::string host(config::service_host);
+  const std::string port = std::to_string(service_->port());
+  // The other host is one the client would reach: it is sent to loopback.
+  for (const std::string& path : {"//sub." + host + ":" + port + "/api/x", "/\\sub." + host + ":" + port + "/api/x",
+                                  "//" + host + ":" + port + "@sub." + host + ":" + port + "/api/x",
+                                  "//user:secret@" + host + ":" + port + "/api/x"})
+    expect_plain(forward("GET", path), 400, "坏的接口地址");
+  for (const char* method : {"GET /api/y HTTP/1.1\r\nX-Smuggled: 1\r\n\r\nGET", "GET\n", "GE T", "G(T", "", "GET\x7F"})
+    expect_plain(forward(method, "/api/x"), 400, "坏的接口地址");
+  EXPECT_TRUE(seen().empty());
+  EXPECT_EQ(forward("M-SEARCH", "/api/x").status, 200);
+  EXPECT_EQ(seen().at(0).method, "M-SEARCH");
+}
+
+TEST_F(Forward, FoldedHeaderLinesFollowTheRulesOfAnyOther) {
+  auto raw = [&](std::string_view head) {
+    std::string bytes = "HTTP/1.1 200 OK\r\n" + std::string(head) + "Content-Length: 2\r\n\r\nok";
+    return forward("GET", "/api/raw?raw=" + enc(base64(bytes)));
+  };
+  SchemeResponse folded = raw("X-A: one\r\n  two\r\n");
+  EXPECT_EQ(folded.status, 200);
+  EXPECT_EQ(folded.header("X-A").value_or(""), "one two");
+  for (std::string_view head : {"X-A: one\r\n two\rX-Evil: 1\r\n", "X-A: one\r\n two\x01\r\n", "X-A: one\r\n\ttwo\x7F\r\n",
+                                "X-A: one\r\n two\r\r\n", "X-A: one\r\r\n"})
+    expect_plain(raw(head), 502, "回应坏了");
+}
+
+TEST_F(Forward, HungRequestsHoldUpNoOther) {
+  auto core = std::make_shared<platform::AppCore>(build_app_context(shell_fixture_files()),
+                                                  [](std::function<void()> work) {
+                                                    work();
+                                                    return true;
+                                                  });
+  platform::AppHandle app(core);
+  app.manage(service_->proxy(dir_ / "app"));
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> answers;
+  auto send = [&](const std::string& tag, const std::string& path) {
+    platform::Responder responder([&, tag](std::optional<SchemeResponse> reply) {
+      std::lock_guard lock(mutex);
+      answers.push_back(tag + " " + (reply ? std::to_string(reply->status) : "dropped"));
+      changed.notify_all();
+    });
+    auto task = std::make_shared<ForwardTask>(
+        ForwardTask{app, {"GET", std::string(APP_ORIGIN) + path, {}, {}}, std::move(responder)});
+    app.spawn([task] { forward_to_service(std::move(*task)); });
+  };
+  // More hung requests than the run time has workers.
+  for (int i = 0; i < 20; ++i) send("hung", "/api/hang?delay=600000");
+  send("healthy", "/api/x");
+  {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(40), [&] { return !answers.empty(); });
+    EXPECT_EQ(answers, std::vector<std::string>{"healthy 200"});
+  }
+  // The hung ones end with the program, unanswered.
+  core->shut_down();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(answers.size(), 21u);
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), "hung dropped"), 20);
 }
