@@ -19,6 +19,6 @@ done
 
 if compgen -G 'tests/browser/*.test.js' >/dev/null; then
   echo "== pages in Chromium (node --test)"
-  node tools/run-node-tests.mjs tests/browser || status=1
+  node tools/run-node-tests.mjs --timeout=900 tests/browser || status=1
 fi
 exit $status
