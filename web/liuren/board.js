@@ -17,6 +17,14 @@ const SELECTS = ['month', 'hour', 'gui', 'shehai'];
 export function mountBoard(page) {
   const { doc, el, state } = page;
 
+  // The lesson last cast, so that a moment probed by setWhen is not cast twice.
+  let memo = { key: '', chart: null };
+  function cast(when, tzMin) {
+    const key = `${when.getTime()}|${tzMin}|${state.opts.month}|${state.opts.hour}|${state.opts.gui}|${state.opts.shehai}`;
+    if (memo.key !== key) memo = { key, chart: castLesson(when, state.opts, tzMin) };
+    return memo.chart;
+  }
+
   function showError(text) {
     el.error.textContent = text;
     el.error.hidden = !text;
@@ -30,7 +38,7 @@ export function mountBoard(page) {
   function setWhen(d) {
     const next = d instanceof Date ? new Date(d.getTime()) : null;
     if (next) next.setUTCSeconds(0, 0);
-    if (!next || !inRange(next) || !castLesson(next, state.opts, null)) {
+    if (!next || !inRange(next) || !cast(next, null)) {
       showError(OUT_OF_RANGE);
       dial.paint();
       return false;
@@ -49,7 +57,7 @@ export function mountBoard(page) {
 
   /** Draws the lesson of the state; false (the last lesson left standing) when it cannot be cast. */
   function render() {
-    const chart = castLesson(state.when, state.opts, state.tzMin);
+    const chart = cast(state.when, state.tzMin);
     if (!chart) {
       showError(OUT_OF_RANGE);
       dial.paint();
