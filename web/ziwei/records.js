@@ -1,0 +1,103 @@
+// Saved Zi Wei charts: births only, charted again whenever they are shown, and
+// the texts of the entry form's hidden date and time fields. Pure; the storage
+// handed in is the only outside thing touched.
+
+import { paipan } from './ziwei.js';
+
+export const STORAGE_KEY = 'ziwei.charts.v1';
+
+const FIELDS = ['id', 'name', 'year', 'month', 'day', 'hour', 'minute', 'gender', 'leapRule', 'ziRule'];
+const SAME = FIELDS.slice(1);
+const pad2 = (v) => String(v).padStart(2, '0');
+const isText = (v) => typeof v === 'string';
+
+/** The machine's local clock face of `now` as the form's {date, time} texts. */
+export function localBirth(now = new Date()) {
+  return {
+    date: `${now.getFullYear()}-${pad2(now.getMonth() + 1)}-${pad2(now.getDate())}`,
+    time: `${pad2(now.getHours())}:${pad2(now.getMinutes())}`,
+  };
+}
+
+/** A record's birth fields as the form's {date, time} texts. */
+export function birthValues(record) {
+  return {
+    date: `${record.year}-${pad2(record.month)}-${pad2(record.day)}`,
+    time: `${pad2(record.hour)}:${pad2(record.minute)}`,
+  };
+}
+
+/** The birth fields of the form's date and time texts, or null. */
+export function birthOfValues(date, time) {
+  const d = /^(\d{1,4})-(\d{1,2})-(\d{1,2})$/.exec(String(date ?? '').trim());
+  const t = /^(\d{1,2}):(\d{1,2})$/.exec(String(time ?? '').trim());
+  if (!d || !t) return null;
+  return { year: +d[1], month: +d[2], day: +d[3], hour: +t[1], minute: +t[2] };
+}
+
+export function sameRecord(a, b) {
+  if (!a || !b) return false;
+  return SAME.every((k) => a[k] === b[k]);
+}
+
+/** The record with exactly its fields in order, or null when anything is wrong. */
+export function normalizeRecord(record) {
+  try {
+    if (!record || typeof record !== 'object' || Array.isArray(record)) return null;
+    const { id, name } = record;
+    if (!isText(id) || id.length < 1 || id.length > 100) return null;
+    if (!isText(name) || name.length > 20) return null;
+    // The engine reads the civil face alone (no local Date), so a record synced
+    // from a zone whose clock skips its wall time stays valid everywhere.
+    paipan(record);
+    const out = {};
+    for (const k of FIELDS) out[k] = record[k];
+    return out;
+  } catch {
+    return null;
+  }
+}
+
+// Splits stored items into the records read and the raw items reading drops,
+// which a write carries over so that nothing stored is lost.
+function sortStored(items) {
+  const records = [];
+  const dropped = [];
+  const seen = new Set();
+  for (const item of items) {
+    const rec = normalizeRecord(item);
+    if (!rec || seen.has(rec.id)) {
+      dropped.push(item);
+      continue;
+    }
+    seen.add(rec.id);
+    records.push(rec);
+  }
+  return { records, dropped };
+}
+
+/** The saved records; throws when the stored text is not JSON. */
+export function readRecords(storage) {
+  const text = storage.getItem(STORAGE_KEY);
+  if (text == null) return [];
+  const items = JSON.parse(text);
+  if (!Array.isArray(items)) return [];
+  return sortStored(items).records;
+}
+
+/** Stores the list; a store that cannot be read is never written over (throws). */
+export function writeRecords(storage, records) {
+  const text = storage.getItem(STORAGE_KEY);
+  let kept = [];
+  if (text != null) {
+    let items;
+    try {
+      items = JSON.parse(text);
+    } catch {
+      throw new Error('已存命盘无法读取，不覆盖');
+    }
+    if (!Array.isArray(items)) throw new Error('已存命盘无法读取，不覆盖');
+    kept = sortStored(items).dropped;
+  }
+  storage.setItem(STORAGE_KEY, JSON.stringify([...records, ...kept]));
+}
