@@ -2,7 +2,7 @@
 // set of parameters read into one normalised input and written back as a query.
 
 import { YEAR_MIN, YEAR_MAX, parseBazi } from './bazi.js';
-import { ToolInputError, formatClock, parseClock, parseTz, parseSex, sexKey } from '../shared/chart-link.js';
+import { ToolInputError, formatClock, parseClock, parseTz, parseSex, sexKey, readLinkWith } from '../shared/chart-link.js';
 
 const absent = (v) => v === undefined || v === null || v === '';
 
@@ -47,36 +47,7 @@ export function linkQuery(input) {
   return q.toString();
 }
 
-const decode = (t) => {
-  try {
-    return decodeURIComponent(t);
-  } catch {
-    return t;
-  }
-};
-
-// Form decoding, except that a "+" in the offset stays a plus: a hand-written
-// link carries tz=+08:00 or tz=UTC+8 unencoded. A repeated key keeps its last value.
-function readQuery(search) {
-  const raw = Object.create(null);
-  for (const part of String(search ?? '').replace(/^\?/, '').split('&')) {
-    if (!part) continue;
-    const eq = part.indexOf('=');
-    const key = decode((eq < 0 ? part : part.slice(0, eq)).replace(/\+/g, ' '));
-    const text = eq < 0 ? '' : part.slice(eq + 1);
-    raw[key] = decode(key === 'tz' ? text.replace(/\+/g, '%2B') : text.replace(/\+/g, ' '));
-  }
-  return raw;
-}
-
 /** The normalised input of a page's query, or null for no link or a bad one. */
 export function readLink(search) {
-  const raw = readQuery(search);
-  if (!Object.hasOwn(raw, 'time') && !Object.hasOwn(raw, 'pillars')) return null;
-  try {
-    return normalizeInput(raw);
-  } catch (e) {
-    if (e instanceof ToolInputError) return null;
-    throw e;
-  }
+  return readLinkWith(search, (q) => Object.hasOwn(q, 'time') || Object.hasOwn(q, 'pillars'), normalizeInput);
 }

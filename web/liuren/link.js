@@ -2,7 +2,7 @@
 // both, so that a lesson cast by the tool and the page opened from its link
 // are the same lesson.
 
-import { ToolInputError, formatClock, parseClock, parseTz } from '../shared/chart-link.js';
+import { ToolInputError, formatClock, parseClock, parseTz, readLinkWith } from '../shared/chart-link.js';
 
 const NO_TIME = '须给起课时刻 time（起课地钟表上的时间，YYYY-MM-DDTHH:mm）';
 const BAD_GUI = 'gui 只认 auto（依占时分昼夜）、day（昼贵）、night（夜贵）';
@@ -37,36 +37,7 @@ export function linkQuery(input) {
   return q.toString();
 }
 
-const decode = (t) => {
-  try {
-    return decodeURIComponent(t);
-  } catch {
-    return t;
-  }
-};
-
-// Form decoding, except that a "+" in the offset stays a plus: a hand-written
-// link carries tz=+08:00 unencoded. A repeated key keeps its last value.
-function readQuery(search) {
-  const raw = Object.create(null);
-  for (const part of String(search ?? '').replace(/^\?/, '').split('&')) {
-    if (!part) continue;
-    const eq = part.indexOf('=');
-    const key = decode((eq < 0 ? part : part.slice(0, eq)).replace(/\+/g, ' '));
-    const text = eq < 0 ? '' : part.slice(eq + 1);
-    raw[key] = decode(key === 'tz' ? text.replace(/\+/g, '%2B') : text.replace(/\+/g, ' '));
-  }
-  return raw;
-}
-
 /** The normalised input of a page's query, or null for no link or a bad one. */
 export function readLink(search) {
-  const raw = readQuery(search);
-  if (!Object.hasOwn(raw, 'time')) return null;
-  try {
-    return normalizeInput(raw);
-  } catch (e) {
-    if (e instanceof ToolInputError) return null;
-    throw e;
-  }
+  return readLinkWith(search, (q) => Object.hasOwn(q, 'time'), normalizeInput);
 }

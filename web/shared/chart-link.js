@@ -175,3 +175,43 @@ export function chartHref(base, { art, query, hash } = {}, lang = 'hans') {
   if (hash !== undefined && hash !== null && String(hash) !== '') href += `#${hash}`;
   return href;
 }
+
+const decodePart = (t) => {
+  try {
+    return decodeURIComponent(t);
+  } catch {
+    return t;
+  }
+};
+
+/**
+ * A page's query as plain fields: form decoding, except that a "+" in `tz`
+ * stays a plus (a hand-written link carries tz=+08:00 or tz=UTC+8 unencoded).
+ * A repeated key keeps its last value; a bad escape stays as written.
+ */
+export function readLinkQuery(search) {
+  const raw = Object.create(null);
+  for (const part of String(search ?? '').replace(/^\?/, '').split('&')) {
+    if (!part) continue;
+    const eq = part.indexOf('=');
+    const key = decodePart((eq < 0 ? part : part.slice(0, eq)).replace(/\+/g, ' '));
+    const text = eq < 0 ? '' : part.slice(eq + 1);
+    raw[key] = decodePart(key === 'tz' ? text.replace(/\+/g, '%2B') : text.replace(/\+/g, ' '));
+  }
+  return raw;
+}
+
+/**
+ * The normalised input of a page's query, or null when `present` finds no link
+ * in it or `normalize` refuses it with a ToolInputError.
+ */
+export function readLinkWith(search, present, normalize) {
+  const raw = readLinkQuery(search);
+  if (!present(raw)) return null;
+  try {
+    return normalize(raw);
+  } catch (e) {
+    if (e instanceof ToolInputError) return null;
+    throw e;
+  }
+}

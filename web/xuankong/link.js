@@ -3,7 +3,7 @@
 // sitting mountain may come as a name, a compass bearing or everyday words.
 
 import { YEAR_MIN, YEAR_MAX } from '../shared/solar.js';
-import { ToolInputError } from '../shared/chart-link.js';
+import { ToolInputError, readLinkWith } from '../shared/chart-link.js';
 import { SHAN, shanIndex, yunOfYear, NUM } from './xuankong.js';
 
 const NAMES = SHAN.map((s) => s.name).join('');
@@ -104,13 +104,5 @@ export function linkQuery(input) {
 
 /** The normalised input of a page's query, or null for no link or a bad one. */
 export function readLink(search) {
-  // A repeated key keeps its last value.
-  const raw = Object.fromEntries(new URLSearchParams(String(search ?? '')));
-  if (!Object.hasOwn(raw, 'mode')) return null;
-  try {
-    return normalizeInput(raw);
-  } catch (e) {
-    if (e instanceof ToolInputError) return null;
-    throw e;
-  }
+  return readLinkWith(search, (q) => Object.hasOwn(q, 'mode'), normalizeInput);
 }

@@ -1,7 +1,7 @@
 // The Zi Wei deep link and the arguments of its AI tool: one set of names read
 // into one normalised input, the query written back, and the record to chart.
 
-import { ToolInputError, formatClock, parseClock, parseSex, sexKey } from '../shared/chart-link.js';
+import { ToolInputError, formatClock, parseClock, parseSex, sexKey, readLinkWith } from '../shared/chart-link.js';
 
 const absent = (v) => v === undefined || v === null || v === '';
 
@@ -38,12 +38,5 @@ export function recordOf(input) {
 
 /** The normalised input of a location query, or null for no link or a bad one. */
 export function readLink(search) {
-  const params = new URLSearchParams(String(search ?? ''));
-  if (!params.has('time') || !params.has('sex')) return null;
-  try {
-    return normalizeInput(Object.fromEntries(params));
-  } catch (e) {
-    if (e instanceof ToolInputError) return null;
-    throw e;
-  }
+  return readLinkWith(search, (q) => Object.hasOwn(q, 'time') && Object.hasOwn(q, 'sex'), normalizeInput);
 }
