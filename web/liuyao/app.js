@@ -9,7 +9,7 @@ import { createState, valuesOfHex, civilText, draftOf, unsaved, firstSelected, p
 import { formatClock } from '../shared/chart-link.js';
 import { clockNow } from '../shared/calendar.js';
 import { ZHI } from '../shared/ganzhi.js';
-import { HEXES, search } from '../shared/zhouyi.js';
+import { HEXES, hexByLines, search } from '../shared/zhouyi.js';
 import { displayText } from '../shared/language.js';
 import { randomCoin, coinById } from '../shared/coins.js';
 import { recordsSaved, onPulled } from '../shared/membership.js';
@@ -508,13 +508,16 @@ function readList() {
 }
 
 function recordHtml(r) {
-  const chart = paipan(r.values, parseCivil(r.time), Number.isInteger(r.tzMin) ? r.tzMin : undefined);
+  // The list needs only the two hexagrams, not the whole chart.
+  const hex = hexByLines(r.values.map((v) => v % 2));
+  const moving = r.values.some((v) => v === 6 || v === 9);
+  const changed = hexByLines(r.values.map((v) => (v === 6 ? 1 : v === 9 ? 0 : v % 2)));
   const current = state.current?.id === r.id;
   const name = r.question
     ? `<strong translate="no">${escape(r.question)}</strong>`
-    : `<strong>${escape(chart.hex.sym)}</strong>`;
-  const change = chart.moving.length ? ` 之 ${chart.changed.sym}` : ' · 静卦';
-  let line = `${chart.hex.sym}${change} · ${r.time.replace('T', ' ')}`;
+    : `<strong>${escape(hex.sym)}</strong>`;
+  const change = moving ? ` 之 ${changed.sym}` : ' · 静卦';
+  let line = `${hex.sym}${change} · ${r.time.replace('T', ' ')}`;
   if (r.use) line += ` · 用神${r.use}`;
   const actions = state.deleting === r.id
     ? '<button type="button" class="ghost" data-act="confirm">确认删除</button><button type="button" class="ghost" data-act="cancel">取消</button>'

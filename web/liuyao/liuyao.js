@@ -81,16 +81,28 @@ export function kinOf(self, other) {
   return '父母';
 }
 
+// 64 hexagrams × 5 elements at most; every chart needs three of them.
+const NAJIA_CACHE = new Map();
+
 export function najia(bits, wx) {
   const hex = isBits(bits) ? hexByLines(bits) : null;
   if (!hex) throw new Error(MSG_BITS);
+  const key = hex.n * 8 + Math.max(0, ['木', '火', '土', '金', '水'].indexOf(wx));
+  const hit = NAJIA_CACHE.get(key);
+  if (hit && hit.wx === wx) return hit.rows;
+  const rows = Object.freeze(najiaOf(hex, bits, wx));
+  NAJIA_CACHE.set(key, { wx, rows });
+  return rows;
+}
+
+function najiaOf(hex, bits, wx) {
   const lower = NA[hex.lower.name];
   const upper = NA[hex.upper.name];
   return bits.map((yang, i) => {
     const [gan, branches] = i < 3 ? [lower[0], lower[2]] : [upper[1], upper[2]];
     const zhi = ZHI.indexOf(branches[i]);
     const el = ZHI_WX[zhi];
-    return { yang, gan, zhi, wx: el, kin: kinOf(wx, el) };
+    return Object.freeze({ yang, gan, zhi, wx: el, kin: kinOf(wx, el) });
   });
 }
 
