@@ -1,0 +1,231 @@
+// The six-line page in Chromium: casting by hand, by coins and by picking a
+// hexagram, saving, editing, deleting, a backup in the store, deep links.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, serveShellRules } from './harness.js';
+
+const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
+let server;
+let browser;
+
+before(async () => {
+  server = await serveShellRules();
+  browser = await launchBrowser();
+  await mkdir(SHOTS, { recursive: true });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open(path = 'liuyao.html', { seed = null, viewport = { width: 1280, height: 900 }, timezoneId = 'Asia/Shanghai' } = {}) {
+  const context = await browser.newContext({ locale: 'zh-CN', viewport, timezoneId });
+  if (seed) {
+    await context.addInitScript((values) => {
+      if (sessionStorage.getItem('test.seeded')) return;
+      sessionStorage.setItem('test.seeded', '1');
+      for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
+    }, seed);
+  }
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  page.on('dialog', (d) => d.accept());
+  await page.goto(server.url + path);
+  await page.waitForSelector('#manualLines .manual-row');
+  return { page, errors, context };
+}
+
+const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('liuyao.records.v1') ?? '[]'));
+const choose = async (page, values) => {
+  for (let i = 0; i < 6; i++) await page.locator(`label:has(#choice${i}-${values[i]})`).click();
+};
+
+test('casting by hand draws the chart once six lines are in, and re-casts on a change', async () => {
+  const { page, errors, context } = await open();
+  assert.equal(await page.locator('#chartContent').isHidden(), true);
+  await page.fill('#castTime', '2026-10-29T15:20');
+  await choose(page, [7, 8, 9, 6, 6, 7]);
+  await page.waitForSelector('#chartContent:not([hidden])');
+  assert.equal(await page.locator('#baseName').innerText(), '山火贲');
+  assert.equal(await page.locator('#changedName').innerText(), '天雷无妄');
+  assert.equal(await page.locator('#crownMonth').innerText(), '戊戌');
+  assert.equal(await page.locator('#crownEmpty').innerText(), '申酉');
+  assert.equal(await page.locator('#chartLines .chart-row').count(), 6);
+  assert.equal(await page.locator('#lineTitle').innerText(), '三爻 · 九三');
+  assert.equal(await page.locator('#hexText .moving-text').count(), 3);
+  await page.screenshot({ path: `${SHOTS}liuyao-manual.png`, fullPage: true });
+  // Select the useful god; the note survives a re-cast of the draft.
+  await page.selectOption('#chartUse', '妻财');
+  assert.match(await page.locator('#useLocation').innerText(), /^妻财：三爻、五爻。/);
+  await page.locator('label:has(#choice5-8)').click();
+  assert.equal(await page.locator('#chartUse').inputValue(), '妻财');
+  assert.notEqual(await page.locator('#baseName').innerText(), '山火贲');
+  // Clicking a row selects it; clicking it again returns the reading to its prompt.
+  await page.click('#chartLines [data-line="1"]');
+  assert.equal(await page.locator('#lineTitle').innerText(), '二爻 · 六二');
+  await page.click('#chartLines [data-line="1"]');
+  assert.equal(await page.locator('#lineTitle').innerText(), '爻解');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('tossing six lines, undo, and Enter only while tossing is possible', async () => {
+  const { page, errors, context } = await open();
+  await page.click('#coinTab');
+  assert.equal(await page.locator('#coins .coin').count(), 3);
+  assert.equal(await page.locator('#undoToss').isDisabled(), true);
+  for (let i = 0; i < 5; i++) await page.click('#toss');
+  assert.equal(await page.locator('#tossLog li').count(), 5);
+  assert.equal(await page.locator('#coinTitle').innerText(), '第六掷 · 上爻');
+  await page.click('#undoToss');
+  assert.equal(await page.locator('#tossLog li').count(), 4);
+  await page.locator('body').click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#chartContent:not([hidden])');
+  assert.equal(await page.locator('#toss').isDisabled(), true);
+  assert.equal(await page.locator('#toss').innerText(), '六爻已齐，可排盘');
+  assert.equal(await page.locator('#coinTitle').innerText(), '六爻已成');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('#tossLog li').count(), 6);
+  const src = await page.locator('#coins img').first().getAttribute('src');
+  assert.match(src, /^shared\/coins\/(banliang|wuzhu|kaiyuan|songyuan|yongle)-face\.webp$/);
+  await page.waitForTimeout(1000);
+  await page.screenshot({ path: `${SHOTS}liuyao-coins.png`, fullPage: true });
+  await page.click('#undoToss');
+  assert.equal(await page.locator('#toss').isDisabled(), false);
+  await page.click('#resetToss');
+  assert.equal(await page.locator('#tossLog li').count(), 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('picking 44 with the fifth line ticked casts a moving fifth line', async () => {
+  const { page, errors, context } = await open();
+  await page.click('#selectTab');
+  await page.click('#hexInput');
+  assert.equal(await page.locator('#hexList li').count(), 64);
+  await page.keyboard.type('44');
+  assert.equal(await page.locator('#hexList li').count(), 1);
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('#hexInput').inputValue(), '44 · 天风姤');
+  await page.locator('#movingPicks input[value="4"]').check();
+  await page.waitForSelector('#chartContent:not([hidden])');
+  assert.equal(await page.locator('#baseName').innerText(), '天风姤');
+  assert.equal(await page.locator('#chartLines [data-line="4"] .move').innerText(), '○ →');
+  // No hit.
+  await page.click('#hexInput');
+  await page.keyboard.type('zzzz');
+  assert.equal(await page.locator('#hexList').innerText(), '无此卦。试试卦名、卦号或拼音');
+  await page.keyboard.press('Escape');
+  await page.locator('#castTime').focus();
+  assert.equal(await page.locator('#hexInput').inputValue(), '44 · 天风姤');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('save, edit, save a copy, delete, and saving a deleted case in place fails', async () => {
+  const { page, errors, context } = await open();
+  await page.fill('#castTime', '2026-10-29T15:20');
+  await choose(page, [7, 8, 9, 6, 6, 7]);
+  await page.click('#saveOpen');
+  assert.equal(await page.locator('#saveTitle').innerText(), '保存卦例');
+  await page.fill('#saveQuestion', '问 <财>');
+  await page.fill('#saveAt', '2026-11-01T09:00');
+  await page.fill('#note', '第一记');
+  await page.click('#save');
+  await page.waitForSelector('#recordsPanel:not([hidden])');
+  let list = await stored(page);
+  assert.equal(list.length, 1);
+  assert.deepEqual([list[0].question, list[0].note, list[0].at, list[0].method], ['问 <财>', '第一记', '2026-11-01T09:00', '手工录爻']);
+  assert.match(list[0].id, /^[0-9a-f-]{36}$/);
+  assert.equal(await page.locator('#records li.record.is-current strong').innerText(), '问 <财>');
+  assert.equal(await page.locator('#chartMessage').innerText(), '卦例已保存。');
+  assert.equal(await page.locator('#recordCount').innerText(), '1');
+  assert.equal(await page.locator('#save').innerText(), '保存修改');
+  assert.equal(await page.locator('#notePreview').innerText(), '第一记');
+  await page.screenshot({ path: `${SHOTS}liuyao-saved.png`, fullPage: true });
+  // Edit from the list.
+  await page.click('#records li.record button:has-text("修改")');
+  assert.equal(await page.locator('#saveTitle').innerText(), '修改卦例');
+  await page.fill('#note', '第二记');
+  await page.click('#save');
+  list = await stored(page);
+  assert.deepEqual([list.length, list[0].note], [1, '第二记']);
+  // Save a copy; saving opened the case list, the save button sits under the casting tabs.
+  await page.click('#manualTab');
+  await page.click('#saveOpen');
+  await page.click('#saveCopy');
+  list = await stored(page);
+  assert.equal(list.length, 2);
+  assert.notEqual(list[0].id, list[1].id);
+  // Delete the case on the chart, then saving it in place fails; a copy still works.
+  const onChart = list[0].id;
+  await page.click(`#records li[data-id="${onChart}"] button:has-text("删除")`);
+  await page.click(`#records li[data-id="${onChart}"] button:has-text("确认删除")`);
+  assert.equal(await page.locator('#recordMessage').innerText(), '卦例已删除。');
+  assert.equal((await stored(page)).length, 1);
+  await page.click('#manualTab');
+  await page.click('#saveOpen');
+  await page.click('#save');
+  assert.equal(await page.locator('#saveError').innerText(), '保存失败：原卦例已不存在，请另存一份。');
+  await page.click('#saveCopy');
+  assert.equal((await stored(page)).length, 2);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a backup object in the store is read; a broken store keeps casting', async () => {
+  const backup = JSON.stringify({ format: 'liuyao-v1', records: [{ id: 'x1', time: '2026-10-29T15:20', values: [7, 7, 7, 7, 7, 7], question: '旧例', note: '', use: '', method: '示例' }] });
+  let { page, errors, context } = await open('liuyao.html', { seed: { 'liuyao.records.v1': backup } });
+  await page.click('#recordsTab');
+  assert.equal(await page.locator('#records li.record').count(), 1);
+  await page.click('#records li.record button:has-text("复盘")');
+  assert.equal(await page.locator('#baseName').innerText(), '乾为天');
+  assert.deepEqual(errors, []);
+  await context.close();
+  ({ page, errors, context } = await open('liuyao.html', { seed: { 'liuyao.records.v1': '[{"id":"x"}]' } }));
+  await page.click('#recordsTab');
+  assert.equal(await page.locator('#recordMessage').innerText(), '卦例读取失败。仍可起卦；请检查浏览器存储或恢复有效备份。');
+  await page.click('#manualTab');
+  await choose(page, [7, 7, 7, 7, 7, 7]);
+  assert.equal(await page.locator('#baseName').innerText(), '乾为天');
+  await page.click('#saveOpen');
+  await page.click('#save');
+  assert.match(await page.locator('#saveError').innerText(), /^保存失败：/);
+  assert.equal(await page.evaluate(() => localStorage.getItem('liuyao.records.v1')), '[{"id":"x"}]');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('deep links: a cast at its own zone, and a far year that still boots', async () => {
+  let { page, errors, context } = await open('liuyao.html?lines=789667&time=2026-10-29T15%3A20&tz=-300#x');
+  await page.waitForSelector('#chartContent:not([hidden])');
+  assert.equal(await page.locator('#baseName').innerText(), '山火贲');
+  assert.equal(await page.locator('#crownMonth').innerText(), '戊戌');
+  assert.equal(await page.evaluate(() => location.search + location.hash), '#x');
+  assert.equal(await page.locator('#line2').inputValue(), '9');
+  assert.equal(await page.locator('#castTime').inputValue(), '2026-10-29T15:20');
+  assert.deepEqual(errors, []);
+  await context.close();
+  ({ page, errors, context } = await open('liuyao.html?lines=789667&time=1800-01-01T10%3A00'));
+  assert.equal(await page.locator('#castMessage').innerText(), '日期无效，请使用 1900—2100 年内的本机时间。');
+  assert.equal(await page.locator('#line0').inputValue(), '7');
+  assert.equal(await page.locator('#chartContent').isHidden(), true);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a phone width lays the page out in one column', async () => {
+  const { page, errors, context } = await open('liuyao.html?lines=789667&time=2026-10-29T15%3A20&tz=480', { viewport: { width: 390, height: 844 } });
+  await page.waitForSelector('#chartContent:not([hidden])');
+  const width = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(width <= 390, `no sideways scroll of the page (${width})`);
+  await page.screenshot({ path: `${SHOTS}liuyao-phone.png`, fullPage: true });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
