@@ -27,7 +27,9 @@ function runTheme({ local = {}, session = {}, path = '/', throwing = false } = {
       documentElement: {
         setAttribute: (k, v) => { attrs[k] = String(v); },
         getAttribute: (k) => (Object.hasOwn(attrs, k) ? attrs[k] : null),
+        classList: { toggle: () => {} },
       },
+      visibilityState: 'visible',
       addEventListener: () => {},
     },
     location: { pathname: path },
