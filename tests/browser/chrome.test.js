@@ -81,7 +81,7 @@ test('the portal\'s head runs the theme script before any style sheet', async ()
     const theme = order.indexOf('script shared/theme.js');
     const firstSheet = order.findIndex((s) => s.startsWith('link'));
     assert.ok(theme >= 0 && theme < firstSheet, order.join('\n'));
-    assert.deepEqual(order.slice(firstSheet), ['link shared/tokens.css', 'link shared/chrome.css']);
+    assert.deepEqual(order.slice(firstSheet), ['link shared/tokens.css', 'link shared/chrome.css', 'link shared/global-search.css', 'link portal/styles.css']);
     const themeEl = await page.evaluate(() => {
       const el = document.querySelector('script[src="shared/theme.js"]');
       return { defer: el.defer, async: el.async, type: el.type };

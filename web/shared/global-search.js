@@ -1,0 +1,257 @@
+// Space searches the tools and the I Ching from any page; Escape goes back.
+// The hint sits in the page's crown (the portal's header), the dialog at the
+// end of the body.
+import { searchGlobal } from './global-search-index.js';
+import { languageHref } from './language-route.js';
+
+const ORNAMENT_KEY = 'shared.ornament.v1';
+const STYLES = ['xiangyun', 'juancao'];
+const DEFAULT_STYLE = 'juancao';
+
+// Small line drawings, 42 × 14: a faint lead-in line that runs into a cloud
+// or into a leafy scroll.
+const ORNAMENTS = {
+  xiangyun: '<path d="M1 7.5H13" opacity=".45"/><path d="M13 7.5H20C20 4.2 23.2 2.6 25.6 4.1C26.8 1.6 31 1.2 32.6 3.8C35.4 2.6 38.6 4.6 37.8 7.4C40.6 8 40.8 11.6 38 12.2H24.6C21.6 12.2 20.4 9.6 22.6 8.6C24.4 7.9 25.8 9.6 24.9 10.6"/><path d="M29 7.6C29 6 30.8 5.3 31.8 6.4"/>',
+  juancao: '<path d="M1 7H12" opacity=".45"/><path d="M12 7C17 7 19 3.2 23.4 3.2C27.4 3.2 28.6 7.4 26.4 9.2C24.6 10.6 22 9.6 22.4 7.6C22.7 6.2 24.4 6 25 7"/><path d="M26.8 8.4C30 11.6 34.2 11.2 36.4 8.4C38.2 6.2 40.8 6.6 41 8.8"/><path d="M30.6 10.4C31.4 12.4 33.4 12.8 34.6 12"/><path d="M18.6 4.6C17.8 2.6 18.8 1.2 20.6 1.4C20.6 3 19.8 4.2 18.6 4.6Z"/>',
+};
+
+function readStyle(storage) {
+  try {
+    const value = storage?.getItem(ORNAMENT_KEY);
+    return STYLES.includes(value) ? value : DEFAULT_STYLE;
+  } catch {
+    return DEFAULT_STYLE;
+  }
+}
+
+const svgOf = (style, mirrored) => `<svg viewBox="0 0 42 14" fill="none" stroke="currentColor" stroke-width="1" stroke-linecap="round"${mirrored ? ' transform="scale(-1 1)"' : ''}>${ORNAMENTS[style]}</svg>`;
+
+const isComposing = (event) => event.isComposing || event.keyCode === 229;
+
+function isEditable(el) {
+  if (!el || el.nodeType !== 1) return false;
+  if (el.closest('input, textarea, select, [contenteditable=""], [contenteditable="true"]')) return true;
+  return el.isContentEditable;
+}
+
+function mount(doc) {
+  const win = doc.defaultView;
+  const host = doc.querySelector('.crown__extra, .gate');
+  if (!host) return;
+  let storage = null;
+  try {
+    storage = win.localStorage;
+  } catch {
+    storage = null;
+  }
+  let style = readStyle(storage);
+
+  // ---- Hint ----
+  const hint = doc.createElement('span');
+  hint.className = 'global-search-hint';
+  const ornament = () => {
+    const span = doc.createElement('span');
+    span.className = 'global-search-orn';
+    span.setAttribute('aria-hidden', 'true');
+    return span;
+  };
+  const ornaments = [ornament(), ornament()];
+  const paintOrnaments = () => {
+    ornaments.forEach((o, i) => {
+      o.dataset.style = style;
+      o.innerHTML = svgOf(style, i === 1);
+    });
+  };
+  paintOrnaments();
+  const trigger = doc.createElement('button');
+  trigger.type = 'button';
+  trigger.className = 'global-search-trigger';
+  trigger.setAttribute('aria-haspopup', 'dialog');
+  trigger.setAttribute('aria-controls', 'globalSearch');
+  trigger.setAttribute('aria-keyshortcuts', 'Space');
+  trigger.innerHTML = '按 <kbd>空格</kbd> 搜索术数与卦';
+  hint.append(ornaments[0], trigger, ornaments[1]);
+  host.append(hint);
+  for (const o of ornaments) {
+    o.addEventListener('click', () => {
+      style = style === 'juancao' ? 'xiangyun' : 'juancao';
+      paintOrnaments();
+      try {
+        storage?.setItem(ORNAMENT_KEY, style);
+      } catch {
+        // Only this page remembers it.
+      }
+    });
+  }
+
+  // ---- Dialog ----
+  const dialog = doc.createElement('dialog');
+  dialog.id = 'globalSearch';
+  dialog.className = 'global-search';
+  dialog.setAttribute('aria-labelledby', 'globalSearchTitle');
+  dialog.innerHTML = '<div class="global-search__head"><h2 id="globalSearchTitle">搜索术数与卦</h2></div>'
+    + '<input id="globalSearchInput" class="global-search__input" type="text" role="combobox" aria-label="搜索术数与卦"'
+    + ' aria-autocomplete="list" aria-expanded="false" aria-controls="globalSearchResults"'
+    + ' placeholder="术名、卦名或经文，如 水天需、水天 需" autocomplete="off" spellcheck="false" autofocus>'
+    + '<p id="globalSearchStatus" class="global-search__status" role="status"></p>'
+    + '<div id="globalSearchResults" class="global-search__results" role="listbox" aria-label="搜索结果"></div>';
+  doc.body.append(dialog);
+  const input = dialog.querySelector('input');
+  const status = dialog.querySelector('.global-search__status');
+  const list = dialog.querySelector('.global-search__results');
+  const routed = doc.documentElement.hasAttribute('data-language-route');
+  let rows = [];
+  let selected = -1;
+  let returnTo = null;
+  let overflow = '';
+
+  const hrefOf = (href) => (routed ? languageHref(href, win.location.href, doc.documentElement.lang) : href);
+  const currentPath = win.location.pathname;
+
+  function select(index) {
+    if (!rows.length) {
+      selected = -1;
+      input.removeAttribute('aria-activedescendant');
+      return;
+    }
+    selected = ((index % rows.length) + rows.length) % rows.length;
+    rows.forEach((row, i) => row.setAttribute('aria-selected', i === selected ? 'true' : 'false'));
+    input.setAttribute('aria-activedescendant', rows[selected].id);
+    rows[selected].scrollIntoView({ block: 'nearest' });
+  }
+
+  function render() {
+    const { items, total } = searchGlobal(input.value);
+    rows = items.map((item, i) => {
+      const a = doc.createElement('a');
+      a.id = `globalSearch-${item.id}`;
+      a.className = 'global-search__result';
+      a.setAttribute('role', 'option');
+      a.tabIndex = -1;
+      a.href = hrefOf(item.href);
+      const name = doc.createElement('span');
+      name.className = 'global-search__name';
+      name.textContent = item.name;
+      const note = doc.createElement('span');
+      note.className = 'global-search__note';
+      note.textContent = item.note;
+      if (item.classical) note.dataset.classical = '';
+      const go = doc.createElement('span');
+      go.className = 'global-search__go';
+      const here = item.kind === 'art' && currentPath.endsWith(`/${item.href}`);
+      go.textContent = item.kind !== 'art' ? '查看经文' : here ? '当前' : '前往';
+      if (here) a.setAttribute('aria-current', 'page');
+      a.append(name, note, go);
+      a.addEventListener('pointermove', () => {
+        if (selected !== i) select(i);
+      });
+      return a;
+    });
+    list.replaceChildren(...rows);
+    const blank = input.value.trim() === '';
+    if (!rows.length) status.textContent = '未找到结果，试试「八字」「水天需」「潜龙勿用」或拼音。';
+    else if (blank) status.textContent = '';
+    else status.textContent = `共 ${total} 项结果${total > rows.length ? `，显示前 ${rows.length} 项` : ''}`;
+    select(0);
+  }
+
+  function open() {
+    if (dialog.open) {
+      input.focus();
+      input.select();
+      return;
+    }
+    returnTo = doc.activeElement;
+    overflow = doc.body.style.overflow;
+    input.value = '';
+    dialog.showModal();
+    doc.body.style.overflow = 'hidden';
+    input.setAttribute('aria-expanded', 'true');
+    render();
+    input.focus();
+  }
+
+  dialog.addEventListener('close', () => {
+    doc.body.style.overflow = overflow;
+    input.setAttribute('aria-expanded', 'false');
+    returnTo?.focus?.({ preventScroll: true });
+    returnTo = null;
+  });
+  dialog.addEventListener('click', (event) => {
+    if (event.target !== dialog) return;
+    const r = dialog.getBoundingClientRect();
+    const inside = event.clientX >= r.left && event.clientX <= r.right && event.clientY >= r.top && event.clientY <= r.bottom;
+    if (!inside) dialog.close();
+  });
+  input.addEventListener('input', render);
+  input.addEventListener('keydown', (event) => {
+    if (isComposing(event)) return;
+    if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      select(selected + (event.key === 'ArrowDown' ? 1 : -1));
+    } else if (event.key === 'Enter' && selected >= 0) {
+      event.preventDefault();
+      rows[selected].click();
+    }
+  });
+  trigger.addEventListener('click', open);
+
+  // A jump within the same page (another hexagram of the reader) reloads it,
+  // because pages read their state only when they load.
+  list.addEventListener('click', (event) => {
+    const a = event.target.closest('a');
+    if (!a || event.defaultPrevented) return;
+    const to = new URL(a.href, win.location.href);
+    const here = win.location;
+    if (to.origin !== here.origin || to.pathname !== here.pathname || to.search !== here.search) return;
+    event.preventDefault();
+    if (to.hash !== here.hash) win.history.pushState({ ...(win.history.state ?? {}), globalSearch: true }, '', to.href);
+    win.location.reload();
+  });
+  const enteredBySearch = Boolean(win.history.state?.globalSearch);
+  win.addEventListener('popstate', (event) => {
+    if (enteredBySearch || event.state?.globalSearch) win.location.reload();
+  });
+
+  // ---- Global keys ----
+  function goBack() {
+    const ref = doc.referrer;
+    let sameOrigin = false;
+    try {
+      sameOrigin = Boolean(ref) && new URL(ref).origin === win.location.origin;
+    } catch {
+      sameOrigin = false;
+    }
+    if (sameOrigin && win.history.length > 1) {
+      win.history.back();
+      return;
+    }
+    const path = win.location.pathname;
+    if (path.endsWith('/') || path.endsWith('/index.html')) return;
+    win.location.href = hrefOf('./');
+  }
+
+  doc.addEventListener('keydown', (event) => {
+    if (event.defaultPrevented || isComposing(event) || event.repeat) return;
+    if (event.metaKey || event.ctrlKey || event.altKey) return;
+    if (doc.querySelector('dialog[open]')) return;
+    const el = event.target;
+    if (isEditable(el) && !el.closest('[data-global-shortcuts]')) {
+      if (event.key === 'Escape' && el.closest('[data-esc-back]') && el.value === '') {
+        event.preventDefault();
+        goBack();
+      }
+      return;
+    }
+    if (event.key === ' ' && !event.shiftKey) {
+      if (el?.closest?.('[role="menu"], [role="listbox"]')) return;
+      event.preventDefault();
+      open();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      goBack();
+    }
+  });
+}
+
+if (typeof document !== 'undefined') mount(document);
