@@ -83,7 +83,7 @@ double median_ms(const platform::AppHandle& app) {
 int main() {
   fake::Service service;
   auto home = std::filesystem::temp_directory_path() / ("forward-faults-bench-" + std::to_string(getpid()));
-  auto core = std::make_shared<platform::AppCore>(build_app_context(web_file_table()), [](std::function<void()> work) {
+  auto core = std::make_shared<platform::AppCore>(std::get<AppContext>(build_app_context(web_file_table())), [](std::function<void()> work) {
     work();
     return true;
   });

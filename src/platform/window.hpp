@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "platform/app_handle.hpp"
 
 namespace vesmire::platform {
@@ -52,8 +53,6 @@ struct LinkClick {
 // True takes the click over: the webview does not follow it.
 using LinkClickHandler = std::function<bool(const LinkClick& click)>;
 
-struct WindowResult;
-
 class WebviewWindowBuilder {
  public:
   WebviewWindowBuilder(AppHandle app, std::string label, std::string url);
@@ -68,7 +67,7 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   // Sees link clicks first, those meant for a new window included.
   WebviewWindowBuilder& on_link_click(LinkClickHandler handler);
-  WindowResult build();
+  Result<Window> build();
 
  private:
   AppHandle app_;
@@ -78,11 +77,6 @@ class WebviewWindowBuilder {
   std::vector<std::string> scripts_;
   NavigationHandler navigation_;
   LinkClickHandler link_click_;
-};
-
-struct WindowResult {
-  std::optional<Window> window;
-  std::string error;
 };
 
 std::optional<Window> get_window(const AppHandle& app, std::string_view label);

@@ -95,8 +95,8 @@ AppBuilder& AppBuilder::url_launcher(UrlLauncher launcher) {
   return *this;
 }
 
-BuildResult AppBuilder::build(AppContext context) && {
-  if (!gtk_init_check(nullptr, nullptr)) return {std::nullopt, "cannot open the display"};
+Result<App> AppBuilder::build(AppContext context) && {
+  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
 
   auto native = std::make_shared<AppNative>();
   native->plugins = std::move(plugins_);
@@ -111,7 +111,7 @@ BuildResult AppBuilder::build(AppContext context) && {
   auto core = std::make_shared<AppCore>(std::move(context), main_thread_dispatcher(accepting));
   core->native = native;
   for (const auto& [scheme, handler] : schemes_) register_scheme(core, scheme, handler);
-  return {App(AppHandle(core)), {}};
+  return App(AppHandle(core));
 }
 
 namespace {

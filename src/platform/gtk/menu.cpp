@@ -13,9 +13,9 @@ MenuItem predefined_item(MenuItemKind kind, std::string label) {
   return item;
 }
 
-MenuItemResult custom_item(std::string id, std::string label, bool enabled) {
-  if (id.empty()) return {std::nullopt, "a menu item needs an identifier"};
-  return {MenuItem{MenuItemKind::Custom, std::move(id), std::move(label), enabled}, {}};
+Result<MenuItem> custom_item(std::string id, std::string label, bool enabled) {
+  if (id.empty()) return Error{"a menu item needs an identifier"};
+  return MenuItem{MenuItemKind::Custom, std::move(id), std::move(label), enabled};
 }
 
 namespace {
@@ -155,12 +155,12 @@ void show_menu(const Menu& menu, const std::shared_ptr<WindowNative>& native) {
   gtk_widget_show_all(bar);
 }
 
-std::optional<std::string> check(const Menu& menu) {
+Status check(const Menu& menu) {
   for (const Submenu& submenu : menu.submenus) {
-    if (submenu.label.empty()) return "a submenu needs a label";
+    if (submenu.label.empty()) return Error{"a submenu needs a label"};
     for (const MenuItem& item : submenu.items) {
-      if (item.kind != MenuItemKind::Separator && item.label.empty()) return "a menu item needs a label";
-      if (item.kind == MenuItemKind::Custom && item.id.empty()) return "a menu item needs an identifier";
+      if (item.kind != MenuItemKind::Separator && item.label.empty()) return Error{"a menu item needs a label"};
+      if (item.kind == MenuItemKind::Custom && item.id.empty()) return Error{"a menu item needs an identifier"};
     }
   }
   return std::nullopt;
@@ -168,8 +168,8 @@ std::optional<std::string> check(const Menu& menu) {
 
 }  // namespace
 
-std::optional<std::string> set_app_menu(const AppHandle& app, Menu menu) {
-  if (!app.core().native) return "the application has no display";
+Status set_app_menu(const AppHandle& app, Menu menu) {
+  if (!app.core().native) return Error{"the application has no display"};
   if (auto error = check(menu)) return error;
   AppNative& native = native_of(app);
   if (!native.menu) {

@@ -188,10 +188,10 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_link_click(LinkClickHandler handl
   return *this;
 }
 
-WindowResult WebviewWindowBuilder::build() {
-  if (!app_.core().native) return {std::nullopt, "the application has no display"};
+Result<Window> WebviewWindowBuilder::build() {
+  if (!app_.core().native) return Error{"the application has no display"};
   AppNative& app = native_of(app_);
-  if (app.windows.count(label_)) return {std::nullopt, "a window labelled \"" + label_ + "\" already exists"};
+  if (app.windows.count(label_)) return Error{"a window labelled \"" + label_ + "\" already exists"};
 
   auto native = std::make_shared<WindowNative>();
   native->label = label_;
@@ -258,7 +258,7 @@ WindowResult WebviewWindowBuilder::build() {
 
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(view, url_.c_str());
-  return {Window(native), {}};
+  return Window(native);
 }
 
 }  // namespace vesmire::platform

@@ -441,7 +441,7 @@ TEST_F(Forward, FoldedHeaderLinesFollowTheRulesOfAnyOther) {
 }
 
 TEST_F(Forward, HungRequestsHoldUpNoOther) {
-  auto core = std::make_shared<platform::AppCore>(build_app_context(shell_fixture_files()),
+  auto core = std::make_shared<platform::AppCore>(std::get<AppContext>(build_app_context(shell_fixture_files())),
                                                   [](std::function<void()> work) {
                                                     work();
                                                     return true;

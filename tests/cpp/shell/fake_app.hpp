@@ -13,7 +13,7 @@ struct FakeApp {
   std::shared_ptr<std::atomic<int>> dispatched = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<std::atomic<bool>> accepting = std::make_shared<std::atomic<bool>>(true);
   vesmire::platform::AppHandle handle{std::make_shared<vesmire::platform::AppCore>(
-      vesmire::build_app_context(shell_fixture_files()), [d = dispatched, a = accepting](std::function<void()> work) {
+      std::get<vesmire::AppContext>(vesmire::build_app_context(shell_fixture_files())), [d = dispatched, a = accepting](std::function<void()> work) {
         if (!*a) return false;
         ++*d;
         work();
