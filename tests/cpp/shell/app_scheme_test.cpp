@@ -235,14 +235,14 @@ TEST(ServeAppScheme, LanguageEndpointRebuildsTheMenuOnlyOnChange) {
     EXPECT_EQ(got.reply->headers, (platform::HeaderList{{"Content-Type", "text/plain; charset=utf-8"}}));
     EXPECT_TRUE(got.reply->body.empty());
     EXPECT_EQ(TRADITIONAL.load(), step.flag) << step.body;
-    EXPECT_EQ(app.dispatched->load(), step.rebuilds) << step.body;
+    EXPECT_EQ(app.engine->dispatched.load(), step.rebuilds) << step.body;
   }
 }
 
 TEST(ServeAppScheme, RefusedRebuildStillAnswers) {
   TRADITIONAL = 0;
   FakeApp app;
-  *app.accepting = false;
+  app.engine->accepting = false;
   Exchange got = send(app, "POST", "vesmire://app/__shell/language", "zh-Hant");
   ASSERT_TRUE(got.reply);
   EXPECT_EQ(got.reply->status, 204);
