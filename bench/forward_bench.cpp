@@ -110,21 +110,21 @@ int main() {
 
   platform::AppBuilder builder;
   builder.register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
-  platform::BuildResult built = std::move(builder).build(build_app_context(web_file_table()));
-  if (!built.app) {
-    std::fprintf(stderr, "no display (run under xvfb-run -a): %s\n", built.error.c_str());
+  Result<platform::App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
+  if (const Error* error = error_of(built)) {
+    std::fprintf(stderr, "no display (run under xvfb-run -a): %s\n", error->message.c_str());
     return 1;
   }
-  platform::App app = std::move(*built.app);
+  platform::App app = std::get<platform::App>(std::move(built));
   app.handle().manage(service.proxy(home / "data"));
   platform::start_without_loop(app);
-  platform::WindowResult window = platform::WebviewWindowBuilder(app.handle(), "bench", APP_ORIGIN + "/").build();
+  Result<platform::Window> window = platform::WebviewWindowBuilder(app.handle(), "bench", APP_ORIGIN + "/").build();
   platform::pump_until([] { return false; }, 2s);  // let the page settle
 
   // The page's clock is coarse (a millisecond), so each sample is the mean of
   // a batch of sequential fetches; the figure is the median of the samples.
   auto batches = [&](const std::string& path) {
-    return platform::run_page_function(*window.window,
+    return platform::run_page_function(std::get<platform::Window>(window),
                                        "for (let i = 0; i < 50; ++i) await (await fetch('" + path +
                                            "')).text();"
                                            "const times = [];"
@@ -145,7 +145,7 @@ int main() {
   // A page request the shell answers itself, for comparison: what the
   // webview's own road costs.
   auto builtin = batches("/__shell/language");
-  auto parallel = platform::run_page_function(*window.window,
+  auto parallel = platform::run_page_function(std::get<platform::Window>(window),
                                               "const t = performance.now();"
                                               "const worker = async () => { for (let i = 0; i < " +
                                                   std::to_string(PER_WORKER) +

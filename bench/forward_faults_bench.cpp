@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../tests/cpp/proxy/fake_service.hpp"
+#include "../tests/cpp/shell/fake_app.hpp"
 #include "assets/app_context.hpp"
 #include "url/app_origin.hpp"
 #include "proxy/forward_to_service.hpp"
@@ -83,11 +84,8 @@ double median_ms(const platform::AppHandle& app) {
 int main() {
   fake::Service service;
   auto home = std::filesystem::temp_directory_path() / ("forward-faults-bench-" + std::to_string(getpid()));
-  auto core = std::make_shared<platform::AppCore>(build_app_context(web_file_table()), [](std::function<void()> work) {
-    work();
-    return true;
-  });
-  platform::AppHandle app(core);
+  platform::AppHandle app =
+      fake_app_handle(std::make_shared<FakeEngine>(), std::get<AppContext>(build_app_context(web_file_table())));
   app.manage(service.proxy(home));
 
   double alone = median_ms(app);
@@ -113,6 +111,6 @@ int main() {
   std::printf("peak memory after it (answered %u):                   %7.1f MiB (+%.1f MiB; limit %zu MiB)\n",
               unsigned(status), after, after - before, MAX_REPLY_BODY >> 20);
 
-  core->shut_down();
+  app.core().shut_down();
   std::filesystem::remove_all(home);
 }

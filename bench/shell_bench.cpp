@@ -190,9 +190,9 @@ int main(int argc, char** argv) {
         if (event.kind == platform::WindowEvent::Kind::LoadFinished) loaded = true;
       })
       .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
-  platform::BuildResult built = std::move(builder).build(build_app_context(table));
-  if (!built.app) return 1;
-  platform::App app = std::move(*built.app);
+  Result<platform::App> built = std::move(builder).build(std::get<AppContext>(build_app_context(table)));
+  if (error_of(built)) return 1;
+  platform::App app = std::get<platform::App>(std::move(built));
 
   std::vector<double> handler_ms;
   for (int run = 0; run < 31; ++run) {
@@ -212,10 +212,10 @@ int main(int argc, char** argv) {
               handler_ms.size());
 
   auto window = platform::WebviewWindowBuilder(app.handle(), "bench", APP_ORIGIN + "/").build();
-  if (!window.window || !platform::pump_until([&] { return loaded; }, std::chrono::seconds(20))) return 1;
+  if (error_of(window) || !platform::pump_until([&] { return loaded; }, std::chrono::seconds(20))) return 1;
   std::vector<double> page_ms;
   for (int run = 0; run < 11; ++run) {
-    auto result = platform::run_page_function(*window.window,
+    auto result = platform::run_page_function(std::get<platform::Window>(window),
                                               "const t = performance.now();"
                                               "const r = await fetch('/big.js?' + Math.random());"
                                               "const b = await r.arrayBuffer();"

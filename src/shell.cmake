@@ -1,7 +1,9 @@
-# Plain C++ of the shell: no GTK or WebKit include outside src/platform.
+# Plain C++ of the shell: no GTK or WebKit include outside src/platform/gtk.
 add_library(vesmire_core STATIC
   base/fatal.cpp
   platform/scheme.cpp
+  platform/menu.cpp
+  platform/window.cpp
   platform/task_runtime.cpp
   proxy/plain_reply.cpp
   proxy/app_scheme.cpp

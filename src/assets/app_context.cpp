@@ -4,10 +4,12 @@
 
 namespace vesmire {
 
-AppContext build_app_context(const FileTable& files) {
+Result<AppContext> build_app_context(const FileTable& files) {
+  auto version = parse_semver(config::version);
+  if (!version) return Error{"not a semantic version: " + std::string(config::version)};
   return AppContext{
       .product_name = config::product_name,
-      .version = read_semver(config::version),
+      .version = *version,
       .identifier = config::identifier,
       .updater_endpoint = config::updater_endpoint,
       .updater_pubkey = config::updater_pubkey,

@@ -7,6 +7,7 @@
 #include "assets/file_table.hpp"
 #include "assets/resolve_asset.hpp"
 #include "assets/semver.hpp"
+#include "base/result.hpp"
 
 namespace vesmire {
 
@@ -23,8 +24,8 @@ struct AppContext {
   AssetLookup resolve_asset(std::string_view path) const { return vesmire::resolve_asset(*files, path); }
 };
 
-// Throws std::runtime_error when the configuration does not hold (a version that
-// is not a semantic version); start-up turns that into exit code 101.
-AppContext build_app_context(const FileTable& files);
+// The error when the configuration does not hold (a version that is not a
+// semantic version); start-up turns that into exit code 101.
+Result<AppContext> build_app_context(const FileTable& files);
 
 }  // namespace vesmire

@@ -30,11 +30,11 @@ platform::Submenu submenu(std::string id, const MenuLabel& label) {
 
 }  // namespace
 
-platform::MenuItemResult check_updates_menu_item(const platform::AppHandle&, std::string label) {
+Result<platform::MenuItem> check_updates_menu_item(const platform::AppHandle&, std::string label) {
   return platform::custom_item(std::string(CHECK_UPDATES_ID), std::move(label), true);
 }
 
-AppMenuResult build_app_menu(const platform::AppHandle& app) {
+Result<platform::Menu> build_app_menu(const platform::AppHandle& app) {
   using namespace menu_label;
   platform::Menu menu;
 
@@ -60,12 +60,12 @@ AppMenuResult build_app_menu(const platform::AppHandle& app) {
   menu.submenus.push_back(std::move(window));
 
   platform::Submenu update = submenu({}, UPDATE);
-  platform::MenuItemResult check = check_updates_menu_item(app, current_label(CHECK_UPDATES));
-  if (!check.item) return {std::nullopt, check.error};
-  update.items.push_back(std::move(*check.item));
+  Result<platform::MenuItem> check = check_updates_menu_item(app, current_label(CHECK_UPDATES));
+  if (const Error* error = error_of(check)) return *error;
+  update.items.push_back(std::get<platform::MenuItem>(std::move(check)));
   menu.submenus.push_back(std::move(update));
 
-  return {std::move(menu), {}};
+  return menu;
 }
 
 void on_app_menu_event(const platform::AppHandle& app, const platform::MenuEvent& event, UpdateCheckStart start) {
@@ -76,10 +76,10 @@ void on_app_menu_event(const platform::AppHandle& app, const platform::MenuEvent
   on_app_menu_event(app, event, start_update_check);
 }
 
-std::optional<std::string> install_app_menu(const platform::AppHandle& app) {
-  AppMenuResult built = build_app_menu(app);
-  if (!built.menu) return built.error;
-  if (auto error = platform::set_app_menu(app, std::move(*built.menu))) return error;
+Status install_app_menu(const platform::AppHandle& app) {
+  Result<platform::Menu> built = build_app_menu(app);
+  if (const Error* error = error_of(built)) return *error;
+  if (auto error = platform::set_app_menu(app, std::get<platform::Menu>(std::move(built)))) return error;
   platform::on_menu_event(app, [](const platform::AppHandle& handle, const platform::MenuEvent& event) {
     on_app_menu_event(handle, event);
   });
@@ -89,9 +89,9 @@ std::optional<std::string> install_app_menu(const platform::AppHandle& app) {
 void rebuild_app_menu(const platform::AppHandle& app) {
   // A rebuild replaces the menu that set-up installed; it never adds one.
   if (!platform::has_app_menu(app)) return;
-  AppMenuResult built = build_app_menu(app);
-  if (!built.menu) return;  // the old menu stays
-  (void)platform::set_app_menu(app, std::move(*built.menu));
+  Result<platform::Menu> built = build_app_menu(app);
+  if (error_of(built)) return;  // the old menu stays
+  (void)platform::set_app_menu(app, std::get<platform::Menu>(std::move(built)));
 }
 
 }  // namespace vesmire

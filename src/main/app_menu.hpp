@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/menu.hpp"
 
@@ -40,16 +41,11 @@ inline constexpr MenuLabel CHECK_UPDATES{"检查更新…", "檢查更新⋯"};
 // The label that TRADITIONAL selects now.
 std::string current_label(const MenuLabel& label);
 
-struct AppMenuResult {
-  std::optional<platform::Menu> menu;
-  std::string error;
-};
-
 // A new menu; each label is chosen when its entry is made.
-AppMenuResult build_app_menu(const platform::AppHandle& app);
+Result<platform::Menu> build_app_menu(const platform::AppHandle& app);
 
 // The custom item that starts a manual update check; no shortcut.
-platform::MenuItemResult check_updates_menu_item(const platform::AppHandle& app, std::string label);
+Result<platform::MenuItem> check_updates_menu_item(const platform::AppHandle& app, std::string label);
 
 using UpdateCheckStart = void (*)(const platform::AppHandle& app, bool manual);
 
@@ -58,9 +54,9 @@ using UpdateCheckStart = void (*)(const platform::AppHandle& app, bool manual);
 void on_app_menu_event(const platform::AppHandle& app, const platform::MenuEvent& event, UpdateCheckStart start);
 void on_app_menu_event(const platform::AppHandle& app, const platform::MenuEvent& event);
 
-// Builds the menu, sets it and registers its handler; an error text when that
+// Builds the menu, sets it and registers its handler; the error when that
 // failed.
-std::optional<std::string> install_app_menu(const platform::AppHandle& app);
+Status install_app_menu(const platform::AppHandle& app);
 
 // Builds the menu anew in the script that TRADITIONAL names and puts it in
 // place of the old one; its own errors are dropped. Runs on the UI thread.

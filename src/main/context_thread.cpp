@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstring>
 #include <exception>
 
 namespace vesmire {
@@ -24,19 +25,19 @@ void* thread_entry(void* arg) {
 }
 }  // namespace
 
-int run_on_thread_with_stack(std::size_t stack_size, const char* name, std::function<void()> body) {
+Status run_on_thread_with_stack(std::size_t stack_size, const char* name, std::function<void()> body) {
   pthread_attr_t attr;
-  if (int error = pthread_attr_init(&attr)) return error;
+  if (int error = pthread_attr_init(&attr)) return Error{std::strerror(error)};
   int error = pthread_attr_setstacksize(&attr, stack_size);
   pthread_t thread;
   ThreadStart start{name, &body};
   if (!error) error = pthread_create(&thread, &attr, thread_entry, &start);
   pthread_attr_destroy(&attr);
-  if (error) return error;
+  if (error) return Error{std::strerror(error)};
   pthread_join(thread, nullptr);
-  return 0;
+  return std::nullopt;
 }
 
-AppContext context_thread_main(const FileTable& files) { return build_app_context(files); }
+Result<AppContext> context_thread_main(const FileTable& files) { return build_app_context(files); }
 
 }  // namespace vesmire

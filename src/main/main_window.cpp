@@ -10,7 +10,7 @@ namespace vesmire {
 
 std::string main_window_script() { return std::string(LANGUAGE_SCRIPT) + "\n"; }
 
-std::optional<std::string> open_main_window(const platform::AppHandle& app) {
+Status open_main_window(const platform::AppHandle& app) {
   platform::AppHandle policy_app = app;
   auto built = platform::WebviewWindowBuilder(app, std::string(MAIN_WINDOW_LABEL), APP_ORIGIN + "/")
                    .title(std::string(MAIN_WINDOW_TITLE))
@@ -25,7 +25,7 @@ std::optional<std::string> open_main_window(const platform::AppHandle& app) {
                      return true;
                    })
                    .build();
-  if (!built.window) return built.error;
+  if (const Error* error = error_of(built)) return *error;
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "platform/app_handle.hpp"
 
 namespace vesmire {
@@ -22,7 +23,7 @@ inline constexpr std::string_view LANGUAGE_SCRIPT =
 // The initialisation script of the main window: the script and a line feed.
 std::string main_window_script();
 
-// Opens window "main" at the app origin's root; an error text on failure.
-std::optional<std::string> open_main_window(const platform::AppHandle& app);
+// Opens window "main" at the app origin's root; the error on failure.
+Status open_main_window(const platform::AppHandle& app);
 
 }  // namespace vesmire

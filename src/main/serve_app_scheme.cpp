@@ -11,7 +11,14 @@ namespace vesmire {
 
 void serve_app_scheme(platform::SchemeContext context, platform::SchemeRequest request, platform::Responder responder) {
   platform::AppHandle app = context.app;
-  std::string path(request_path(request.uri));
+  std::optional<std::string> read = request_path(request.uri);
+  if (!read) {
+    // The webview serialises what it asks for; an address it could not have
+    // sent names no page.
+    responder.respond(plain_reply(404, NOT_FOUND_TEXT));
+    return;
+  }
+  const std::string& path = *read;
   switch (choose_road(path)) {
     case Road::Language:
       if (record_language_report(request.body)) {

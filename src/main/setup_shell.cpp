@@ -8,9 +8,9 @@ namespace vesmire {
 
 Status setup_shell(platform::AppHandle app) {
   if (auto error = setup_shared_state(app)) return error;
-  if (auto error = install_app_menu(app)) return Error{*error};
+  if (auto error = install_app_menu(app)) return error;
   start_update_check(app, false);
-  if (auto error = open_main_window(app)) return Error{*error};
+  if (auto error = open_main_window(app)) return error;
   return std::nullopt;
 }
 

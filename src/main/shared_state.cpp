@@ -53,7 +53,7 @@ Result<Proxy> build_shared_state(SharedStateInputs inputs) {
   remove_stale_cookie_temporaries(cookie_file);
 
   auto client = HttpClient::build(std::move(inputs.client), jar);
-  if (auto* error = std::get_if<SendError>(&client)) return Error{"建不起网络客户端: " + error->message, true};
+  if (auto* error = error_of(client)) return Error{"建不起网络客户端: " + error->message, true};
   return Proxy{std::move(cookie_file), std::move(remote), std::get<HttpClient>(std::move(client)), std::move(jar)};
 }
 

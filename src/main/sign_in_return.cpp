@@ -2,15 +2,16 @@
 
 #include "main/main_window.hpp"
 #include "platform/window.hpp"
+#include "url/url.hpp"
 
 namespace vesmire {
 
-std::string auth_return_address(std::string_view url, std::string_view word) {
-  std::size_t hash = url.find('#');
-  std::string_view fragment = hash == std::string_view::npos ? std::string_view() : url.substr(hash);
-  std::string_view before = url.substr(0, hash);
-  before = before.substr(0, before.find('?'));
-  return std::string(before) + "?auth=" + std::string(word) + std::string(fragment);
+std::optional<std::string> auth_return_address(std::string_view url, std::string_view word) {
+  auto address = read_address(url);
+  // Without a host ("about:blank") the address is no page of ours to return to.
+  if (!address || address->host.empty()) return std::nullopt;
+  address->query = "auth=" + std::string(word);
+  return address->serialize();
 }
 
 void reload_main_with_auth(const platform::AppHandle& app, const std::string& word) {
@@ -18,9 +19,7 @@ void reload_main_with_auth(const platform::AppHandle& app, const std::string& wo
   app.run_on_main_thread([app, word] {
     auto window = platform::get_window(app, MAIN_WINDOW_LABEL);
     if (!window) return;
-    std::string current = window->url();
-    if (current.empty()) return;
-    window->load_url(auth_return_address(current, word));
+    if (auto address = auth_return_address(window->url(), word)) window->load_url(*address);
   });
 }
 

@@ -20,15 +20,15 @@ void run_program(const FileTable& files, platform::WindowEventHandler on_window_
       .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme)
       .setup(setup_shell);
 
-  std::optional<AppContext> context;
-  int error =
+  std::optional<Result<AppContext>> context;
+  Status started =
       run_on_thread_with_stack(CONTEXT_STACK_SIZE, CONTEXT_THREAD_NAME, [&] { context = context_thread_main(files); });
-  if (error) exit_fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
-  if (!context) exit_fatal("the generated application context failed during its creation");
+  if (started) exit_fatal("unable to create thread with 8MiB stack: " + started->message);
+  if (!context || error_of(*context)) exit_fatal("the generated application context failed during its creation");
 
-  platform::BuildResult built = std::move(builder).build(std::move(*context));
-  if (!built.app) exit_fatal("Vesmire桌面端起不来: " + built.error);
-  built.app->run([](platform::AppHandle, platform::RunEvent) {});
+  Result<platform::App> built = std::move(builder).build(std::get<AppContext>(std::move(*context)));
+  if (const Error* error = error_of(built)) exit_fatal("Vesmire桌面端起不来: " + error->message);
+  std::get<platform::App>(built).run([](platform::AppHandle, platform::RunEvent) {});
 }
 
 }  // namespace vesmire

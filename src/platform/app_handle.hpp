@@ -1,26 +1,23 @@
 #pragma once
 // The application handle: a reference-counted way for handlers and tasks to
 // reach the application context, the state store, the UI thread and the task
-// run time. Plain C++: the display side hangs its own data on `native`.
+// run time. Plain C++: what a display does is behind the engine.
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "assets/app_context.hpp"
+#include "platform/engine.hpp"
 #include "platform/scheme.hpp"
 #include "platform/state_store.hpp"
 #include "platform/task_runtime.hpp"
 
 namespace vesmire::platform {
 
-// Queues a closure to the UI thread (runs it at once when called there);
-// false when the event loop no longer takes closures.
-using Dispatcher = std::function<bool(std::function<void()>)>;
-
 struct AppCore {
-  AppCore(AppContext context, Dispatcher dispatch, unsigned workers = 8)
-      : context(std::move(context)), dispatch(std::move(dispatch)), runtime(workers) {}
+  AppCore(AppContext context, std::shared_ptr<Engine> engine, unsigned workers = 8)
+      : context(std::move(context)), engine(std::move(engine)), runtime(workers) {}
 
   // Before the process exits, so that no thread of ours (a task worker, the
   // HTTP client's loop in the shared state) still runs while exit tears the
@@ -31,10 +28,9 @@ struct AppCore {
   }
 
   AppContext context;
-  Dispatcher dispatch;
+  std::shared_ptr<Engine> engine;  // never null
   StateStore state;
-  std::shared_ptr<void> native;  // owned by the display layer
-  TaskRuntime runtime;           // last: its workers stop before the rest goes
+  TaskRuntime runtime;  // last: its workers stop before the rest goes
 };
 
 class AppHandle {
@@ -52,7 +48,7 @@ class AppHandle {
     return core_->state.template try_get<T>();
   }
 
-  bool run_on_main_thread(std::function<void()> work) const { return core_->dispatch(std::move(work)); }
+  bool run_on_main_thread(std::function<void()> work) const { return core_->engine->dispatch(std::move(work)); }
   void spawn(std::function<void()> task) const { core_->runtime.spawn(std::move(task)); }
   void spawn_long(std::function<void()> task) const { core_->runtime.spawn_long(std::move(task)); }
 

@@ -29,8 +29,6 @@ using UrlLauncher = std::function<bool(const std::string& url)>;
 struct AppNative;
 class App;
 
-struct BuildResult;
-
 class AppBuilder {
  public:
   AppBuilder& plugin(Plugin plugin);
@@ -43,7 +41,7 @@ class AppBuilder {
   AppBuilder& url_launcher(UrlLauncher launcher);
 
   // Opens the display and the web context.
-  BuildResult build(AppContext context) &&;
+  Result<App> build(AppContext context) &&;
 
  private:
   std::vector<Plugin> plugins_;
@@ -66,11 +64,6 @@ class App {
   friend Status start_without_loop(App& app);
   explicit App(AppHandle handle) : handle_(std::move(handle)) {}
   AppHandle handle_;
-};
-
-struct BuildResult {
-  std::optional<App> app;
-  std::string error;
 };
 
 // The per-user application-data folder: the XDG data folder joined with the

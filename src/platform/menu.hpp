@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/app_handle.hpp"
 
 namespace vesmire::platform {
@@ -56,17 +57,13 @@ using MenuEventHandler = std::function<void(const AppHandle&, const MenuEvent&)>
 // A predefined item; separators take no label.
 MenuItem predefined_item(MenuItemKind kind, std::string label = {});
 
-// A custom item, or an error text when the identifier is empty.
-struct MenuItemResult {
-  std::optional<MenuItem> item;
-  std::string error;
-};
-MenuItemResult custom_item(std::string id, std::string label, bool enabled);
+// A custom item, or an error when the identifier is empty.
+Result<MenuItem> custom_item(std::string id, std::string label, bool enabled);
 
 // Puts `menu` above the webview of every window, now and for windows opened
-// later, in place of the previous one. An error text when the menu cannot be
+// later, in place of the previous one. An error when the menu cannot be
 // shown (no display, an item without a label). UI thread only.
-std::optional<std::string> set_app_menu(const AppHandle& app, Menu menu);
+Status set_app_menu(const AppHandle& app, Menu menu);
 
 // True once a menu has been set.
 bool has_app_menu(const AppHandle& app);

@@ -5,30 +5,39 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/result.hpp"
 #include "platform/app_handle.hpp"
 
 namespace vesmire::platform {
 
-struct WindowNative;
+// A window with its webview as a backend keeps it.
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+  virtual const std::string& label() const = 0;
+  virtual AppHandle app() const = 0;
+  virtual void eval(const std::string& script) = 0;
+  virtual void load_url(const std::string& url) = 0;
+  virtual std::string url() const = 0;
+};
 
 class Window {
  public:
-  const std::string& label() const;
-  AppHandle app() const;
-  // Fire and forget: the result and any error are dropped.
-  void eval(const std::string& script) const;
-  void load_url(const std::string& url) const;
-  std::string url() const;
+  explicit Window(std::shared_ptr<WindowBackend> backend) : backend_(std::move(backend)) {}
 
-  std::shared_ptr<WindowNative> native() const { return native_; }
+  const std::string& label() const { return backend_->label(); }
+  AppHandle app() const { return backend_->app(); }
+  // Fire and forget: the result and any error are dropped.
+  void eval(const std::string& script) const { backend_->eval(script); }
+  void load_url(const std::string& url) const { backend_->load_url(url); }
+  std::string url() const { return backend_->url(); }
+
+  const std::shared_ptr<WindowBackend>& backend() const { return backend_; }
 
  private:
-  friend class WebviewWindowBuilder;
-  friend std::optional<Window> get_window(const AppHandle& app, std::string_view label);
-  friend std::optional<Window> window_of(const std::shared_ptr<WindowNative>& native);
-  explicit Window(std::shared_ptr<WindowNative> native) : native_(std::move(native)) {}
-  std::shared_ptr<WindowNative> native_;
+  std::shared_ptr<WindowBackend> backend_;
 };
 
 struct WindowEvent {
@@ -52,7 +61,17 @@ struct LinkClick {
 // True takes the click over: the webview does not follow it.
 using LinkClickHandler = std::function<bool(const LinkClick& click)>;
 
-struct WindowResult;
+// What a window is opened with.
+struct WindowOptions {
+  std::string label, url, title;
+  int width = 800, height = 600, min_width = 0, min_height = 0;
+  // Https addresses on "<scheme>.<host>" of the start address are loaded on
+  // the start address's own origin.
+  bool https_scheme = false;
+  std::vector<std::string> scripts;  // at document start, top frame only
+  NavigationHandler navigation;
+  LinkClickHandler link_click;
+};
 
 class WebviewWindowBuilder {
  public:
@@ -68,23 +87,14 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   // Sees link clicks first, those meant for a new window included.
   WebviewWindowBuilder& on_link_click(LinkClickHandler handler);
-  WindowResult build();
+  Result<Window> build();
 
  private:
   AppHandle app_;
-  std::string label_, url_, title_;
-  int width_ = 800, height_ = 600, min_width_ = 0, min_height_ = 0;
-  bool https_scheme_ = false;
-  std::vector<std::string> scripts_;
-  NavigationHandler navigation_;
-  LinkClickHandler link_click_;
+  WindowOptions options_;
 };
 
-struct WindowResult {
-  std::optional<Window> window;
-  std::string error;
-};
-
+// Nothing when no window has the label (always, without a display).
 std::optional<Window> get_window(const AppHandle& app, std::string_view label);
 
 }  // namespace vesmire::platform

@@ -5,17 +5,15 @@
 #include "proxy/plain_reply.hpp"
 #include "proxy/script_flag.hpp"
 #include "assets/utf8.hpp"
+#include "url/url.hpp"
 
 namespace vesmire {
 
-std::string_view request_path(std::string_view uri) {
-  std::string_view rest = uri;
-  if (auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
-    rest.remove_prefix(scheme_end + 3);
-    rest.remove_prefix(std::min(rest.find_first_of("/?#"), rest.size()));  // the authority
-  }
-  std::string_view path = rest.substr(0, rest.find_first_of("?#"));
-  return path.empty() ? std::string_view("/") : path;
+std::optional<std::string> request_path(std::string_view uri) {
+  auto address = read_address(uri);
+  if (!address) return std::nullopt;
+  if (address->path.empty()) return "/";
+  return std::move(address->path);
 }
 
 Road choose_road(std::string_view path) {

@@ -3,6 +3,7 @@
 // takes, the language report, and the reply for a built-in file.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,8 +27,8 @@ inline constexpr std::string_view CONTENT_POLICY =
 enum class Road { Language, Forward, File };
 
 // The path as the URI carries it: after the authority, before '?' or '#',
-// not decoded; "/" when empty.
-std::string_view request_path(std::string_view uri);
+// not decoded; "/" when empty. Nothing when the URI cannot be read.
+std::optional<std::string> request_path(std::string_view uri);
 
 // Compared byte for byte before any decoding; the method plays no part.
 Road choose_road(std::string_view path);

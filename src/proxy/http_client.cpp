@@ -158,7 +158,7 @@ struct Transfer {
     if (!head_done) {
       std::string message = curl_easy_strerror(code == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : code);
       if (*error_text) message += std::string(": ") + error_text;
-      return SendError{std::move(message)};
+      return Error{std::move(message)};
     }
     if (too_large) return Received{std::move(head), {}, false};
     return Received{std::move(head), whole_body(), code == CURLE_OK};
@@ -232,12 +232,12 @@ struct LoopState {
           curl_multi_remove_handle(multi, easy);
           added.push_back(std::move(transfer));
         }
-        for (auto& transfer : added) transfer->finish(SendError{"the HTTP client has stopped"});
+        for (auto& transfer : added) transfer->finish(Error{"the HTTP client has stopped"});
         return;
       }
       for (auto& transfer : added) {
         if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-          transfer->finish(SendError{"libcurl could not take the request"});
+          transfer->finish(Error{"libcurl could not take the request"});
           continue;
         }
         CURL* easy = transfer->easy;
@@ -289,15 +289,15 @@ class HttpClient::Loop {
   std::thread thread_;
 };
 
-std::variant<HttpClient, SendError> HttpClient::build(ClientSettings settings, std::shared_ptr<SharedJar> jar) {
+Result<HttpClient> HttpClient::build(ClientSettings settings, std::shared_ptr<SharedJar> jar) {
   global_init();
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  if (!info || !(info->features & CURL_VERSION_SSL)) return SendError{"libcurl has no TLS support"};
+  if (!info || !(info->features & CURL_VERSION_SSL)) return Error{"libcurl has no TLS support"};
   CURL* probe = curl_easy_init();
-  if (!probe) return SendError{"libcurl could not make a request handle"};
+  if (!probe) return Error{"libcurl could not make a request handle"};
   curl_easy_cleanup(probe);
   auto state = std::make_shared<LoopState>(std::move(settings));
-  if (!state->multi) return SendError{"libcurl could not make a multi handle"};
+  if (!state->multi) return Error{"libcurl could not make a multi handle"};
   HttpClient client(std::make_shared<Loop>(std::move(state)));
   client.jar_ = std::move(jar);
   return client;
@@ -308,7 +308,7 @@ void HttpClient::start(OutgoingRequest request, SendDone done) const {
   const ClientSettings& s = loop.settings;
   auto refuse = [&done](std::string message) {
     try {
-      done(SendError{std::move(message)});
+      done(Error{std::move(message)});
     } catch (...) {
     }
   };
@@ -324,7 +324,7 @@ void HttpClient::start(OutgoingRequest request, SendDone done) const {
   transfer->max_body = s.max_reply_body;
   transfer->done = std::move(done);
   transfer->easy = curl_easy_init();
-  if (!transfer->easy) return transfer->finish(SendError{"libcurl could not make a request handle"});
+  if (!transfer->easy) return transfer->finish(Error{"libcurl could not make a request handle"});
 
   Transfer& t = *transfer;
   CURL* h = t.easy;
@@ -377,12 +377,12 @@ void HttpClient::start(OutgoingRequest request, SendDone done) const {
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers);
 
-  if (!loop.submit(transfer)) transfer->finish(SendError{"the HTTP client has stopped"});
+  if (!loop.submit(transfer)) transfer->finish(Error{"the HTTP client has stopped"});
 }
 
 SendResult HttpClient::send(OutgoingRequest request) const {
   if (std::this_thread::get_id() == loop_->state().thread_id)
-    return SendError{"a blocking request cannot wait on the client's own thread"};
+    return Error{"a blocking request cannot wait on the client's own thread"};
   auto promise = std::make_shared<std::promise<SendResult>>();
   std::future<SendResult> future = promise->get_future();
   start(std::move(request), [promise](SendResult result) { promise->set_value(std::move(result)); });

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.hpp"
 #include "platform/scheme.hpp"
 #include "proxy/cookie_jar.hpp"
 #include "url/url.hpp"
@@ -55,11 +56,7 @@ struct Received {
   bool body_complete = false;
 };
 
-struct SendError {
-  std::string message;
-};
-
-using SendResult = std::variant<Received, SendError>;
+using SendResult = Result<Received>;
 using SendDone = std::function<void(SendResult)>;
 
 // RFC 9110 token characters, of which methods and header names are made.
@@ -69,7 +66,7 @@ class HttpClient {
  public:
   // Fails when libcurl cannot make a handle or speaks no TLS. Starts the
   // client's thread.
-  static std::variant<HttpClient, SendError> build(ClientSettings settings, std::shared_ptr<SharedJar> jar);
+  static Result<HttpClient> build(ClientSettings settings, std::shared_ptr<SharedJar> jar);
 
   // Starts the request and returns at once. `done` runs exactly once, on the
   // client's thread (so it must not block), or at once on the caller's when

@@ -19,14 +19,6 @@ gboolean run_closure(gpointer data) {
 
 void delete_closure(gpointer data) { delete static_cast<Closure*>(data); }
 
-Dispatcher main_thread_dispatcher(std::shared_ptr<std::atomic<bool>> accepting) {
-  return [accepting](Closure work) {
-    if (!accepting->load()) return false;
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_closure, new Closure(std::move(work)), delete_closure);
-    return true;
-  };
-}
-
 WebKitWebContext* make_web_context(const std::optional<std::string>& data_dir) {
   WebKitWebsiteDataManager* manager = nullptr;
   if (!data_dir) {
@@ -68,7 +60,16 @@ std::optional<std::string> data_dir_for(std::string_view identifier) {
 
 }  // namespace
 
-AppNative& native_of(const AppHandle& app) { return *static_cast<AppNative*>(app.core().native.get()); }
+// Only this backend's builder makes the applications these are called on.
+AppNative& native_of(const AppCore& core) { return static_cast<AppNative&>(*core.engine); }
+AppNative& native_of(const AppHandle& app) { return native_of(app.core()); }
+
+bool AppNative::dispatch(Closure work) {
+  // Closures queued after the loop ended are refused.
+  if (!accepting.load()) return false;
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_closure, new Closure(std::move(work)), delete_closure);
+  return true;
+}
 
 AppBuilder& AppBuilder::plugin(Plugin plugin) {
   plugins_.push_back(plugin);
@@ -95,8 +96,8 @@ AppBuilder& AppBuilder::url_launcher(UrlLauncher launcher) {
   return *this;
 }
 
-BuildResult AppBuilder::build(AppContext context) && {
-  if (!gtk_init_check(nullptr, nullptr)) return {std::nullopt, "cannot open the display"};
+Result<App> AppBuilder::build(AppContext context) && {
+  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
 
   auto native = std::make_shared<AppNative>();
   native->plugins = std::move(plugins_);
@@ -105,13 +106,9 @@ BuildResult AppBuilder::build(AppContext context) && {
   native->launcher = std::move(launcher_);
   native->web_context = make_web_context(data_dir_for(context.identifier));
 
-  // The dispatcher shares the flag, not the application, so closures queued
-  // after the loop ended are refused without touching it.
-  auto accepting = std::shared_ptr<std::atomic<bool>>(native, &native->accepting);
-  auto core = std::make_shared<AppCore>(std::move(context), main_thread_dispatcher(accepting));
-  core->native = native;
+  auto core = std::make_shared<AppCore>(std::move(context), native);
   for (const auto& [scheme, handler] : schemes_) register_scheme(core, scheme, handler);
-  return {App(AppHandle(core)), {}};
+  return App(AppHandle(core));
 }
 
 namespace {
@@ -147,11 +144,9 @@ void App::run(RunEventHandler on_event) {
 
 std::optional<std::string> app_data_dir(const AppHandle& app) { return data_dir_for(app.context().identifier); }
 
-bool open_url(const AppHandle& app, const std::string& url) {
-  if (!app.core().native) return false;  // no display
-  const auto& plugins = native_of(app).plugins;
+bool AppNative::open_url(const std::string& url) {
   if (std::find(plugins.begin(), plugins.end(), Plugin::Opener) == plugins.end()) return false;
-  if (native_of(app).launcher) return native_of(app).launcher(url);
+  if (launcher) return launcher(url);
   GError* error = nullptr;
   gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
   if (error) g_error_free(error);

@@ -6,18 +6,6 @@
 
 namespace vesmire::platform {
 
-MenuItem predefined_item(MenuItemKind kind, std::string label) {
-  MenuItem item;
-  item.kind = kind;
-  if (kind != MenuItemKind::Separator) item.label = std::move(label);
-  return item;
-}
-
-MenuItemResult custom_item(std::string id, std::string label, bool enabled) {
-  if (id.empty()) return {std::nullopt, "a menu item needs an identifier"};
-  return {MenuItem{MenuItemKind::Custom, std::move(id), std::move(label), enabled}, {}};
-}
-
 namespace {
 
 using NativeRef = std::weak_ptr<WindowNative>;
@@ -51,9 +39,9 @@ void on_item_activate(GtkMenuItem*, gpointer data) {
   const Chosen& chosen = *static_cast<Chosen*>(data);
   auto native = chosen.window.lock();
   if (!native || !native->window) return;
-  auto core = native->app.lock();
+  auto core = native->core.lock();
   if (!core) return;
-  AppNative& app = *static_cast<AppNative*>(core->native.get());
+  AppNative& app = native_of(*core);
   GtkWindow* window = GTK_WINDOW(native->window);
   switch (chosen.item.kind) {
     case MenuItemKind::Quit: close_every_window(app); return;
@@ -155,42 +143,26 @@ void show_menu(const Menu& menu, const std::shared_ptr<WindowNative>& native) {
   gtk_widget_show_all(bar);
 }
 
-std::optional<std::string> check(const Menu& menu) {
-  for (const Submenu& submenu : menu.submenus) {
-    if (submenu.label.empty()) return "a submenu needs a label";
-    for (const MenuItem& item : submenu.items) {
-      if (item.kind != MenuItemKind::Separator && item.label.empty()) return "a menu item needs a label";
-      if (item.kind == MenuItemKind::Custom && item.id.empty()) return "a menu item needs an identifier";
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
-std::optional<std::string> set_app_menu(const AppHandle& app, Menu menu) {
-  if (!app.core().native) return "the application has no display";
-  if (auto error = check(menu)) return error;
-  AppNative& native = native_of(app);
-  if (!native.menu) {
+Status AppNative::set_menu(Menu menu) {
+  if (!this->menu) {
     // F10 would otherwise open the bar instead of reaching the page.
     g_object_set(gtk_settings_get_default(), "gtk-menu-bar-accel", nullptr, nullptr);
   }
-  native.menu = std::move(menu);
-  for (const auto& [label, window] : native.windows) show_menu(*native.menu, window);
+  this->menu = std::move(menu);
+  for (const auto& [label, window] : windows) show_menu(*this->menu, window);
   return std::nullopt;
 }
 
-bool has_app_menu(const AppHandle& app) { return app.core().native && native_of(app).menu.has_value(); }
+bool AppNative::has_menu() const { return menu.has_value(); }
 
-void on_menu_event(const AppHandle& app, MenuEventHandler handler) {
-  if (app.core().native) native_of(app).menu_event = std::move(handler);
-}
+void AppNative::on_menu_event(MenuEventHandler handler) { menu_event = std::move(handler); }
 
 void attach_app_menu(const std::shared_ptr<WindowNative>& native) {
-  auto core = native->app.lock();
-  if (!core || !core->native) return;
-  AppNative& app = *static_cast<AppNative*>(core->native.get());
+  auto core = native->core.lock();
+  if (!core) return;
+  AppNative& app = native_of(*core);
   if (app.menu) show_menu(*app.menu, native);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// What the display layer keeps behind the plain handles. Only src/platform
-// includes this header.
+// The GTK and WebKitGTK backend: the engine and the windows it keeps behind
+// the plain handles. Only src/platform/gtk and the test probes include this
+// header.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -16,9 +17,15 @@
 
 namespace vesmire::platform {
 
-struct WindowNative {
-  std::string label;
-  std::weak_ptr<AppCore> app;
+struct WindowNative final : WindowBackend {
+  const std::string& label() const override { return name; }
+  AppHandle app() const override { return AppHandle(core.lock()); }
+  void eval(const std::string& script) override;
+  void load_url(const std::string& url) override;
+  std::string url() const override;
+
+  std::string name;
+  std::weak_ptr<AppCore> core;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   NavigationHandler navigation;
@@ -27,7 +34,15 @@ struct WindowNative {
   std::string https_scheme, https_host;
 };
 
-struct AppNative {
+struct AppNative final : Engine {
+  bool dispatch(std::function<void()> work) override;
+  Result<Window> open_window(const AppHandle& app, WindowOptions options) override;
+  std::optional<Window> window(std::string_view label) const override;
+  Status set_menu(Menu menu) override;
+  bool has_menu() const override;
+  void on_menu_event(MenuEventHandler handler) override;
+  bool open_url(const std::string& url) override;
+
   std::vector<Plugin> plugins;
   WindowEventHandler window_event;
   SetupHook setup;
@@ -40,8 +55,10 @@ struct AppNative {
   MenuEventHandler menu_event;
 };
 
+// The backend of an application or a window this backend made.
+AppNative& native_of(const AppCore& core);
 AppNative& native_of(const AppHandle& app);
-std::optional<Window> window_of(const std::shared_ptr<WindowNative>& native);
+WindowNative& native_of(const Window& window);
 
 // GLib bytes that own the body as it is, without copying it (scheme_bridge.cpp).
 GBytes* bytes_taking(std::vector<std::uint8_t> body);

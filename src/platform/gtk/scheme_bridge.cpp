@@ -49,7 +49,7 @@ Responder make_responder(WebKitURISchemeRequest* request, std::shared_ptr<AppCor
   return Responder([request, core](std::optional<SchemeResponse> reply) {
     // WebKit objects are touched on the UI thread only; when the loop has
     // ended the request ends with the process.
-    core->dispatch([request, reply = std::move(reply)]() mutable {
+    core->engine->dispatch([request, reply = std::move(reply)]() mutable {
       finish(request, std::move(reply));
       g_object_unref(request);
     });
@@ -140,7 +140,7 @@ GBytes* bytes_taking(std::vector<std::uint8_t> body) {
 }
 
 void register_scheme(const std::shared_ptr<AppCore>& core, const std::string& scheme, SchemeHandler handler) {
-  AppNative& native = *static_cast<AppNative*>(core->native.get());
+  AppNative& native = native_of(*core);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(native.web_context);
   // Secure, so script modules, storage and WebCrypto work; CORS-enabled, so
   // fetch and module loads are allowed on it.

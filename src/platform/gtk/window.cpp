@@ -8,11 +8,11 @@ namespace vesmire::platform {
 namespace {
 
 void emit(const std::shared_ptr<WindowNative>& native, WindowEvent::Kind kind) {
-  auto core = native->app.lock();
+  auto core = native->core.lock();
   if (!core) return;
-  AppNative& app = *static_cast<AppNative*>(core->native.get());
+  AppNative& app = native_of(*core);
   if (!app.window_event) return;
-  Window window = *window_of(native);
+  Window window(native);
   app.window_event(window, WindowEvent{kind});
 }
 
@@ -83,10 +83,10 @@ void on_destroy(GtkWidget*, gpointer data) {
   WindowNative* raw = ref(data).get();
   raw->window = nullptr;
   raw->view = nullptr;
-  auto core = raw->app.lock();
+  auto core = raw->core.lock();
   if (!core) return;
-  AppNative& app = *static_cast<AppNative*>(core->native.get());
-  app.windows.erase(raw->label);
+  AppNative& app = native_of(*core);
+  app.windows.erase(raw->name);
   // The application ends with its last window.
   if (app.windows.empty() && gtk_main_level() > 0) gtk_main_quit();
 }
@@ -117,97 +117,48 @@ void compose_only_damage(WebKitWebView* view) {
 
 }  // namespace
 
-std::optional<Window> window_of(const std::shared_ptr<WindowNative>& native) {
-  if (!native) return std::nullopt;
-  return Window(native);
+WindowNative& native_of(const Window& window) { return static_cast<WindowNative&>(*window.backend()); }
+
+void WindowNative::eval(const std::string& script) {
+  if (!view) return;
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-const std::string& Window::label() const { return native_->label; }
-
-AppHandle Window::app() const { return AppHandle(native_->app.lock()); }
-
-void Window::eval(const std::string& script) const {
-  if (!native_->view) return;
-  webkit_web_view_evaluate_javascript(native_->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+void WindowNative::load_url(const std::string& url) {
+  if (view) webkit_web_view_load_uri(view, url.c_str());
 }
 
-void Window::load_url(const std::string& url) const {
-  if (native_->view) webkit_web_view_load_uri(native_->view, url.c_str());
-}
-
-std::string Window::url() const {
-  const char* uri = native_->view ? webkit_web_view_get_uri(native_->view) : nullptr;
+std::string WindowNative::url() const {
+  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   return uri ? uri : "";
 }
 
-std::optional<Window> get_window(const AppHandle& app, std::string_view label) {
-  if (!app.core().native) return std::nullopt;  // no display, no windows
-  auto& windows = native_of(app).windows;
+std::optional<Window> AppNative::window(std::string_view label) const {
   auto it = windows.find(label);
   if (it == windows.end()) return std::nullopt;
   return Window(it->second);
 }
 
-WebviewWindowBuilder::WebviewWindowBuilder(AppHandle app, std::string label, std::string url)
-    : app_(std::move(app)), label_(std::move(label)), url_(std::move(url)) {}
-
-WebviewWindowBuilder& WebviewWindowBuilder::title(std::string title) {
-  title_ = std::move(title);
-  return *this;
-}
-
-WebviewWindowBuilder& WebviewWindowBuilder::inner_size(int width, int height) {
-  width_ = width;
-  height_ = height;
-  return *this;
-}
-
-WebviewWindowBuilder& WebviewWindowBuilder::min_inner_size(int width, int height) {
-  min_width_ = width;
-  min_height_ = height;
-  return *this;
-}
-
-WebviewWindowBuilder& WebviewWindowBuilder::use_https_scheme(bool on) {
-  https_scheme_ = on;
-  return *this;
-}
-
-WebviewWindowBuilder& WebviewWindowBuilder::initialization_script_for_main_only(std::string script) {
-  scripts_.push_back(std::move(script));
-  return *this;
-}
-
-WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
-  navigation_ = std::move(handler);
-  return *this;
-}
-
-WebviewWindowBuilder& WebviewWindowBuilder::on_link_click(LinkClickHandler handler) {
-  link_click_ = std::move(handler);
-  return *this;
-}
-
-WindowResult WebviewWindowBuilder::build() {
-  if (!app_.core().native) return {std::nullopt, "the application has no display"};
-  AppNative& app = native_of(app_);
-  if (app.windows.count(label_)) return {std::nullopt, "a window labelled \"" + label_ + "\" already exists"};
+Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions options) {
+  const std::string label = options.label;
+  if (windows.count(label)) return Error{"a window labelled \"" + label + "\" already exists"};
+  AppNative& app = *this;
 
   auto native = std::make_shared<WindowNative>();
-  native->label = label_;
-  native->app = app_.shared_core();
-  native->navigation = std::move(navigation_);
-  native->link_click = std::move(link_click_);
-  if (https_scheme_) {
+  native->name = label;
+  native->core = handle.shared_core();
+  native->navigation = std::move(options.navigation);
+  native->link_click = std::move(options.link_click);
+  if (options.https_scheme) {
     std::string scheme, host;
-    if (split_origin(url_, app, scheme, host)) {
+    if (split_origin(options.url, app, scheme, host)) {
       native->https_scheme = scheme;
       native->https_host = host;
     }
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const auto& script : scripts_) {
+  for (const auto& script : options.scripts) {
     WebKitUserScript* user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -218,10 +169,10 @@ WindowResult WebviewWindowBuilder::build() {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   compose_only_damage(view);
-  g_object_set_data_full(G_OBJECT(view), "vesmire-label", g_strdup(label_.c_str()), g_free);
+  g_object_set_data_full(G_OBJECT(view), "vesmire-label", g_strdup(label.c_str()), g_free);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), title_.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
   // A box, so that a menu bar can sit above the webview.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);
@@ -229,7 +180,7 @@ WindowResult WebviewWindowBuilder::build() {
 
   native->window = window;
   native->view = view;
-  app.windows.emplace(label_, native);
+  app.windows.emplace(label, native);
   attach_app_menu(native);
 
   // The sizes are the page's own, as where the menu bar lies outside the
@@ -243,11 +194,11 @@ WindowResult WebviewWindowBuilder::build() {
     bar += natural;
   }
   g_list_free(children);
-  gtk_window_set_default_size(GTK_WINDOW(window), width_, height_ + bar);
-  if (min_width_ > 0 || min_height_ > 0) {
+  gtk_window_set_default_size(GTK_WINDOW(window), options.width, options.height + bar);
+  if (options.min_width > 0 || options.min_height > 0) {
     GdkGeometry geometry{};
-    geometry.min_width = min_width_;
-    geometry.min_height = min_height_ + bar;
+    geometry.min_width = options.min_width;
+    geometry.min_height = options.min_height + bar;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
   }
 
@@ -257,8 +208,8 @@ WindowResult WebviewWindowBuilder::build() {
   connect(window, "destroy", G_CALLBACK(on_destroy), native);
 
   gtk_widget_show_all(window);
-  webkit_web_view_load_uri(view, url_.c_str());
-  return {Window(native), {}};
+  webkit_web_view_load_uri(view, options.url.c_str());
+  return Window(native);
 }
 
 }  // namespace vesmire::platform

@@ -49,7 +49,7 @@ TEST(AppContext, CarriesTheConfigurationAndTheTable) {
   testing::TableBuilder b;
   b.file("/index.html", "<!doctype html>portal");
   const FileTable table = b.table();
-  const AppContext ctx = build_app_context(table);
+  const AppContext ctx = std::get<AppContext>(build_app_context(table));
   EXPECT_EQ(ctx.product_name, "Vesmire");
   EXPECT_EQ(ctx.version.major, 0u);
   EXPECT_EQ(ctx.version.minor, 1u);

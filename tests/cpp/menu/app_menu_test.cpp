@@ -57,12 +57,13 @@ class AppMenu : public testing::Test {
 TEST_F(AppMenu, EveryLabelInEachScript) {
   for (bool traditional : {false, true}) {
     TRADITIONAL = traditional ? 1 : 0;
-    AppMenuResult built = build_app_menu(app.handle);
-    ASSERT_TRUE(built.menu) << built.error;
+    Result<platform::Menu> built = build_app_menu(app.handle);
+    ASSERT_FALSE(error_of(built)) << error_of(built)->message;
+    const platform::Menu& menu = std::get<platform::Menu>(built);
     std::vector<Expected> expected = expected_menu(traditional);
-    ASSERT_EQ(built.menu->submenus.size(), expected.size());
+    ASSERT_EQ(menu.submenus.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      const platform::Submenu& submenu = built.menu->submenus[i];
+      const platform::Submenu& submenu = menu.submenus[i];
       SCOPED_TRACE(expected[i].label);
       EXPECT_EQ(submenu.label, expected[i].label);
       EXPECT_EQ(submenu.id, expected[i].id);

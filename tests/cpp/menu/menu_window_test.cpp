@@ -66,8 +66,8 @@ void count_loads(Window& window, const WindowEvent& event) {
 
 // Set-up as the program does it, without the service.
 Status menu_and_window(AppHandle app) {
-  if (auto error = install_app_menu(app)) return Error{*error};
-  if (auto error = open_main_window(app)) return Error{*error};
+  if (auto error = install_app_menu(app)) return error;
+  if (auto error = open_main_window(app)) return error;
   return std::nullopt;
 }
 
@@ -81,9 +81,9 @@ class MenuWindow : public testing::Test {
     builder.on_window_event(count_loads)
         .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme)
         .setup(menu_and_window);
-    BuildResult built = std::move(builder).build(build_app_context(shell_fixture_files()));
-    ASSERT_TRUE(built.app) << "no display (run under xvfb-run -a): " << built.error;
-    app_ = new App(std::move(*built.app));
+    Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
+    ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
+    app_ = new App(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
     first_menu_ = shown(main_window());
     ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_TIMEOUT));
@@ -249,12 +249,12 @@ TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
 }
 
 TEST_F(MenuWindow, CtrlWClosesTheWindowItIsPressedIn) {
-  WindowResult second = WebviewWindowBuilder(app_->handle(), "second", APP_ORIGIN + "/").inner_size(600, 400).build();
-  ASSERT_TRUE(second.window) << second.error;
+  Result<Window> second = WebviewWindowBuilder(app_->handle(), "second", APP_ORIGIN + "/").inner_size(600, 400).build();
+  ASSERT_FALSE(error_of(second)) << error_of(second)->message;
   ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_TIMEOUT));
   auto until = std::chrono::steady_clock::now() + 500ms;
   pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
-  ScreenPoint origin = page_origin(*second.window);
+  ScreenPoint origin = page_origin(std::get<Window>(second));
   real_chord(origin.x + 50, origin.y + 50, {"Control_L", "w"});
   EXPECT_TRUE(pump_until([&] { return !get_window(app_->handle(), "second"); }, LOAD_TIMEOUT));
   EXPECT_TRUE(get_window(app_->handle(), MAIN_WINDOW_LABEL));
@@ -280,8 +280,8 @@ TEST_F(MenuWindow, ThePageKeepsItsFullInnerSizeBelowTheBar) {
 // After every other: Ctrl+Q closes every window, wherever it is pressed.
 TEST_F(MenuWindow, CtrlQQuits) {
   for (const char* label : {"one", "two"}) {
-    WindowResult built = WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + "/").inner_size(600, 400).build();
-    ASSERT_TRUE(built.window) << built.error;
+    Result<Window> built = WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + "/").inner_size(600, 400).build();
+    ASSERT_FALSE(error_of(built)) << error_of(built)->message;
   }
   auto until = std::chrono::steady_clock::now() + 1500ms;
   pump_until([&] { return std::chrono::steady_clock::now() > until; }, 3s);

@@ -61,9 +61,9 @@ class NavWindow : public testing::Test {
         })
         .on_window_event(on_window_event)
         .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
-    BuildResult built = std::move(builder).build(build_app_context(shell_fixture_files()));
-    ASSERT_TRUE(built.app) << "no display (run under xvfb-run -a): " << built.error;
-    app_ = new App(std::move(*built.app));
+    Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
+    ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
+    app_ = new App(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
     ASSERT_FALSE(open_main_window(app_->handle()));
     ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_TIMEOUT));

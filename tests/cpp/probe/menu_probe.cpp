@@ -10,7 +10,7 @@ namespace vesmire::platform {
 namespace {
 
 GtkWidget* menu_bar_of(const Window& window) {
-  GtkWidget* top = window.native()->window;
+  GtkWidget* top = native_of(window).window;
   if (!top) return nullptr;
   GtkWidget* box = gtk_bin_get_child(GTK_BIN(top));
   if (!box || !GTK_IS_CONTAINER(box)) return nullptr;
@@ -104,7 +104,7 @@ void pop_up_submenu(const Window& window, int index) {
 }
 
 bool save_window_picture(const Window& window, const std::string& png_path) {
-  GtkWidget* top = window.native()->window;
+  GtkWidget* top = native_of(window).window;
   if (!top || !gtk_widget_get_window(top)) return false;
   int width = gtk_widget_get_allocated_width(top), height = gtk_widget_get_allocated_height(top);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -132,7 +132,7 @@ bool save_window_picture(const Window& window, const std::string& png_path) {
 }
 
 ScreenPoint page_origin(const Window& window) {
-  WebKitWebView* view = window.native()->view;
+  WebKitWebView* view = native_of(window).view;
   GdkWindow* shown = view ? gtk_widget_get_window(GTK_WIDGET(view)) : nullptr;
   if (!shown) return {};
   ScreenPoint point;
@@ -147,7 +147,7 @@ ScreenPoint page_origin(const Window& window) {
 }
 
 void send_focus(const Window& window, bool gained) {
-  GtkWidget* top = window.native()->window;
+  GtkWidget* top = native_of(window).window;
   if (!top) return;
   GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
   event->focus_change.type = GDK_FOCUS_CHANGE;
@@ -159,7 +159,7 @@ void send_focus(const Window& window, bool gained) {
 }
 
 void set_minimised(const Window& window, bool minimised) {
-  GtkWidget* top = window.native()->window;
+  GtkWidget* top = native_of(window).window;
   GdkWindow* shown = top ? gtk_widget_get_window(top) : nullptr;
   if (!shown || !GDK_IS_X11_WINDOW(shown)) return;
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(shown));

@@ -37,7 +37,7 @@ struct Pending {
 }  // namespace
 
 ScriptResult run_page_function(const Window& window, const std::string& body, std::chrono::milliseconds timeout) {
-  WebKitWebView* view = window.native()->view;
+  WebKitWebView* view = native_of(window).view;
   if (!view) return {false, "the window is closed"};
   auto pending = std::make_shared<Pending>();
   webkit_web_view_call_async_javascript_function(
@@ -66,20 +66,20 @@ ScriptResult run_page_function(const Window& window, const std::string& body, st
 }
 
 std::string title_of(const Window& window) {
-  GtkWidget* w = window.native()->window;
+  GtkWidget* w = native_of(window).window;
   const char* title = w ? gtk_window_get_title(GTK_WINDOW(w)) : nullptr;
   return title ? title : "";
 }
 
 Size webview_size(const Window& window) {
-  if (!window.native()->view) return {};
+  if (!native_of(window).view) return {};
   GtkAllocation allocation;
-  gtk_widget_get_allocation(GTK_WIDGET(window.native()->view), &allocation);
+  gtk_widget_get_allocation(GTK_WIDGET(native_of(window).view), &allocation);
   return {allocation.width, allocation.height};
 }
 
 void resize(const Window& window, int width, int height) {
-  if (GtkWidget* w = window.native()->window) gtk_window_resize(GTK_WINDOW(w), width, height);
+  if (GtkWidget* w = native_of(window).window) gtk_window_resize(GTK_WINDOW(w), width, height);
 }
 
 }  // namespace vesmire::platform

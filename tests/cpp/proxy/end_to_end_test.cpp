@@ -49,14 +49,14 @@ std::string run_page(const std::string& script) {
   });
   builder.register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
   builder.setup([client](AppHandle app) { return setup_shared_state(app, client); });
-  BuildResult built = std::move(builder).build(build_app_context(shell_fixture_files()));
-  if (!built.app) return "no display: " + built.error;
-  App app = std::move(*built.app);
+  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
+  if (const Error* error = error_of(built)) return "no display: " + error->message;
+  App app = std::get<App>(std::move(built));
   if (auto error = start_without_loop(app)) return "set-up failed: " + error->message;
-  WindowResult window = WebviewWindowBuilder(app.handle(), "main", APP_ORIGIN + "/csp.html").build();
-  if (!window.window) return "no window: " + window.error;
+  Result<Window> window = WebviewWindowBuilder(app.handle(), "main", APP_ORIGIN + "/csp.html").build();
+  if (const Error* error = error_of(window)) return "no window: " + error->message;
   if (!pump_until([] { return loads > 0; }, 20s)) return "the page did not load";
-  ScriptResult result = run_page_function(*window.window, script, 20s);
+  ScriptResult result = run_page_function(std::get<Window>(window), script, 20s);
   return result.ok ? result.value : "script failed: " + result.value;
 }
 

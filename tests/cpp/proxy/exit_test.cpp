@@ -80,8 +80,8 @@ TEST(ExitPhase, QuitWithRequestsInFlight) {
   builder.register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
   builder.setup([client](AppHandle app) -> Status {
     if (Status failed = setup_shared_state(app, client)) return failed;
-    WindowResult window = WebviewWindowBuilder(app, "main", APP_ORIGIN + "/csp.html").build();
-    if (!window.window) return Error{window.error};
+    Result<Window> window = WebviewWindowBuilder(app, "main", APP_ORIGIN + "/csp.html").build();
+    if (const Error* error = error_of(window)) return *error;
     // The log is asked from the UI thread with a client of its own; the loop
     // ends once both requests are in flight, and the program exits its own way.
     struct Watch {
@@ -101,10 +101,10 @@ TEST(ExitPhase, QuitWithRequestsInFlight) {
         new Watch);
     return std::nullopt;
   });
-  BuildResult built = std::move(builder).build(build_app_context(shell_fixture_files()));
-  ASSERT_TRUE(built.app) << built.error;
+  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
+  ASSERT_FALSE(error_of(built)) << error_of(built)->message;
   std::atexit(check_no_shell_thread);
-  built.app->run([](AppHandle, RunEvent) {});
+  std::get<App>(built).run([](AppHandle, RunEvent) {});
 }
 
 TEST(Exit, RequestsInFlightEndNoThreadLate) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../shell/fake_app.hpp"
 #include "fake_service.hpp"
 #include "url/app_origin.hpp"
 #include "proxy/cookie_file.hpp"
@@ -441,12 +442,7 @@ TEST_F(Forward, FoldedHeaderLinesFollowTheRulesOfAnyOther) {
 }
 
 TEST_F(Forward, HungRequestsHoldUpNoOther) {
-  auto core = std::make_shared<platform::AppCore>(build_app_context(shell_fixture_files()),
-                                                  [](std::function<void()> work) {
-                                                    work();
-                                                    return true;
-                                                  });
-  platform::AppHandle app(core);
+  platform::AppHandle app = FakeApp().handle;
   app.manage(service_->proxy(dir_ / "app"));
   std::mutex mutex;
   std::condition_variable changed;
@@ -470,7 +466,7 @@ TEST_F(Forward, HungRequestsHoldUpNoOther) {
     EXPECT_EQ(answers, std::vector<std::string>{"healthy 200"});
   }
   // The hung ones end with the program, unanswered.
-  core->shut_down();
+  app.core().shut_down();
   std::lock_guard lock(mutex);
   EXPECT_EQ(answers.size(), 21u);
   EXPECT_EQ(std::count(answers.begin(), answers.end(), "hung dropped"), 20);

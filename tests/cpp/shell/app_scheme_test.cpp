@@ -46,7 +46,7 @@ Exchange send(FakeApp& app, std::string method, std::string uri, std::string bod
 }  // namespace
 
 TEST(RequestPath, TakesTheRawPathBeforeQueryAndFragment) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"vesmire://app/", "/"},
       {"vesmire://app", "/"},
       {"vesmire://app?x=1", "/"},
@@ -54,6 +54,10 @@ TEST(RequestPath, TakesTheRawPathBeforeQueryAndFragment) {
       {"vesmire://app/__shell/language?x", "/__shell/language"},
       {"vesmire://app//bazi.html", "//bazi.html"},
       {"vesmire://app/a%2Fb#part", "/a%2Fb"},
+      // What the webview could not have sent is not guessed at.
+      {"vesmire://app/a b", std::nullopt},
+      {"vesmire://app/\xE4", std::nullopt},
+      {"vesmire://app:port/", std::nullopt},
   };
   for (auto [uri, path] : cases) EXPECT_EQ(request_path(uri), path) << uri;
 }
@@ -231,14 +235,14 @@ TEST(ServeAppScheme, LanguageEndpointRebuildsTheMenuOnlyOnChange) {
     EXPECT_EQ(got.reply->headers, (platform::HeaderList{{"Content-Type", "text/plain; charset=utf-8"}}));
     EXPECT_TRUE(got.reply->body.empty());
     EXPECT_EQ(TRADITIONAL.load(), step.flag) << step.body;
-    EXPECT_EQ(app.dispatched->load(), step.rebuilds) << step.body;
+    EXPECT_EQ(app.engine->dispatched.load(), step.rebuilds) << step.body;
   }
 }
 
 TEST(ServeAppScheme, RefusedRebuildStillAnswers) {
   TRADITIONAL = 0;
   FakeApp app;
-  *app.accepting = false;
+  app.engine->accepting = false;
   Exchange got = send(app, "POST", "vesmire://app/__shell/language", "zh-Hant");
   ASSERT_TRUE(got.reply);
   EXPECT_EQ(got.reply->status, 204);

@@ -1,22 +1,48 @@
 #pragma once
-// An application handle without a display: UI-thread work runs at once, as it
-// does when the handler is called on the UI thread, and is counted.
+// The display-free backend the tests drive the shell through: UI-thread work
+// runs at once, as it does when a handler is called on the UI thread, and is
+// counted; there is no display, so windows, menus and the opener fail as
+// they do when none can be opened.
 #include <atomic>
 #include <memory>
 
 #include "assets/app_context.hpp"
 #include "platform/app_handle.hpp"
+#include "platform/menu.hpp"
+#include "platform/window.hpp"
 
 const vesmire::FileTable& shell_fixture_files();
 
+struct FakeEngine final : vesmire::platform::Engine {
+  std::atomic<int> dispatched{0};
+  std::atomic<bool> accepting{true};
+
+  bool dispatch(std::function<void()> work) override {
+    if (!accepting) return false;
+    ++dispatched;
+    work();
+    return true;
+  }
+  vesmire::Result<vesmire::platform::Window> open_window(const vesmire::platform::AppHandle&,
+                                                         vesmire::platform::WindowOptions) override {
+    return vesmire::Error{"the application has no display"};
+  }
+  std::optional<vesmire::platform::Window> window(std::string_view) const override { return std::nullopt; }
+  vesmire::Status set_menu(vesmire::platform::Menu) override { return vesmire::Error{"the application has no display"}; }
+  bool has_menu() const override { return false; }
+  void on_menu_event(vesmire::platform::MenuEventHandler) override {}
+  bool open_url(const std::string&) override { return false; }
+};
+
+// An application on the fake backend with `context`, by default the fixture's.
+inline vesmire::platform::AppHandle fake_app_handle(std::shared_ptr<FakeEngine> engine,
+                                                    vesmire::AppContext context, unsigned workers = 8) {
+  return vesmire::platform::AppHandle(
+      std::make_shared<vesmire::platform::AppCore>(std::move(context), std::move(engine), workers));
+}
+
 struct FakeApp {
-  std::shared_ptr<std::atomic<int>> dispatched = std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<std::atomic<bool>> accepting = std::make_shared<std::atomic<bool>>(true);
-  vesmire::platform::AppHandle handle{std::make_shared<vesmire::platform::AppCore>(
-      vesmire::build_app_context(shell_fixture_files()), [d = dispatched, a = accepting](std::function<void()> work) {
-        if (!*a) return false;
-        ++*d;
-        work();
-        return true;
-      })};
+  std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
+  vesmire::platform::AppHandle handle =
+      fake_app_handle(engine, std::get<vesmire::AppContext>(vesmire::build_app_context(shell_fixture_files())));
 };

@@ -128,22 +128,22 @@ TEST(ContextThread, HasAnEightMebibyteStackWhateverTheDefault) {
 
   std::size_t seen = 0;
   char name[16] = {};
-  int error = run_on_thread_with_stack(CONTEXT_STACK_SIZE, CONTEXT_THREAD_NAME, [&] {
+  Status error = run_on_thread_with_stack(CONTEXT_STACK_SIZE, CONTEXT_THREAD_NAME, [&] {
     seen = current_stack_size();
     pthread_getname_np(pthread_self(), name, sizeof name);
   });
-  EXPECT_EQ(error, 0);
+  EXPECT_FALSE(error);
   EXPECT_EQ(seen, 8u * 1024 * 1024);
   EXPECT_STREQ(name, CONTEXT_THREAD_NAME);
 }
 
 TEST(ContextThread, AFailureEndsOnlyTheThread) {
   bool reached = false;
-  int error = run_on_thread_with_stack(CONTEXT_STACK_SIZE, CONTEXT_THREAD_NAME, [&] {
+  Status error = run_on_thread_with_stack(CONTEXT_STACK_SIZE, CONTEXT_THREAD_NAME, [&] {
     reached = true;
     throw std::runtime_error("bad configuration");
   });
-  EXPECT_EQ(error, 0);
+  EXPECT_FALSE(error);
   // The caller waited for the body, which ran up to its failure; the process
   // is still here to say so.
   EXPECT_TRUE(reached);
@@ -153,9 +153,9 @@ TEST(NoDisplay, WindowMenuAndOpenerCallsFailCleanly) {
   FakeApp app;
   EXPECT_FALSE(get_window(app.handle, "main"));
   EXPECT_FALSE(open_url(app.handle, "https://example.com/"));
-  WindowResult built = WebviewWindowBuilder(app.handle, "main", "vesmire://app/").build();
-  EXPECT_FALSE(built.window);
-  EXPECT_FALSE(built.error.empty());
+  Result<Window> built = WebviewWindowBuilder(app.handle, "main", "vesmire://app/").build();
+  ASSERT_TRUE(error_of(built));
+  EXPECT_EQ(error_of(built)->message, "the application has no display");
   EXPECT_TRUE(set_app_menu(app.handle, Menu{}));
   EXPECT_FALSE(has_app_menu(app.handle));
   // The main window's own helpers go through the same calls.

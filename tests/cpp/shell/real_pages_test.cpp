@@ -39,9 +39,9 @@ class RealPages : public testing::Test {
     AppBuilder builder;
     builder.on_window_event(count_loads)
         .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
-    BuildResult built = std::move(builder).build(build_app_context(web_file_table()));
-    ASSERT_TRUE(built.app) << "no display (run under xvfb-run -a): " << built.error;
-    app_ = new App(std::move(*built.app));
+    Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
+    ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
+    app_ = new App(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
   }
 
@@ -56,11 +56,11 @@ class RealPages : public testing::Test {
 
   static Window open(const std::string& label, const std::string& path) {
     int before = loads();
-    WindowResult built =
+    Result<Window> built =
         WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + path).inner_size(1200, 820).build();
-    EXPECT_TRUE(built.window) << built.error;
+    EXPECT_FALSE(error_of(built)) << error_of(built)->message;
     EXPECT_TRUE(pump_until([&] { return loads() > before; }, 20s)) << path << " did not finish loading";
-    return *built.window;
+    return std::get<Window>(built);
   }
 
   static std::string page(const Window& window, const std::string& body) {

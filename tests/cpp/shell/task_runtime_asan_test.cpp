@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "fake_app.hpp"
 #include "platform/app_handle.hpp"
 
 using namespace vesmire;
@@ -32,7 +33,7 @@ TEST(TaskRuntime, TheLastHandleReleasedInsideATaskEndsTheApplicationSafely) {
     std::promise<void> go;
     std::shared_future<void> released_outside = go.get_future().share();
     {
-      AppHandle app(std::make_shared<AppCore>(AppContext{}, [](std::function<void()>) { return false; }, 4));
+      AppHandle app = fake_app_handle(std::make_shared<FakeEngine>(), AppContext{}, 4);
       app.manage(Gone(signal));
       // Both ways: released while the task runs, and with the task itself.
       if (round % 2)

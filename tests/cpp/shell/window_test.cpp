@@ -57,9 +57,9 @@ class ShellWindow : public testing::Test {
     AppBuilder builder;
     builder.on_window_event(count_loads)
         .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_with_echo);
-    BuildResult built = std::move(builder).build(build_app_context(shell_fixture_files()));
-    ASSERT_TRUE(built.app) << "no display (run under xvfb-run -a): " << built.error;
-    app_ = new App(std::move(*built.app));
+    Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
+    ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
+    app_ = new App(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
     // Forwarded requests reach the fake service through the shell's shared state.
     service_ = new fake::Service();
@@ -84,10 +84,10 @@ class ShellWindow : public testing::Test {
 
   static Window open(const std::string& label, const std::string& path) {
     int before = loads()[label];
-    WindowResult built = WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + path).title(label).build();
-    EXPECT_TRUE(built.window) << built.error;
+    Result<Window> built = WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + path).title(label).build();
+    EXPECT_FALSE(error_of(built)) << error_of(built)->message;
     EXPECT_TRUE(wait_for_load(label, before)) << "page " << path << " did not finish loading";
-    return *built.window;
+    return std::get<Window>(built);
   }
 
   static Window main_window() {

@@ -1,0 +1,44 @@
+#pragma once
+// What the shell needs of a webview application, whatever shows it: the UI
+// thread, windows with one webview each, the menu bar and the system's
+// opener. The program's backend is GTK and WebKitGTK (src/platform/gtk);
+// tests drive a fake one without a display. Scheme handlers are registered
+// when a backend is built; the state store and the task run time belong to
+// the application itself (AppCore), not to a backend.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace vesmire::platform {
+
+class AppHandle;
+class Window;
+struct WindowOptions;
+struct Menu;
+struct MenuEvent;
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+
+  // Queues a closure to the UI thread (runs it at once when called there);
+  // false when the event loop no longer takes closures. Any thread.
+  virtual bool dispatch(std::function<void()> work) = 0;
+
+  // The rest belongs on the UI thread.
+  virtual Result<Window> open_window(const AppHandle& app, WindowOptions options) = 0;
+  virtual std::optional<Window> window(std::string_view label) const = 0;
+
+  // Puts the menu above the webview of every window, now and later.
+  virtual Status set_menu(Menu menu) = 0;
+  virtual bool has_menu() const = 0;
+  virtual void on_menu_event(std::function<void(const AppHandle&, const MenuEvent&)> handler) = 0;
+
+  // Hands an address to the system's default handler; true when that worked.
+  virtual bool open_url(const std::string& url) = 0;
+};
+
+}  // namespace vesmire::platform
