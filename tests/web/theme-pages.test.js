@@ -66,10 +66,10 @@ for (const file of present) {
     assert.ok(modules.every(([, i]) => i > theme && i < sheets[0][1]), 'modules between the theme script and the sheets');
     const order = modules.map(([t]) => attr(t.tag, 'src'));
     const expected = [...MODULES, file === 'xiazai.html' ? 'xiazai/android.js' : 'shared/account-ui.js'];
-    // Pages load the modules that exist so far, in this order; the help page has no account client.
-    const allowed = file === 'shuoming.html' ? MODULES : expected;
-    assert.deepEqual(order, allowed.filter((m) => order.includes(m)), `module order ${order}`);
-    if (file !== 'shuoming.html') assert.equal(order.at(-1), expected.at(-1));
+    // Every page loads all of them, in this order; the help page has no account client.
+    assert.deepEqual(order, file === 'shuoming.html' ? MODULES : expected, `module order ${order}`);
+    assert.ok(sheets.some(([t]) => attr(t.tag, 'href') === 'shared/global-search.css'), 'no global-search sheet');
+    assert.match(html, /<script type="module" src="shared\/global-search\.js"><\/script>\s*<\/body>/, 'global search last in the body');
 
     const themeColor = tags.find((t) => t.name === 'meta' && attr(t.tag, 'name') === 'theme-color');
     if (file === 'meihua.html') assert.equal(themeColor, undefined);
