@@ -19,7 +19,11 @@ void reload_main_with_auth(const platform::AppHandle& app, const std::string& wo
   app.run_on_main_thread([app, word] {
     auto window = platform::get_window(app, MAIN_WINDOW_LABEL);
     if (!window) return;
-    if (auto address = auth_return_address(window->url(), word)) window->load_url(*address);
+    auto address = auth_return_address(window->url(), word);
+    if (!address) return;
+    // Pages that ask before leaving an unsaved draft stand aside for this reload.
+    window->eval("document.dispatchEvent(new Event('shared:reload'))");
+    window->load_url(*address);
   });
 }
 
