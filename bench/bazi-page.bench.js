@@ -2,7 +2,7 @@
 // repainted chart (layout included), on the time board and on the natal tab,
 // and the first natal render of typed pillars, which scans for guessed births.
 // Run: node bench/bazi-page.bench.js
-import { launchBrowser, serveStatic } from '../tests/browser/harness.js';
+import { inBrowser, stats, upDownSteps } from './page-bench.js';
 
 const STEPS = 200;
 
@@ -19,25 +19,6 @@ const records = [
   ...TYPED.map((pillars, i) => ({ id: `p${i}`, name: '', sex: 1, type: 'pillars', pillars })),
 ];
 
-const stats = (list) => {
-  const s = [...list].sort((a, b) => a - b);
-  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s[s.length - 1].toFixed(2)} ms`;
-};
-
-// Steps the hour cell of the dial `times` times and times each step in the page.
-function dialSteps([host, times]) {
-  const input = document.querySelector(`${host} .cell[data-key="h"] input`);
-  const out = [];
-  for (let i = 0; i < times; i++) {
-    const t0 = performance.now();
-    input.dispatchEvent(new KeyboardEvent('keydown', { key: i % 2 ? 'ArrowDown' : 'ArrowUp', bubbles: true, cancelable: true }));
-    void document.body.offsetHeight;
-    out.push(performance.now() - t0);
-  }
-  return out;
-}
-
 function flowSteps(times) {
   const out = [];
   for (let i = 0; i < times; i++) {
@@ -51,20 +32,18 @@ function flowSteps(times) {
   return out;
 }
 
-const server = await serveStatic();
-const browser = await launchBrowser();
-try {
-  const context = await browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN', viewport: { width: 1280, height: 900 } });
+await inBrowser(async ({ url, newContext }) => {
+  const context = await newContext();
   await context.addInitScript((list) => {
     localStorage.setItem('bazi.charts.v1', JSON.stringify(list));
     localStorage.removeItem('bazi.benming.v1');
     localStorage.removeItem('bazi.side.v1');
   }, records);
   const page = await context.newPage();
-  await page.goto(`${server.url}bazi.html`);
+  await page.goto(`${url}bazi.html`);
   await page.waitForSelector('#grid .zi');
 
-  const board = await page.evaluate(dialSteps, ['#cells', STEPS]);
+  const board = await page.evaluate(upDownSteps, ['#cells .cell[data-key="h"] input', STEPS]);
   console.log(`dial step → chart, time board (${STEPS} steps): ${stats(board)}`);
 
   await page.click('#modeMing');
@@ -90,9 +69,6 @@ try {
   console.log(`flow row step → natal chart (${STEPS} steps): ${stats(flows)}`);
 
   await page.evaluate(() => document.getElementById('newSavedChart').click());
-  const form = await page.evaluate(dialSteps, ['#formCells', STEPS]);
+  const form = await page.evaluate(upDownSteps, ['#formCells .cell[data-key="h"] input', STEPS]);
   console.log(`form dial step → preview (${STEPS} steps): ${stats(form)}`);
-} finally {
-  await browser.close();
-  await server.close();
-}
+});

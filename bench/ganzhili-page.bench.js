@@ -3,15 +3,9 @@
 // included. Months never shown before compute their terms, lunar months and
 // festivals afresh; a month shown again reads them from the year caches.
 // Run: node bench/ganzhili-page.bench.js
-import { launchBrowser, serveStatic } from '../tests/browser/harness.js';
+import { inBrowser, stats } from './page-bench.js';
 
 const STEPS = 240;
-
-const stats = (list) => {
-  const s = [...list].sort((a, b) => a - b);
-  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s[s.length - 1].toFixed(2)} ms`;
-};
 
 // Presses `key` on the chosen cell `times` times (or clicks a button) and times each step.
 function steps([what, times]) {
@@ -30,12 +24,10 @@ function steps([what, times]) {
   return out;
 }
 
-const server = await serveStatic();
-const browser = await launchBrowser();
-try {
-  const context = await browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN', viewport: { width: 1280, height: 900 } });
+await inBrowser(async ({ url, newContext }) => {
+  const context = await newContext();
   const page = await context.newPage();
-  await page.goto(`${server.url}ganzhili.html?date=1890-01-15`);
+  await page.goto(`${url}ganzhili.html?date=1890-01-15`);
   await page.waitForSelector('#grid .dd');
 
   const day = await page.evaluate(steps, ['ArrowRight', STEPS]);
@@ -44,11 +36,8 @@ try {
   console.log(`month step (PageDown), months not shown before (${STEPS} steps): ${stats(fresh)}`);
   const back = await page.evaluate(steps, ['#prevMonth', STEPS]);
   console.log(`month step (← button), months shown again (${STEPS} steps): ${stats(back)}`);
-  await page.goto(`${server.url}ganzhili.html?date=1582-06-15`);
+  await page.goto(`${url}ganzhili.html?date=1582-06-15`);
   await page.waitForSelector('#grid .dd');
   const far = await page.evaluate(steps, ['PageDown', 24]);
   console.log(`month step (PageDown) through 1582–1584, historical lunar months (24 steps): ${stats(far)}`);
-} finally {
-  await browser.close();
-  await server.close();
-}
+});

@@ -5,7 +5,7 @@
 import { performance } from 'node:perf_hooks';
 import { layersOf, panHtml, starsHtml, shiHtml, zhaiHtml, luopanSvg, LAYER } from '../web/xuankong/view.js';
 import { TOOLS } from '../web/xuankong/mcp.js';
-import { launchBrowser, serveStatic } from '../tests/browser/harness.js';
+import { inBrowser, stats, upDownSteps } from './page-bench.js';
 
 const STEPS = 200;
 let sink = 0;
@@ -40,12 +40,6 @@ measure('tool run, house chart with a year', 5000, (n) => {
   for (let i = 0; i < n; i++) sink += TOOLS[0].run({ zuo: i % 24 === 0 ? '子' : (i * 15) % 360, yun: (i % 9) + 1, year: 2026 }).summary.length;
 });
 
-const stats = (list) => {
-  const s = [...list].sort((a, b) => a - b);
-  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s[s.length - 1].toFixed(2)} ms`;
-};
-
 // Fires `times` events built by `make(i)` at the element of `sel` and times each to layout.
 function steps([sel, times, kind]) {
   const out = [];
@@ -60,26 +54,14 @@ function steps([sel, times, kind]) {
   return out;
 }
 
-const server = await serveStatic();
-const browser = await launchBrowser();
-try {
-  const context = await browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN', viewport: { width: 1280, height: 900 } });
+await inBrowser(async ({ url, newContext }) => {
+  const context = await newContext();
   await context.addInitScript(() => localStorage.clear());
   const page = await context.newPage();
-  await page.goto(`${server.url}xuankong.html`);
+  await page.goto(`${url}xuankong.html`);
   await page.waitForSelector('#pan .gong');
 
-  const years = await page.evaluate(([times]) => {
-    const input = document.getElementById('yearVal');
-    const out = [];
-    for (let i = 0; i < times; i++) {
-      const t0 = performance.now();
-      input.dispatchEvent(new KeyboardEvent('keydown', { key: i % 2 ? 'ArrowDown' : 'ArrowUp', bubbles: true, cancelable: true }));
-      void document.body.offsetHeight;
-      out.push(performance.now() - t0);
-    }
-    return out;
-  }, [STEPS]);
+  const years = await page.evaluate(upDownSteps, ['#yearVal', STEPS]);
   console.log(`year step → time chart (${STEPS} steps): ${stats(years)}`);
 
   await page.click('.mode__btn[data-mode="zhai"]');
@@ -108,8 +90,5 @@ try {
   const b = await metric();
   const busy = ['ScriptDuration', 'LayoutDuration', 'RecalcStyleDuration', 'TaskDuration'].map((k) => `${k} ${((b[k] - a[k]) * 1000).toFixed(1)} ms`);
   console.log(`idle 3 s: ${busy.join(', ')}, layouts ${b.LayoutCount - a.LayoutCount}, style recalcs ${b.RecalcStyleCount - a.RecalcStyleCount}`);
-} finally {
-  await browser.close();
-  await server.close();
-}
+});
 if (sink < 0) console.log(sink);

@@ -3,7 +3,7 @@
 // (search over the whole text, results, leaf with its marks, layout and the
 // next frame).
 // Run: node bench/zhouyi-page.bench.js
-import { launchBrowser, serveStatic } from '../tests/browser/harness.js';
+import { inBrowser, stats } from './page-bench.js';
 
 const OPENS = 15;
 const KEYS = 40;
@@ -16,12 +16,6 @@ const QUERIES = [
   ['two words', '君子 吉'],
   ['nothing found', '电脑'],
 ];
-
-const stats = (list) => {
-  const s = [...list].sort((a, b) => a - b);
-  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s[s.length - 1].toFixed(2)} ms`;
-};
 
 // Notes when the leaf first gets content and when the frame after it runs.
 function watchLeaf() {
@@ -54,9 +48,7 @@ async function keystrokes([q, times]) {
   return out;
 }
 
-const server = await serveStatic();
-const browser = await launchBrowser();
-try {
+await inBrowser(async ({ url, browser }) => {
   const context = await browser.newContext({ locale: 'zh-CN', viewport: { width: 1280, height: 900 } });
   await context.addInitScript(watchLeaf);
   const page = await context.newPage();
@@ -64,7 +56,7 @@ try {
   const filled = [];
   const painted = [];
   for (let i = 0; i < OPENS; i++) {
-    await page.goto(`${server.url}zhouyi.html?r=${i}#44`);
+    await page.goto(`${url}zhouyi.html?r=${i}#44`);
     await page.waitForFunction(() => window.__leaf);
     const t = await page.evaluate(() => window.__leaf);
     filled.push(t.filled);
@@ -78,7 +70,4 @@ try {
     const hits = await page.evaluate(() => document.querySelectorAll('#hits .hit').length);
     console.log(`keystroke → painted results, ${what} "${q}" (${hits} hits shown, ${KEYS} keys): ${stats(times)}`);
   }
-} finally {
-  await browser.close();
-  await server.close();
-}
+});

@@ -2,16 +2,10 @@
 // on a cast chart) to the repainted board, layout and relation lines included,
 // and from opening the page to the first painted chart.
 // Run: node bench/ziwei-page.bench.js
-import { launchBrowser, serveStatic } from '../tests/browser/harness.js';
+import { inBrowser, stats } from './page-bench.js';
 
 const STEPS = 200;
 const LOADS = 10;
-const stats = (list) => {
-  const s = [...list].sort((a, b) => a - b);
-  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s[s.length - 1].toFixed(2)} ms`;
-};
-
 function steps([times, selected]) {
   if (selected) document.querySelector('#chart .palace[data-palace="1"]').click();
   const out = [];
@@ -24,14 +18,12 @@ function steps([times, selected]) {
   return out;
 }
 
-const server = await serveStatic();
-const browser = await launchBrowser();
-try {
-  const context = await browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN', viewport: { width: 1280, height: 900 } });
+await inBrowser(async ({ url, newContext }) => {
+  const context = await newContext();
   const page = await context.newPage();
   const loads = [];
   for (let i = 0; i < LOADS; i++) {
-    await page.goto(`${server.url}ziwei.html?time=1990-05-12T08:30&sex=m`);
+    await page.goto(`${url}ziwei.html?time=1990-05-12T08:30&sex=m`);
     await page.waitForSelector('#chart .palace');
     loads.push(await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done(performance.now())))));
   }
@@ -50,7 +42,4 @@ try {
     return out;
   }))}`);
   await context.close();
-} finally {
-  await browser.close();
-  await server.close();
-}
+});

@@ -2,14 +2,11 @@
 // way, the sticky pin panel under the corner buttons, the natal tab in a
 // narrow window and the luck row's note. The present is 2026-03-15 10:20 in
 // Shanghai; the natal chart is of 1994, so the flow year reads 33岁.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic } from './harness.js';
+import { SHOTS, openPage, pageSuite } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 const BEN = JSON.stringify({
   pillars: ['甲戌', '己巳', '戊戌', '丙辰'],
   sex: 1,
@@ -17,35 +14,13 @@ const BEN = JSON.stringify({
 });
 const PHONE = { width: 390, height: 844 };
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = pageSuite();
 
 async function open(path, { viewport = { width: 1280, height: 900 }, seed = {}, touch = false, clock = true } = {}) {
-  const context = await browser.newContext({
-    timezoneId: 'Asia/Shanghai', locale: 'zh-CN', viewport, hasTouch: touch, isMobile: touch,
+  const { page, errors, context } = await openPage(suite, path, {
+    contextOptions: { timezoneId: 'Asia/Shanghai', viewport, hasTouch: touch, isMobile: touch },
+    seed, now: clock ? NOW : null, ready: '#grid .zi', attached: true,
   });
-  await context.addInitScript((values) => {
-    if (sessionStorage.getItem('test.seeded')) return;
-    sessionStorage.setItem('test.seeded', '1');
-    for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-  }, seed);
-  const page = await context.newPage();
-  if (clock) await page.clock.setFixedTime(NOW);
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(server.url + path);
-  await page.waitForSelector('#grid .zi', { state: 'attached' });
   return { page, errors, close: () => context.close() };
 }
 

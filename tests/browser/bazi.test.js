@@ -1,48 +1,21 @@
 // The four-pillar page in Chromium: the time board with its dial, pins and
 // walker; saved charts; the natal chart with luck and flow rows; deep links.
 // The present is fixed at 2026-03-15 10:20 in Shanghai.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, readFile } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic } from './harness.js';
+import { readFile } from 'node:fs/promises';
+import { SHOTS, openPage, pageSuite } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 const BIRTH_PILLARS = '庚午 辛巳 丁丑 甲辰';
 
-let server;
-let browser;
-
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = pageSuite();
 
 // A fresh context (empty storage unless seeded once) and the page opened in it.
-async function open(path = 'bazi.html', { seed = null, init = null, timezoneId = 'Asia/Shanghai' } = {}) {
-  const context = await browser.newContext({ timezoneId, locale: 'zh-CN', viewport: { width: 1280, height: 900 } });
-  if (seed) {
-    await context.addInitScript((values) => {
-      if (localStorage.getItem('test.seeded')) return;
-      localStorage.setItem('test.seeded', '1');
-      for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-    }, seed);
-  }
-  if (init) await context.addInitScript(init);
-  const page = await context.newPage();
-  await page.clock.setFixedTime(NOW);
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(server.url + path);
-  await page.waitForSelector('#grid .zi', { state: 'attached' });
-  return { page, errors, context };
+function open(path = 'bazi.html', { seed = null, init = null, timezoneId = 'Asia/Shanghai' } = {}) {
+  return openPage(suite, path, {
+    contextOptions: { timezoneId }, seed, seedFlag: 'localStorage', init, now: NOW, ready: '#grid .zi', attached: true,
+  });
 }
 
 const text = (page, sel) => page.locator(sel).innerText();

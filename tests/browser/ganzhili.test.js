@@ -2,39 +2,18 @@
 // keys, buttons, fields and the wheel across 1582, 1929, a leap month and a
 // year boundary, the ends of the range, and midnight passing.
 // The present is fixed at 2026-03-15 10:20 in Shanghai.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic } from './harness.js';
+import { SHOTS, openPage, pageSuite } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 
-let server;
-let browser;
+const suite = pageSuite();
 
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(path = 'ganzhili.html', { timezoneId = 'Asia/Shanghai', now = NOW, install = false, viewport = { width: 1280, height: 900 }, phone = false } = {}) {
-  const context = await browser.newContext({ timezoneId, locale: 'zh-CN', viewport, isMobile: phone, hasTouch: phone });
-  const page = await context.newPage();
-  if (install) await page.clock.install({ time: now });
-  else await page.clock.setFixedTime(now);
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(server.url + path);
-  await page.waitForSelector('#grid .dd', { state: 'attached' });
-  return { page, errors, context };
+function open(path = 'ganzhili.html', { timezoneId = 'Asia/Shanghai', now = NOW, install = false, viewport = { width: 1280, height: 900 }, phone = false } = {}) {
+  return openPage(suite, path, {
+    contextOptions: { timezoneId, viewport, isMobile: phone, hasTouch: phone }, now, install, ready: '#grid .dd', attached: true,
+  });
 }
 
 const text = (page, sel) => page.locator(sel).innerText();
@@ -80,7 +59,7 @@ test('a deep link chooses its day until another is chosen; a reload then opens t
   assert.equal(await chosen(page), '3月15日 星期日，农历正月廿七');
 
   // An impossible date opens today; the next choice also clears the query.
-  await page.goto(`${server.url}ganzhili.html?date=2026-02-30`);
+  await page.goto(`${suite.url}ganzhili.html?date=2026-02-30`);
   await page.waitForSelector('#grid .dd');
   assert.equal(await chosen(page), '3月15日 星期日，农历正月廿七');
   await page.keyboard.press('Tab');
@@ -252,7 +231,7 @@ test('the ends of the range: January of the year 1 and December of 3000', async 
   await page.focus('#grid [aria-pressed="true"]');
   await page.keyboard.press('ArrowLeft');
   assert.equal(await chosen(page), await page.getAttribute('#grid [data-n]', 'aria-label'));
-  await page.goto(`${server.url}ganzhili.html?date=3000-12-31`);
+  await page.goto(`${suite.url}ganzhili.html?date=3000-12-31`);
   await page.waitForSelector('#grid .dd');
   assert.equal(await page.isDisabled('#nextMonth'), true);
   await page.click('#nextMonth', { force: true });

@@ -4,10 +4,11 @@
 // through playwright-core. Fixture pages can be laid over the tree at any path,
 // and single responses held back to look at a page before its style sheets.
 import { createServer } from 'node:http';
-import { cp, mkdtemp, readFile, rm, stat, symlink } from 'node:fs/promises';
+import { cp, mkdir, mkdtemp, readFile, rm, stat, symlink } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const WEB_ROOT = fileURLToPath(new URL('../../web/', import.meta.url));
@@ -94,4 +95,63 @@ export async function launchBrowser() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
+}
+
+export const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
+
+// The hooks every page test file starts with: one server, one browser and the
+// screenshot folder for the whole file. The returned object is filled in
+// before the first test runs: `url` is the site's root, `browser` the Chromium.
+export function pageSuite(serve = serveStatic) {
+  const suite = { url: '', browser: null };
+  let server;
+  before(async () => {
+    server = await serve();
+    suite.url = server.url;
+    suite.browser = await launchBrowser();
+    await mkdir(SHOTS, { recursive: true });
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await server?.close();
+  });
+  return suite;
+}
+
+// Opens `path` of the suite's site in a fresh context and resolves to
+// {page, errors, context}. `seed` fills localStorage once per context (a flag
+// in `seedFlag`, sessionStorage or localStorage, stops a reload from seeding
+// again); `now` fixes the clock, or installs a running one with `install`;
+// `ready` is a selector waited for (attached only with `attached`), or the
+// load event when absent.
+export async function openPage(suite, path, {
+  contextOptions = {}, seed = null, seedFlag = 'sessionStorage', init = null,
+  now = null, install = false, consoleErrors = false, acceptDialogs = false,
+  ready = null, attached = false,
+} = {}) {
+  const context = await suite.browser.newContext({ locale: 'zh-CN', viewport: { width: 1280, height: 900 }, ...contextOptions });
+  if (seed) {
+    await context.addInitScript(([values, flagStore]) => {
+      const flags = flagStore === 'localStorage' ? localStorage : sessionStorage;
+      if (flags.getItem('test.seeded')) return;
+      flags.setItem('test.seeded', '1');
+      for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
+    }, [seed, seedFlag]);
+  }
+  if (init) await context.addInitScript(init);
+  const page = await context.newPage();
+  if (now && install) await page.clock.install({ time: now });
+  else if (now) await page.clock.setFixedTime(now);
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e));
+  if (consoleErrors) {
+    page.on('console', (m) => {
+      if (m.type() === 'error') errors.push(m.text());
+    });
+  }
+  if (acceptDialogs) page.on('dialog', (d) => d.accept());
+  await page.goto(suite.url + path);
+  if (ready) await page.waitForSelector(ready, attached ? { state: 'attached' } : {});
+  else await page.waitForLoadState('load');
+  return { page, errors, context };
 }

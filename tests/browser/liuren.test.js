@@ -2,51 +2,22 @@
 // board's selection and keys, saving, review and replacement in place, a
 // copy, deletion, another tab's writes, deep links and the first two days of
 // year 1. The present is fixed at 2026-10-29 15:20 in Shanghai.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic } from './harness.js';
+import { SHOTS, openPage, pageSuite } from './harness.js';
 
 const NOW = new Date('2026-10-29T15:20:00+08:00');
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 const KEY = 'liuren.records.v1';
 const OUT = '日期须在 1—3000 年内。';
 
-let server;
-let browser;
+const suite = pageSuite();
 
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(path = 'liuren.html', { width = 1280, height = 900, stored } = {}) {
-  const context = await browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN', viewport: { width, height } });
-  if (stored !== undefined) {
-    await context.addInitScript(([k, v]) => {
-      if (!sessionStorage.getItem('seeded')) {
-        localStorage.setItem(k, v);
-        sessionStorage.setItem('seeded', '1');
-      }
-    }, [KEY, stored]);
-  }
-  const page = await context.newPage();
-  await page.clock.setFixedTime(NOW);
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
+function open(path = 'liuren.html', { width = 1280, height = 900, stored } = {}) {
+  return openPage(suite, path, {
+    contextOptions: { timezoneId: 'Asia/Shanghai', viewport: { width, height } },
+    seed: stored === undefined ? null : { [KEY]: stored },
+    now: NOW, consoleErrors: true, ready: '#earth .palace',
   });
-  await page.goto(server.url + path);
-  await page.waitForSelector('#earth .palace');
-  return { page, errors, context };
 }
 
 const text = (page, sel) => page.locator(sel).innerText();
@@ -230,7 +201,7 @@ test('a lesson deleted in another tab: the list follows, replacing it is refused
   await page.click('#recordsTab');
   await page.click('#records [data-action="open"][data-id="r1"]');
   const other = await context.newPage();
-  await other.goto(`${server.url}liuren.html`);
+  await other.goto(`${suite.url}liuren.html`);
   await other.evaluate((k) => localStorage.setItem(k, JSON.stringify(JSON.parse(localStorage.getItem(k)).slice(1))), KEY);
   await page.waitForFunction(() => document.getElementById('recordCount').textContent === '1');
   await page.click('#save');
@@ -271,7 +242,7 @@ test('a deep link with its zone and night noble; the dial returns to the machine
   assert.equal(await fact(page, '时区'), 'UTC+08:00');
   assert.equal(await page.inputValue('#gui'), 'night');
   // A bad link is ignored.
-  await page.goto(`${server.url}liuren.html?time=2026-10-29T10:00&gui=noon`);
+  await page.goto(`${suite.url}liuren.html?time=2026-10-29T10:00&gui=noon`);
   await page.waitForSelector('#earth .palace');
   assert.equal(await dial(page), '2026 10 29 15 20');
   assert.deepEqual(errors, []);
@@ -293,7 +264,7 @@ test('the first two days of year 1: refused with the range message, the page sta
   await page.click('#records [data-action="open"][data-id="r1"]');
   assert.equal(await text(page, '#sourceName'), '正在复盘已存课式');
   // The dial cannot go below 1-01-03; the last good lesson stays.
-  await page.goto(`${server.url}liuren.html?time=0001-01-03T01:00`);
+  await page.goto(`${suite.url}liuren.html?time=0001-01-03T01:00`);
   await page.waitForSelector('#earth .palace');
   assert.ok(await page.locator('#error').isHidden());
   const before = await crown(page);

@@ -1,42 +1,15 @@
 // The six-line page in Chromium: casting by hand, by coins and by picking a
 // hexagram, saving, editing, deleting, a backup in the store, deep links.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveShellRules } from './harness.js';
+import { SHOTS, openPage, pageSuite, serveShellRules } from './harness.js';
 
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
-let server;
-let browser;
+const suite = pageSuite(serveShellRules);
 
-before(async () => {
-  server = await serveShellRules();
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(path = 'liuyao.html', { seed = null, viewport = { width: 1280, height: 900 }, timezoneId = 'Asia/Shanghai' } = {}) {
-  const context = await browser.newContext({ locale: 'zh-CN', viewport, timezoneId });
-  if (seed) {
-    await context.addInitScript((values) => {
-      if (sessionStorage.getItem('test.seeded')) return;
-      sessionStorage.setItem('test.seeded', '1');
-      for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-    }, seed);
-  }
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  page.on('dialog', (d) => d.accept());
-  await page.goto(server.url + path);
-  await page.waitForSelector('#manualLines .manual-row');
-  return { page, errors, context };
+function open(path = 'liuyao.html', { seed = null, viewport = { width: 1280, height: 900 }, timezoneId = 'Asia/Shanghai' } = {}) {
+  return openPage(suite, path, {
+    contextOptions: { viewport, timezoneId }, seed, acceptDialogs: true, ready: '#manualLines .manual-row',
+  });
 }
 
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('liuyao.records.v1') ?? '[]'));

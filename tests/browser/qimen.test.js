@@ -2,11 +2,9 @@
 // plate style and method, the question and palace panes, the hour picker and
 // its cache, deep links good and bad. The present is fixed at 2026-03-15
 // 10:20 in Shanghai.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic } from './harness.js';
+import { SHOTS, openPage, pageSuite } from './harness.js';
 import { chartOf } from '../../web/qimen/mcp.js';
 import { readLink } from '../../web/qimen/link.js';
 import { wen } from '../../web/qimen/duan.js';
@@ -15,34 +13,13 @@ import { zeshi } from '../../web/qimen/zeshi.js';
 import { clockDate } from '../../web/shared/calendar.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 
-let server;
-let browser;
+const suite = pageSuite();
 
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(path = 'qimen.html', { width = 1280, height = 900 } = {}) {
-  const context = await browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN', viewport: { width, height } });
-  const page = await context.newPage();
-  await page.clock.setFixedTime(NOW);
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
+function open(path = 'qimen.html', { width = 1280, height = 900 } = {}) {
+  return openPage(suite, path, {
+    contextOptions: { timezoneId: 'Asia/Shanghai', viewport: { width, height } }, now: NOW, consoleErrors: true, ready: '#pan .gong',
   });
-  await page.goto(server.url + path);
-  await page.waitForSelector('#pan .gong');
-  return { page, errors, context };
 }
 
 const text = (page, sel) => page.locator(sel).innerText();

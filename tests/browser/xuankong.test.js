@@ -2,45 +2,19 @@
 // house chart chosen by mountain and by building year, every layer switch,
 // the compass, deep links good and bad, and what storage keeps.
 // The present is fixed at 2026-03-15 10:20 in Shanghai (period 9, 一白 in the centre).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic } from './harness.js';
+import { SHOTS, openPage, pageSuite } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 
-let server;
-let browser;
+const suite = pageSuite();
 
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(path = 'xuankong.html', { seed = null, now = NOW, width = 1280 } = {}) {
-  const context = await browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN', viewport: { width, height: 900 } });
-  if (seed) {
-    await context.addInitScript((values) => {
-      if (localStorage.getItem('test.seeded')) return;
-      localStorage.setItem('test.seeded', '1');
-      for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-    }, seed);
-  }
-  const page = await context.newPage();
-  await page.clock.setFixedTime(now);
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(server.url + path);
-  await page.waitForSelector('#pan .gong', { state: 'attached' });
-  return { page, errors, context };
+function open(path = 'xuankong.html', { seed = null, now = NOW, width = 1280 } = {}) {
+  return openPage(suite, path, {
+    contextOptions: { timezoneId: 'Asia/Shanghai', viewport: { width, height: 900 } },
+    seed, seedFlag: 'localStorage', now, ready: '#pan .gong', attached: true,
+  });
 }
 
 const text = (page, sel) => page.locator(sel).innerText();
@@ -294,7 +268,7 @@ test('every layer switch on both charts', async () => {
 test('a deep link shows its house without storing it, and leaves the address', async () => {
   const house = JSON.stringify({ yun: 7, build: 1990, zuo: 4 });
   const { page, errors, context } = await open('xuankong.html?mode=zhai&yun=9&zuo=%E5%8D%88', { seed: { 'xuankong.zhai': house, 'xuankong.mode': '"shi"' } });
-  assert.equal(page.url(), `${server.url}xuankong.html`);
+  assert.equal(page.url(), `${suite.url}xuankong.html`);
   assert.equal(await page.getAttribute('.mode__btn[data-mode="zhai"]', 'aria-pressed'), 'true');
   assert.equal(await text(page, '#zuoLine'), '坐午向子');
   assert.equal(await page.getAttribute('#yunPick [data-yun="9"]', 'aria-checked'), 'true');
@@ -311,7 +285,7 @@ test('a deep link shows its house without storing it, and leaves the address', a
 
   // Changing the linked house stores it whole.
   const second = await open('xuankong.html?mode=zhai&yun=9&zuo=%E5%8D%88&year=2030#top');
-  assert.equal(second.page.url(), `${server.url}xuankong.html#top`);
+  assert.equal(second.page.url(), `${suite.url}xuankong.html#top`);
   await second.page.click('#lens [data-layer="nian"]');
   assert.equal(await second.page.inputValue('#zhaiYearVal'), '2030');
   assert.equal(await stored(second.page, 'xuankong.zhai'), null);
@@ -324,7 +298,7 @@ test('a bad link and bad storage open the defaults without an error', async () =
   const { page, errors, context } = await open('xuankong.html?mode=zhai&yun=12&zuo=%E5%AD%90', {
     seed: { 'xuankong.mode': '"zhai"', 'xuankong.zhai': '{"yun":12,"build":2010,"zuo":13}', 'xuankong.lens.zhai': '["bogus"]', 'xuankong.lens.shi': '{' },
   });
-  assert.equal(page.url(), `${server.url}xuankong.html`);
+  assert.equal(page.url(), `${suite.url}xuankong.html`);
   assert.equal(await page.getAttribute('#yunPick [data-yun="8"]', 'aria-checked'), 'true');
   assert.equal(await text(page, '#zuoLine'), '坐子向午');
   assert.equal(await page.inputValue('#buildVal'), '');
@@ -335,7 +309,7 @@ test('a bad link and bad storage open the defaults without an error', async () =
   await context.close();
 
   // A storage that throws remembers nothing and breaks nothing.
-  const context2 = await browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN' });
+  const context2 = await suite.browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN' });
   await context2.addInitScript(() => {
     const fail = () => { throw new Error('denied'); };
     Object.defineProperty(window, 'localStorage', { get: fail });
@@ -344,7 +318,7 @@ test('a bad link and bad storage open the defaults without an error', async () =
   const errors2 = [];
   page2.on('pageerror', (e) => errors2.push(e));
   await page2.clock.setFixedTime(NOW);
-  await page2.goto(`${server.url}xuankong.html`);
+  await page2.goto(`${suite.url}xuankong.html`);
   await page2.waitForSelector('#pan .gong');
   await page2.click('.mode__btn[data-mode="zhai"]');
   await page2.click('#luopan .lp__shan[data-i="7"] path');

@@ -1,33 +1,12 @@
 // The coin toss in Chromium: throws by click and Enter, the picker, reset and replayed links.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveShellRules } from './harness.js';
+import { SHOTS, openPage, pageSuite, serveShellRules } from './harness.js';
 
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
-let server;
-let browser;
+const suite = pageSuite(serveShellRules);
 
-before(async () => {
-  server = await serveShellRules();
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(path = 'zhiyingbi.html', viewport = { width: 1280, height: 900 }) {
-  const context = await browser.newContext({ locale: 'zh-CN', viewport });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(server.url + path);
-  await page.waitForSelector('#coins .coin');
-  return { page, errors, context };
+function open(path = 'zhiyingbi.html', viewport = { width: 1280, height: 900 }) {
+  return openPage(suite, path, { contextOptions: { viewport }, ready: '#coins .coin' });
 }
 
 test('throws by click and by Enter, the log and the reset', async () => {

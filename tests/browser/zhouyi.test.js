@@ -1,14 +1,11 @@
 // The I Ching reader in Chromium: deep links, search as you type, the keys,
 // the three ways of reading and the Traditional script, and the study link
 // from a plum-blossom cast and back.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveShellRules } from './harness.js';
+import { SHOTS, openPage, pageSuite, serveShellRules } from './harness.js';
 import { hexStudyHref } from '../../web/shared/hex-study.js';
 
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 const SNAPSHOT = { v: 1, kind: 'time', when: '2026-03-15T10:20', note: '问 <事>' };
 
 // A page standing in for the plum-blossom cast: one link per line, as its
@@ -16,35 +13,10 @@ const SNAPSHOT = { v: 1, kind: 'time', when: '2026-03-15T10:20', note: '问 <事
 const CAST = `<!doctype html><html lang="zh-Hans"><head><meta charset="utf-8"><title>cast</title></head><body>
 <a id="study" href="${hexStudyHref(44, SNAPSHOT, 2)}">九三</a></body></html>`;
 
-let server;
-let browser;
+const suite = pageSuite(() => serveShellRules({ pages: { 'meihua.html': CAST } }));
 
-before(async () => {
-  server = await serveShellRules({ pages: { 'meihua.html': CAST } });
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(path = 'zhouyi.html', { seed = null, viewport = { width: 1280, height: 900 } } = {}) {
-  const context = await browser.newContext({ locale: 'zh-CN', viewport });
-  if (seed) {
-    await context.addInitScript((values) => {
-      if (sessionStorage.getItem('test.seeded')) return;
-      sessionStorage.setItem('test.seeded', '1');
-      for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-    }, seed);
-  }
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(server.url + path);
-  await page.waitForSelector('#leaf .six');
-  return { page, errors, context };
+function open(path = 'zhouyi.html', { seed = null, viewport = { width: 1280, height: 900 } } = {}) {
+  return openPage(suite, path, { contextOptions: { viewport }, seed, ready: '#leaf .six' });
 }
 
 const name = (page) => page.locator('#leaf .leaf__name').innerText();
@@ -61,7 +33,7 @@ test('without a hash the leaf shows 乾 and the address stays; #44 opens 姤', a
   assert.equal(await page.locator('#deck .axis').count(), 17);
 
   // The page does not follow hash changes: a new address is a new load.
-  await page.goto(`${server.url}zhouyi.html#44`);
+  await page.goto(`${suite.url}zhouyi.html#44`);
   assert.equal(await name(page), '乾');
   await page.reload();
   await page.waitForSelector('#leaf .six');
@@ -205,9 +177,9 @@ test('the three ways of reading, remembered; the deck view; the Traditional scri
 
 test('a line link from a plum-blossom cast opens that line and leads back to the cast', async () => {
   const { page: cast, context } = await (async () => {
-    const ctx = await browser.newContext({ locale: 'zh-CN', viewport: { width: 1280, height: 900 } });
+    const ctx = await suite.browser.newContext({ locale: 'zh-CN', viewport: { width: 1280, height: 900 } });
     const p = await ctx.newPage();
-    await p.goto(`${server.url}meihua.html`);
+    await p.goto(`${suite.url}meihua.html`);
     return { page: p, context: ctx };
   })();
   const errors = [];

@@ -1,46 +1,19 @@
 // The Zi Wei page in Chromium: the 时盘 of now, casting and stepping a saved
 // chart, the three dialogs, saving, editing and deleting, deep links good and
 // bad. The present is fixed at 2026-03-15 10:20 in Shanghai.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir } from 'node:fs/promises';
-import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveStatic } from './harness.js';
+import { SHOTS, openPage, pageSuite } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
-const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 const LINK = 'ziwei.html?time=1990-05-12T08%3A30&sex=m&leap=split&zi=next';
 
-let server;
-let browser;
+const suite = pageSuite();
 
-before(async () => {
-  server = await serveStatic();
-  browser = await launchBrowser();
-  await mkdir(SHOTS, { recursive: true });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(path = 'ziwei.html', { viewport = { width: 1280, height: 900 }, storage = null, phone = false } = {}) {
-  const context = await browser.newContext({ timezoneId: 'Asia/Shanghai', locale: 'zh-CN', viewport, isMobile: phone, hasTouch: phone });
-  if (storage) {
-    await context.addInitScript((items) => {
-      if (sessionStorage.getItem('seeded')) return;
-      sessionStorage.setItem('seeded', '1');
-      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-    }, storage);
-  }
-  const page = await context.newPage();
-  await page.clock.setFixedTime(NOW);
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e));
-  await page.goto(server.url + path);
-  await page.waitForLoadState('load');
-  return { page, errors, context };
+function open(path = 'ziwei.html', { viewport = { width: 1280, height: 900 }, storage = null, phone = false } = {}) {
+  return openPage(suite, path, {
+    contextOptions: { timezoneId: 'Asia/Shanghai', viewport, isMobile: phone, hasTouch: phone }, seed: storage, now: NOW,
+  });
 }
 
 const text = (page, sel) => page.locator(sel).innerText();

@@ -4,7 +4,7 @@
 // the two tabs, and reads what storage and the link bring at boot. One state,
 // one render cycle: every change ends in `render`.
 
-import { clockNow } from '../shared/calendar.js';
+import { clockNowMinute as nowMinute } from '../shared/calendar.js';
 import { GAN, ZHI, WUXING } from '../shared/ganzhi.js';
 import { termTable, YEAR_MIN, YEAR_MAX } from '../shared/solar.js';
 import { LEGACY_KEY } from './records.js';
@@ -14,31 +14,7 @@ import { createState, readBen, sideOf, benOfLink, SIDE_KEY } from './state.js';
 import { mountBoard } from './board.js';
 import { mountNatal } from './natal.js';
 import { mountEntry } from './entry.js';
-
-/** The present on the machine's clock, seconds cleared. */
-function nowMinute() {
-  const t = clockNow();
-  t.setUTCSeconds(0, 0);
-  return t;
-}
-
-// Guarded storage: a throwing storage (a private window) remembers nothing.
-function load(key) {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function store(key, value) {
-  try {
-    localStorage.setItem(key, value);
-    return true;
-  } catch {
-    return false;
-  }
-}
+import { loadLocal as load, storeLocal as store } from '../shared/local-store.js';
 
 function ringArt(svg) {
   const NS = 'http://www.w3.org/2000/svg';

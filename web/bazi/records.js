@@ -5,6 +5,7 @@
 
 import { YEAR_MIN, YEAR_MAX, parseBazi, paipan } from './bazi.js';
 import { clockOfCivil, civilOfClock } from '../shared/calendar.js';
+import { storedRecords, writeKeepingDropped } from '../shared/record-store.js';
 
 export const STORAGE_KEY = 'bazi.charts.v1';
 export const LEGACY_KEY = 'bazi.benming.v1';
@@ -91,30 +92,6 @@ function legacyRecord(storage) {
   });
 }
 
-// Splits a stored array into the records shown and the raw items that reading
-// drops (invalid, or a repeated id); the latter are kept so that a write never
-// loses them.
-function sortStored(items) {
-  const records = [];
-  const dropped = [];
-  const seen = new Set();
-  for (const item of items) {
-    let rec = null;
-    try {
-      rec = normalizeRecord(item);
-    } catch {
-      rec = null;
-    }
-    if (!rec || seen.has(rec.id)) {
-      dropped.push(item);
-      continue;
-    }
-    seen.add(rec.id);
-    records.push(rec);
-  }
-  return { records, dropped };
-}
-
 /** The saved records; throws when the stored text is not JSON. */
 export function readRecords(storage) {
   const text = storage.getItem(STORAGE_KEY);
@@ -122,9 +99,7 @@ export function readRecords(storage) {
     const legacy = legacyRecord(storage);
     return legacy ? [legacy] : [];
   }
-  const items = JSON.parse(text);
-  if (!Array.isArray(items)) return [];
-  return sortStored(items).records;
+  return storedRecords(text, normalizeRecord);
 }
 
 /**
@@ -133,19 +108,7 @@ export function readRecords(storage) {
  * that cannot be read is never written over: that throws instead.
  */
 export function writeRecords(storage, records) {
-  const text = storage.getItem(STORAGE_KEY);
-  let kept = [];
-  if (text != null) {
-    let items;
-    try {
-      items = JSON.parse(text);
-    } catch {
-      throw new Error('已存命盘无法读取，不覆盖');
-    }
-    if (!Array.isArray(items)) throw new Error('已存命盘无法读取，不覆盖');
-    kept = sortStored(items).dropped;
-  }
-  storage.setItem(STORAGE_KEY, JSON.stringify([...records, ...kept]));
+  writeKeepingDropped(storage, STORAGE_KEY, records, normalizeRecord, '已存命盘无法读取，不覆盖');
 }
 
 /** Whether two records describe the same chart. */

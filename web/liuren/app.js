@@ -2,7 +2,7 @@
 // the one plain state (state.js), mounts the chart tab (board.js) and the
 // saved lessons (archive.js), reads a deep link once at boot and owns `render`.
 
-import { clockNow } from '../shared/calendar.js';
+import { clockNowMinute as nowMinute } from '../shared/calendar.js';
 import { readLink } from './link.js';
 import { createState, applyLink } from './state.js';
 import { castLesson } from './flow.js';
@@ -16,13 +16,6 @@ const IDS = [
   'sourceName', 'saveForm', 'question', 'save', 'saveCopy', 'note', 'saveMessage',
   'recordsEmpty', 'records', 'recordMessage',
 ];
-
-/** The present on the machine's clock, seconds cleared. */
-function nowMinute() {
-  const t = clockNow();
-  t.setUTCSeconds(0, 0);
-  return t;
-}
 
 /** Mounts the page on `doc`. */
 export function mountLiuren(doc = document) {

@@ -3,7 +3,7 @@
 // (board.js), the side column (side.js) and the hour picker (ze.js), reads a
 // deep link once at boot and owns `render`.
 
-import { clockNow } from '../shared/calendar.js';
+import { clockNowMinute as nowMinute } from '../shared/calendar.js';
 import { paipan, YUAN } from './qimen.js';
 import { wen } from './duan.js';
 import { readLink } from './link.js';
@@ -17,13 +17,6 @@ const IDS = [
   'optJia', 'optPan', 'optDing', 'when', 'prev', 'now', 'next', 'ju', 'juNote',
   'zeWrap', 'zeTitle', 'zeSub', 'zeDays', 'zeNight', 'ze',
 ];
-
-/** The present on the machine's clock, seconds cleared. */
-function nowMinute() {
-  const t = clockNow();
-  t.setUTCSeconds(0, 0);
-  return t;
-}
 
 /** Mounts the page on `doc`. */
 export function mountQimen(doc = document) {

@@ -62,6 +62,13 @@ export function clockNow() {
   return clockOfInstant(Date.now());
 }
 
+/** The present on the machine's clock, seconds cleared. */
+export function clockNowMinute() {
+  const t = clockNow();
+  t.setUTCSeconds(0, 0);
+  return t;
+}
+
 /**
  * The machine's own offset, in whole minutes east of UTC, at the wall-clock
  * face of a clock date (rounded: zone data of early years gives local mean

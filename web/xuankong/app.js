@@ -13,24 +13,7 @@ import {
 import { mountPlate } from './plate.js';
 import { mountHouse } from './house.js';
 import { mountYears } from './years.js';
-
-// Guarded storage: a throwing storage (a private window) remembers nothing.
-function load(key) {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function store(key, value) {
-  try {
-    localStorage.setItem(key, value);
-    return true;
-  } catch {
-    return false;
-  }
-}
+import { loadLocal as load, storeLocal as store } from '../shared/local-store.js';
 
 /** Mounts the page on `doc`. */
 export function mountXuankong(doc = document) {

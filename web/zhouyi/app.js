@@ -9,23 +9,7 @@ import { leafHtml, qianHtml } from './view.js';
 import { deckHtml } from './lists.js';
 import { VIEW_KEY, READ_KEY, createState, addressOf, stepHex, yaoParam, hashHex } from './state.js';
 import { mountFind } from './find.js';
-
-// Guarded storage: a throwing storage remembers nothing and breaks nothing.
-function load(key) {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function store(key, value) {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // the choice lasts for this page only
-  }
-}
+import { loadLocal as load, storeLocal as store } from '../shared/local-store.js';
 
 const FLASH_MS = 1600;
 

@@ -3,7 +3,7 @@
 // entry form, hour stepping, and the three non-modal dialogs (timing, taiji,
 // intake). Every change ends in `render`.
 
-import { clockNow, civilOfClock } from '../shared/calendar.js';
+import { clockNowMinute as nowMinute, clockNow, civilOfClock } from '../shared/calendar.js';
 import { GAN, GAN_WX, ZHI, ZHI_WX } from '../shared/ganzhi.js';
 import { mountDial, WHEEL_STEP } from '../shared/dial.js';
 import { attachSavedCharts } from '../shared/saved-charts.js';
@@ -20,6 +20,7 @@ import {
 import { financial, readMode, readCurrent, MOVES, followPalace, MODES } from './flow.js';
 import { drawLines } from './lines.js';
 import { attachBirthControls, stepBirthPart } from './birth-controls.js';
+import { loadLocal as load, storeLocal as store } from '../shared/local-store.js';
 
 const CURRENT_KEY = 'ziwei.current';
 const MODE_KEY = 'ziwei.mode';
@@ -44,28 +45,6 @@ const MSG_STEPPED = '时辰已调整，点「保存」更新原命盘。';
 const MSG_STEPPED_LINKED = '时辰已调整；链接命盘尚未保存，点「保存」以此时辰新增。';
 const MSG_EDGE = `已到可排年份边界（${YEAR_MIN}–${YEAR_MAX}年）。`;
 const WIDE = '(min-width: 1051px)';
-
-function load(key) {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function store(key, value) {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // The page keeps working in memory.
-  }
-}
-
-function nowMinute() {
-  const t = clockNow();
-  t.setUTCSeconds(0, 0);
-  return t;
-}
 
 const wxOf = (ch) => {
   const g = GAN.indexOf(ch);

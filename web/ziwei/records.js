@@ -3,6 +3,7 @@
 // handed in is the only outside thing touched.
 
 import { paipan } from './ziwei.js';
+import { storedRecords, writeKeepingDropped } from '../shared/record-store.js';
 
 export const STORAGE_KEY = 'ziwei.charts.v1';
 
@@ -58,46 +59,12 @@ export function normalizeRecord(record) {
   }
 }
 
-// Splits stored items into the records read and the raw items reading drops,
-// which a write carries over so that nothing stored is lost.
-function sortStored(items) {
-  const records = [];
-  const dropped = [];
-  const seen = new Set();
-  for (const item of items) {
-    const rec = normalizeRecord(item);
-    if (!rec || seen.has(rec.id)) {
-      dropped.push(item);
-      continue;
-    }
-    seen.add(rec.id);
-    records.push(rec);
-  }
-  return { records, dropped };
-}
-
 /** The saved records; throws when the stored text is not JSON. */
 export function readRecords(storage) {
-  const text = storage.getItem(STORAGE_KEY);
-  if (text == null) return [];
-  const items = JSON.parse(text);
-  if (!Array.isArray(items)) return [];
-  return sortStored(items).records;
+  return storedRecords(storage.getItem(STORAGE_KEY), normalizeRecord);
 }
 
 /** Stores the list; a store that cannot be read is never written over (throws). */
 export function writeRecords(storage, records) {
-  const text = storage.getItem(STORAGE_KEY);
-  let kept = [];
-  if (text != null) {
-    let items;
-    try {
-      items = JSON.parse(text);
-    } catch {
-      throw new Error('已存命盘无法读取，不覆盖');
-    }
-    if (!Array.isArray(items)) throw new Error('已存命盘无法读取，不覆盖');
-    kept = sortStored(items).dropped;
-  }
-  storage.setItem(STORAGE_KEY, JSON.stringify([...records, ...kept]));
+  writeKeepingDropped(storage, STORAGE_KEY, records, normalizeRecord, '已存命盘无法读取，不覆盖');
 }

@@ -1,0 +1,52 @@
+// A saved list in one storage key that keeps what it cannot read: items that
+// reading drops (invalid, a repeated id, or written by a newer version) are
+// carried over after the records on every write, and a store whose text is
+// not a JSON list is never written over. Pure; only the storage handed in is
+// touched.
+
+// Splits stored items into the records read and the raw items reading drops.
+function sortStored(items, normalize) {
+  const records = [];
+  const dropped = [];
+  const seen = new Set();
+  for (const item of items) {
+    let rec = null;
+    try {
+      rec = normalize(item);
+    } catch {
+      rec = null;
+    }
+    if (!rec || seen.has(rec.id)) {
+      dropped.push(item);
+      continue;
+    }
+    seen.add(rec.id);
+    records.push(rec);
+  }
+  return { records, dropped };
+}
+
+/** The records of the stored text (none when it is absent or no list); throws when it is not JSON. */
+export function storedRecords(text, normalize) {
+  if (text == null) return [];
+  const items = JSON.parse(text);
+  if (!Array.isArray(items)) return [];
+  return sortStored(items, normalize).records;
+}
+
+/** Stores `records` under `key` with the dropped items after them; throws `unreadable` and writes nothing when the store cannot be read. */
+export function writeKeepingDropped(storage, key, records, normalize, unreadable) {
+  const text = storage.getItem(key);
+  let kept = [];
+  if (text != null) {
+    let items;
+    try {
+      items = JSON.parse(text);
+    } catch {
+      throw new Error(unreadable);
+    }
+    if (!Array.isArray(items)) throw new Error(unreadable);
+    kept = sortStored(items, normalize).dropped;
+  }
+  storage.setItem(key, JSON.stringify([...records, ...kept]));
+}
