@@ -1,6 +1,6 @@
 // Prints the processor time that the program and its web processes use while
-// the window sits idle on each page, as a share of one core over ten seconds;
-// then the same for the Four Pillars page with the window minimised.
+// the window sits idle on each root page, as a share of one core over ten
+// seconds; then the same for the Four Pillars page with the window minimised.
 // The program runs its real start-up in a child process; the only addition is
 // a window-event handler that moves the window to the page to measure, since
 // no page links there yet.
@@ -38,7 +38,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto SETTLE = 3s;   // fonts, first paints, the page's own start-up
+// Start-up (fonts, first paints, the page's own scripts) is over once a second
+// passes in which the program uses less than QUIET of one core; on a loaded
+// machine that takes several seconds after the page reports it has loaded.
+// A page that never quietens is measured after SETTLE_AT_MOST all the same.
+constexpr double QUIET = 20.0;
+constexpr auto SETTLE_AT_MOST = 20s;
 constexpr auto WINDOW = 10s;  // the idle span measured
 
 struct Proc {
@@ -163,6 +168,8 @@ bool minimise(pid_t pid) {
 }
 
 std::optional<Share> measure(const std::string& self, const std::string& path, bool minimised, const fs::path& home) {
+  std::error_code ignored;
+  fs::create_directories(home / "cache", ignored);  // else WebKit's shader cache is off
   int out[2];
   if (pipe(out)) return std::nullopt;
   pid_t pid = fork();
@@ -183,7 +190,14 @@ std::optional<Share> measure(const std::string& self, const std::string& path, b
     text.append(buffer, n);
   std::optional<Share> result;
   if (text.find("ready") != std::string::npos && (!minimised || minimise(pid))) {
-    std::this_thread::sleep_for(SETTLE);
+    auto give_up = std::chrono::steady_clock::now() + SETTLE_AT_MOST;
+    for (;;) {
+      Ticks before = ticks_of(pid);
+      auto start = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(1s);
+      Share second = share(pid, before, ticks_of(pid), std::chrono::steady_clock::now() - start);
+      if (second.own + second.web < QUIET || std::chrono::steady_clock::now() > give_up) break;
+    }
     Ticks before = ticks_of(pid);
     auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(WINDOW);
@@ -214,7 +228,9 @@ int main(int argc, char** argv) {
     bool minimised;
   };
   // Pages given as arguments are measured shown, in place of the usual cases.
-  std::vector<Case> cases{{"/", false}, {"/bazi.html", false}, {"/bazi.html", true}};
+  std::vector<Case> cases{{"/", false},           {"/bazi.html", false},     {"/qimen.html", false},
+                          {"/zhouyi.html", false}, {"/ganzhili.html", false}, {"/xuankong.html", false},
+                          {"/bazi.html", true}};
   if (argc > 1) {
     cases.clear();
     for (int i = 1; i < argc; ++i) cases.push_back({argv[i], false});
@@ -223,11 +239,11 @@ int main(int argc, char** argv) {
   for (Case c : cases) {
     auto result = measure(self, c.path, c.minimised, home);
     if (!result) {
-      std::printf("%-12s %-9s did not become ready\n", c.path, c.minimised ? "minimised" : "shown");
+      std::printf("%-14s %-9s did not become ready\n", c.path, c.minimised ? "minimised" : "shown");
       ++failures;
       continue;
     }
-    std::printf("%-12s %-9s idle %2.0f s: program %5.1f%%, web processes %5.1f%%, together %5.1f%% of one core\n",
+    std::printf("%-14s %-9s idle %2.0f s: program %5.1f%%, web processes %5.1f%%, together %5.1f%% of one core\n",
                 c.path, c.minimised ? "minimised" : "shown", std::chrono::duration<double>(WINDOW).count(),
                 result->own, result->web, result->own + result->web);
     std::fflush(stdout);

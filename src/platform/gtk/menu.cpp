@@ -69,15 +69,12 @@ void on_item_activate(GtkMenuItem*, gpointer data) {
 struct Shortcut {
   guint key = 0;
   GdkModifierType modifiers = GdkModifierType(0);
-  bool bound = false;  // the window acts on it; otherwise it is only shown
 };
 
 Shortcut shortcut_of(MenuItemKind kind) {
-  // The editing keys stay with the page, whose fields act on them themselves:
-  // bound here, they would reach the window before the focused field.
   switch (kind) {
-    case MenuItemKind::Quit: return {GDK_KEY_q, GDK_CONTROL_MASK, true};
-    case MenuItemKind::CloseWindow: return {GDK_KEY_w, GDK_CONTROL_MASK, true};
+    case MenuItemKind::Quit: return {GDK_KEY_q, GDK_CONTROL_MASK};
+    case MenuItemKind::CloseWindow: return {GDK_KEY_w, GDK_CONTROL_MASK};
     case MenuItemKind::Undo: return {GDK_KEY_z, GDK_CONTROL_MASK};
     case MenuItemKind::Redo: return {GDK_KEY_z, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)};
     case MenuItemKind::Cut: return {GDK_KEY_x, GDK_CONTROL_MASK};
@@ -88,12 +85,40 @@ Shortcut shortcut_of(MenuItemKind kind) {
   }
 }
 
+bool is_editing_key(const GdkEventKey* event) {
+  constexpr auto mods = GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+  auto held = GdkModifierType(event->state & mods);
+  guint key = gdk_keyval_to_lower(event->keyval);
+  for (MenuItemKind kind : {MenuItemKind::Undo, MenuItemKind::Redo, MenuItemKind::Cut, MenuItemKind::Copy,
+                            MenuItemKind::Paste, MenuItemKind::SelectAll}) {
+    Shortcut shortcut = shortcut_of(kind);
+    if (shortcut.key == key && shortcut.modifiers == held) return true;
+  }
+  return false;
+}
+
+// A window acts on its accelerators before its focused widget sees a key, so
+// the page would never see an editing key and a field could not act on it
+// itself. The page gets those keys first; WebKit hands back the ones it left
+// (Ctrl+Z in a field, which WebKitGTK has no binding for), and only those
+// reach the menu's items.
+gboolean page_first(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  GtkWidget* focus = gtk_window_get_focus(window);
+  if (!focus || !WEBKIT_IS_WEB_VIEW(focus) || !is_editing_key(event)) return FALSE;
+  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  // Handed back: to the accelerators only, never to the page a second time.
+  gtk_window_activate_key(window, event);
+  return TRUE;
+}
+
 GtkAccelGroup* accel_group_of(GtkWidget* window) {
   auto* group = static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(window), "vesmire-accels"));
   if (group) return group;
   group = gtk_accel_group_new();
   gtk_window_add_accel_group(GTK_WINDOW(window), group);
   g_object_set_data_full(G_OBJECT(window), "vesmire-accels", group, g_object_unref);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(page_first), nullptr);
   return group;
 }
 
@@ -103,11 +128,9 @@ GtkWidget* make_item(const MenuItem& item, const std::shared_ptr<WindowNative>& 
   GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
   gtk_widget_set_sensitive(widget, item.enabled);
   if (Shortcut shortcut = shortcut_of(item.kind); shortcut.key) {
-    if (shortcut.bound && native->window)
+    if (native->window)
       gtk_widget_add_accelerator(widget, "activate", accel_group_of(native->window), shortcut.key, shortcut.modifiers,
                                  GTK_ACCEL_VISIBLE);
-    else
-      gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(widget))), shortcut.key, shortcut.modifiers);
   }
   g_signal_connect_data(
       widget, "activate", G_CALLBACK(on_item_activate), new Chosen{native, item},

@@ -212,7 +212,8 @@ TEST_F(MenuWindow, PredefinedItemsShowTheDesktopShortcuts) {
   pop_up_submenu(main_window(), -1);
 }
 
-// The editing keys reach the page's field, which acts on them itself.
+// The editing keys reach the page's field first; undo and redo, which WebKitGTK
+// leaves to the window, come back to it through the menu's items.
 TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
   page(
       "window.chords = []; const box = document.createElement('textarea'); box.id = 'keysbox';"
@@ -235,6 +236,13 @@ TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
       {{"Control_L", "x"}, "\"\""},
       {{"Control_L", "v"}, "\"甲乙丙\""},
       {{"Control_L", "v"}, "\"甲乙丙甲乙丙\""},
+      {{"Control_L", "z"}, "\"甲乙丙\""},
+      {{"Control_L", "Shift_L", "z"}, "\"甲乙丙甲乙丙\""},
+      {{"b"}, "\"甲乙丙甲乙丙b\""},
+      {{"Control_L", "z"}, "\"甲乙丙甲乙丙\""},
+      {{"Control_L", "z"}, "\"甲乙丙\""},
+      {{"Control_L", "Shift_L", "z"}, "\"甲乙丙甲乙丙\""},
+      {{"Control_L", "Shift_L", "z"}, "\"甲乙丙甲乙丙b\""},
   };
   for (const Step& step : steps) {
     chord(step.keys);
@@ -242,9 +250,16 @@ TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
                                            << page("return [document.getElementById('keysbox').value, chords]");
   }
   EXPECT_EQ(page("return chords.filter((k) => !/(Control|Shift)$/.test(k)).join(' ')"),
-            "\"Ctrl+a Ctrl+c Ctrl+x Ctrl+v Ctrl+v\"");
+            "\"Ctrl+a Ctrl+c Ctrl+x Ctrl+v Ctrl+v Ctrl+z Shift+Ctrl+Z b Ctrl+z Ctrl+z Shift+Ctrl+Z Shift+Ctrl+Z\"");
   // Select all acted on the field, not on the whole page.
   EXPECT_EQ(page("return getSelection().toString()"), "\"\"");
+  // The page has the first say: a key it takes is not undone behind its back.
+  page("document.getElementById('keysbox').addEventListener('keydown', (e) => e.preventDefault())");
+  chord({"Control_L", "z"});
+  ASSERT_TRUE(pump_until([] { return page("return chords.filter((k) => k === 'Ctrl+z').length") == "3"; }, SCRIPT_TIMEOUT));
+  auto until = std::chrono::steady_clock::now() + 300ms;
+  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+  EXPECT_EQ(page("return document.getElementById('keysbox').value"), "\"甲乙丙甲乙丙b\"");
   page("document.getElementById('keysbox').remove()");
 }
 

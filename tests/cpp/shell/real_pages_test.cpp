@@ -94,7 +94,7 @@ TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
 }
 
 // Where the page is composited in software every frame is a full-window
-// composite: the slow motions step a few times a second on their own layers,
+// composite: the slow motions step only every second or more on their own layers,
 // the blended texture sits on a layer of its own, and nothing moves while the
 // window is minimised.
 TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
@@ -105,7 +105,7 @@ TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
     const char* selector;
     const char* timing;  // "" for no animation
   };
-  for (const Layer& layer : {Layer{&window, ".grain", ""}, Layer{&window, ".ring svg", "steps(240)"},
+  for (const Layer& layer : {Layer{&window, ".grain", ""}, Layer{&window, ".ring svg", "steps(60)"},
                              Layer{&portal, ".seal--vesmire", "steps(3, jump-none)"}}) {
     std::string probe = std::string("const s = getComputedStyle(document.querySelector('") + layer.selector +
                         "')); return [s.willChange, s.animationName === 'none' ? '' : s.animationTimingFunction]";
