@@ -116,7 +116,7 @@ test('save, edit, save a copy, delete, and saving a deleted case in place fails'
   assert.equal(list.length, 1);
   assert.deepEqual([list[0].question, list[0].note, list[0].at, list[0].method], ['问 <财>', '第一记', '2026-11-01T09:00', '手工录爻']);
   assert.match(list[0].id, /^[0-9a-f-]{36}$/);
-  assert.equal(await page.locator('#records li.record.is-current strong').innerText(), '问 <财>');
+  assert.equal(await page.locator('#records li.record.is-current strong').textContent(), '问 <财>');
   assert.equal(await page.locator('#chartMessage').innerText(), '卦例已保存。');
   assert.equal(await page.locator('#recordCount').innerText(), '1');
   assert.equal(await page.locator('#save').innerText(), '保存修改');

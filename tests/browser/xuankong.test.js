@@ -84,9 +84,15 @@ test('the time chart of the present year, its year field and the crown', async (
   await page.hover('#sideShi .turn__cap');
   await page.mouse.wheel(0, 39);
   assert.equal(await page.inputValue('#yearVal'), '2026');
+  // The spin mark lasts a moment only: record that it came rather than racing it.
+  await page.evaluate(() => {
+    const turn = document.querySelector('#sideShi .turn');
+    new MutationObserver(() => { if (turn.classList.contains('is-spun')) window.spunSeen = true; })
+      .observe(turn, { attributes: true, attributeFilter: ['class'] });
+  });
   await page.mouse.wheel(0, 1);
   assert.equal(await page.inputValue('#yearVal'), '2025');
-  assert.equal(await page.locator('#sideShi .turn').getAttribute('class'), 'turn is-spun');
+  assert.equal(await page.evaluate(() => window.spunSeen === true), true);
   await page.mouse.wheel(0, -80);
   assert.equal(await page.inputValue('#yearVal'), '2027');
   await page.waitForFunction(() => !document.querySelector('#sideShi .turn').classList.contains('is-spun'));
