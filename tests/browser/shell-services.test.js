@@ -108,7 +108,8 @@ test('Space on the portal opens the search; an empty box lists the ten tools; ty
   // Escape closes the dialog and, on the portal, nothing else happens.
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => document.getElementById('globalSearch').open), false);
-  assert.equal(await page.evaluate(() => document.body.style.overflow), '');
+  // The page scrolls again once the dialog's close event has run.
+  await page.waitForFunction(() => document.body.style.overflow === '');
   await page.keyboard.press('Escape');
   await page.waitForTimeout(100);
   assert.equal(new URL(page.url()).pathname, '/');
