@@ -4,7 +4,7 @@
 // error's code.
 import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
-import { request } from 'node:https';
+import { Agent, request } from 'node:https';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
@@ -15,7 +15,7 @@ export async function startService() {
   const first = await new Promise((ok) => createInterface({ input: child.stdout }).once('line', ok));
   const { port, ca: caFile } = JSON.parse(first);
   const ca = await readFile(caFile);
-  const agent = new (await import('node:https')).Agent({ keepAlive: true, ca });
+  const agent = new Agent({ keepAlive: true, ca });
 
   const raw = (path, body, cookie) => new Promise((resolve, reject) => {
     const text = JSON.stringify(body);
