@@ -13,3 +13,18 @@ target_compile_definitions(updates_tests PRIVATE
   STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>")
 add_dependencies(updates_tests update_stand_in_old update_stand_in_new)
 gtest_discover_tests(updates_tests TEST_PREFIX "updates." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+# Real dialogs, answered with clicks, and the real restart (needs a display).
+target_sources(vesmire_platform_probe PRIVATE cpp/probe/dialog_probe.cpp)
+add_executable(updates_window_tests cpp/updates/update_window_test.cpp)
+target_link_libraries(updates_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
+  GTest::gtest_main)
+target_compile_definitions(updates_window_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js"
+  STAND_IN_OLD="$<TARGET_FILE:update_stand_in_old>"
+  STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>"
+  VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
+add_dependencies(updates_window_tests update_stand_in_old update_stand_in_new)
+# The phase runs only as a child of the window test.
+gtest_discover_tests(updates_window_tests TEST_PREFIX "updates.window." TEST_FILTER "-UpdateWindowPhase.*"
+  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

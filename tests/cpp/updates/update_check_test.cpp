@@ -353,6 +353,22 @@ TEST_F(UpdateCheck, EveryTextFollowsTheScriptAtTheMomentItIsShown) {
   expect_notice(dialogs().back(), "暫時無法檢查更新，請稍後再試。\n", "JSON");
 }
 
+TEST_F(UpdateCheck, InstallingVerifiesThePackageAgain) {
+  auto made = vesmire::updates::Updater::make(updater_settings());
+  ASSERT_FALSE(vesmire::error_of(made));
+  const auto& updater = std::get<vesmire::updates::Updater>(made);
+  vesmire::updates::Update update{"0.2.0", "0.1.13", service->origin("/download/unused"),
+                                  base64(ours->sign(dir / "package", "version:0.2.0"))};
+  Bytes changed = new_program;
+  changed.back() ^= 1;
+  auto installed = updater.install(update, changed);
+  ASSERT_TRUE(vesmire::error_of(installed));
+  EXPECT_NE(vesmire::error_of(installed)->message.find("签名不符"), std::string::npos);
+  expect_old_program_untouched();
+  ASSERT_FALSE(vesmire::error_of(updater.install(update, new_program)));
+  EXPECT_EQ(read_bytes(program), new_program);
+}
+
 // Waits for the running check to end; the task runs on a thread of its own.
 bool wait_idle() {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
