@@ -5,6 +5,7 @@ add_library(vesmire_core STATIC
   platform/menu.cpp
   platform/window.cpp
   platform/task_runtime.cpp
+  platform/dialog.cpp
   proxy/plain_reply.cpp
   proxy/app_scheme.cpp
   proxy/forward_to_service.cpp
@@ -27,6 +28,7 @@ add_library(vesmire_platform STATIC
   platform/gtk/application.cpp
   platform/gtk/window.cpp
   platform/gtk/scheme_bridge.cpp
+  platform/gtk/dialog.cpp
 )
 target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::WEBKIT)
 
@@ -53,3 +55,13 @@ target_sources(vesmire_shell PRIVATE
   main/sign_in_return.cpp
   main/outside_link.cpp
 )
+
+# Updates: check, download, signature, installation and the dialogs around them.
+add_library(vesmire_updates STATIC
+  updates/minisign.cpp
+  updates/fetch.cpp
+  updates/updater.cpp
+  updates/update_check.cpp
+)
+target_link_libraries(vesmire_updates PUBLIC vesmire_core)
+target_link_libraries(vesmire_shell PUBLIC vesmire_updates)

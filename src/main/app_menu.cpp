@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "main/shared_state.hpp"
 #include "proxy/script_flag.hpp"
+#include "updates/update_check.hpp"
 
 namespace vesmire {
 

@@ -3,6 +3,7 @@
 #include "main/app_menu.hpp"
 #include "main/main_window.hpp"
 #include "main/shared_state.hpp"
+#include "updates/update_check.hpp"
 
 namespace vesmire {
 

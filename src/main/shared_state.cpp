@@ -68,7 +68,4 @@ Status setup_shared_state(const platform::AppHandle& app, ClientSettings client)
   return std::nullopt;
 }
 
-// There is no updater yet: the check finds nothing.
-void start_update_check(const platform::AppHandle&, bool) {}
-
 }  // namespace vesmire

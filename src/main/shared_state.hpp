@@ -35,7 +35,4 @@ Result<Proxy> build_shared_state(SharedStateInputs inputs);
 Status setup_shared_state(const platform::AppHandle& app);
 Status setup_shared_state(const platform::AppHandle& app, ClientSettings client);
 
-// Starts the update check (manual = false: a dialog only when one is found).
-void start_update_check(const platform::AppHandle& app, bool manual);
-
 }  // namespace vesmire

@@ -19,6 +19,7 @@ class Window;
 struct WindowOptions;
 struct Menu;
 struct MenuEvent;
+struct MessageDialog;
 
 class Engine {
  public:
@@ -39,6 +40,13 @@ class Engine {
 
   // Hands an address to the system's default handler; true when that worked.
   virtual bool open_url(const std::string& url) = 0;
+
+  // Shows a message dialog and returns; `done` runs once, on the UI thread,
+  // when it closes (true only for the accepting button of a question).
+  virtual void show_message(MessageDialog dialog, std::function<void(bool accepted)> done) = 0;
+
+  // Replaces the process with `program`; returns only when it could not. Any thread.
+  virtual void restart(const std::string& program) = 0;
 };
 
 }  // namespace vesmire::platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/application.hpp"
+#include "platform/dialog.hpp"
 #include "platform/menu.hpp"
 
 namespace vesmire::platform {
@@ -42,6 +43,8 @@ struct AppNative final : Engine {
   bool has_menu() const override;
   void on_menu_event(MenuEventHandler handler) override;
   bool open_url(const std::string& url) override;
+  void show_message(MessageDialog dialog, std::function<void(bool)> done) override;
+  void restart(const std::string& program) override;
 
   std::vector<Plugin> plugins;
   WindowEventHandler window_event;

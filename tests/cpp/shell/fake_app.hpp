@@ -2,12 +2,16 @@
 // The display-free backend the tests drive the shell through: UI-thread work
 // runs at once, as it does when a handler is called on the UI thread, and is
 // counted; there is no display, so windows, menus and the opener fail as
-// they do when none can be opened.
+// they do when none can be opened. Message dialogs are recorded and answered
+// by `answer` (declined when it is not set); a restart is recorded.
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "assets/app_context.hpp"
 #include "platform/app_handle.hpp"
+#include "platform/dialog.hpp"
 #include "platform/menu.hpp"
 #include "platform/window.hpp"
 
@@ -32,6 +36,24 @@ struct FakeEngine final : vesmire::platform::Engine {
   bool has_menu() const override { return false; }
   void on_menu_event(vesmire::platform::MenuEventHandler) override {}
   bool open_url(const std::string&) override { return false; }
+
+  std::mutex mutex;
+  std::vector<vesmire::platform::MessageDialog> dialogs;
+  std::function<bool(const vesmire::platform::MessageDialog&)> answer;
+  std::vector<std::string> restarts;
+
+  void show_message(vesmire::platform::MessageDialog dialog, std::function<void(bool)> done) override {
+    bool accepted = answer ? answer(dialog) : false;
+    {
+      std::lock_guard lock(mutex);
+      dialogs.push_back(std::move(dialog));
+    }
+    done(accepted);
+  }
+  void restart(const std::string& program) override {
+    std::lock_guard lock(mutex);
+    restarts.push_back(program);
+  }
 };
 
 // An application on the fake backend with `context`, by default the fixture's.

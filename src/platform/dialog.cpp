@@ -1,0 +1,21 @@
+#include "platform/dialog.hpp"
+
+#include <future>
+#include <memory>
+
+namespace vesmire::platform {
+
+bool show_message_blocking(const AppHandle& app, MessageDialog dialog) {
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> answered = answer->get_future();
+  std::shared_ptr<AppCore> core = app.shared_core();
+  bool queued = app.run_on_main_thread([core, answer, dialog = std::move(dialog)]() mutable {
+    core->engine->show_message(std::move(dialog), [answer](bool accepted) { answer->set_value(accepted); });
+  });
+  if (!queued) return false;
+  return answered.get();
+}
+
+void restart(const AppHandle& app, const std::string& program) { app.core().engine->restart(program); }
+
+}  // namespace vesmire::platform

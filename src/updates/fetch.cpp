@@ -1,0 +1,75 @@
+#include "updates/fetch.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace vesmire::updates {
+
+namespace {
+
+struct Sink {
+  std::vector<std::uint8_t> body;
+  std::size_t max_bytes = 0;
+  bool over = false;
+};
+
+size_t take(char* data, size_t size, size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  const size_t n = size * count;
+  if (sink->body.size() + n > sink->max_bytes) {
+    sink->over = true;
+    return 0;  // curl ends the transfer with a write error
+  }
+  sink->body.insert(sink->body.end(), data, data + n);
+  return n;
+}
+
+std::string size_text(std::size_t bytes) {
+  if (bytes >= (std::size_t(1) << 20)) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " 字节";
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> fetch(const std::string& url, const FetchLimits& limits, const FetchTrust& trust) {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
+  if (!handle) return Error{"无法建立网络连接"};
+  CURL* h = handle.get();
+  curl_slist* resolve = nullptr;
+  for (const auto& entry : trust.resolve) resolve = curl_slist_append(resolve, entry.c_str());
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> resolve_list(resolve, curl_slist_free_all);
+
+  Sink sink;
+  sink.max_bytes = limits.max_bytes;
+  char detail[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, take);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+  if (!trust.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, trust.ca_file.c_str());
+  if (resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
+
+  const CURLcode code = curl_easy_perform(h);
+  if (sink.over || code == CURLE_FILESIZE_EXCEEDED)
+    return Error{"文件超过 " + size_text(limits.max_bytes) + " 的上限"};
+  if (code == CURLE_OPERATION_TIMEDOUT) return Error{"网络超时（" + std::to_string(limits.timeout.count() / 1000) + " 秒）"};
+  if (code != CURLE_OK) return Error{"网络错误：" + std::string(detail[0] ? detail : curl_easy_strerror(code))};
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (status != 200) return Error{"服务器回复 HTTP " + std::to_string(status)};
+  return std::move(sink.body);
+}
+
+}  // namespace vesmire::updates

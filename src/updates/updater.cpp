@@ -1,0 +1,153 @@
+#include "updates/updater.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+namespace vesmire::updates {
+
+namespace {
+
+std::string version_text(const SemVer& v) {
+  std::string text = std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+  if (!v.pre.empty()) text += "-" + v.pre;
+  if (!v.build.empty()) text += "+" + v.build;
+  return text;
+}
+
+bool is_https(std::string_view url) { return url.starts_with("https://"); }
+
+std::string system_error(const char* what) { return std::string(what) + "：" + std::strerror(errno); }
+
+// Dot-separated pre-release identifiers, compared one by one.
+int compare_pre(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return a.empty() - b.empty();  // a release ranks above its pre-releases
+  while (true) {
+    auto da = a.find('.'), db = b.find('.');
+    std::string_view ia = a.substr(0, da), ib = b.substr(0, db);
+    const bool na = ia.find_first_not_of("0123456789") == std::string_view::npos;
+    const bool nb = ib.find_first_not_of("0123456789") == std::string_view::npos;
+    int c = 0;
+    if (na && nb)
+      c = ia.size() != ib.size() ? (ia.size() < ib.size() ? -1 : 1) : ia.compare(ib);
+    else if (na != nb)
+      c = na ? -1 : 1;  // numeric identifiers rank lower
+    else
+      c = ia.compare(ib);
+    if (c) return c < 0 ? -1 : 1;
+    const bool a_ends = da == std::string_view::npos, b_ends = db == std::string_view::npos;
+    if (a_ends || b_ends) return a_ends == b_ends ? 0 : (a_ends ? -1 : 1);  // fewer identifiers rank lower
+    a.remove_prefix(da + 1);
+    b.remove_prefix(db + 1);
+  }
+}
+
+}  // namespace
+
+int compare_versions(const SemVer& a, const SemVer& b) {
+  if (a.major != b.major) return a.major < b.major ? -1 : 1;
+  if (a.minor != b.minor) return a.minor < b.minor ? -1 : 1;
+  if (a.patch != b.patch) return a.patch < b.patch ? -1 : 1;
+  return compare_pre(a.pre, b.pre);
+}
+
+UpdaterSettings settings_from(const AppContext& context) {
+  UpdaterSettings settings;
+  settings.endpoint = std::string(context.updater_endpoint);
+  settings.pubkey = std::string(context.updater_pubkey);
+  settings.current_version = version_text(context.version);
+  return settings;
+}
+
+Result<Updater> Updater::make(UpdaterSettings settings) {
+  if (!is_https(settings.endpoint)) return Error{"更新地址不是 https 地址"};
+  if (!parse_semver(settings.current_version)) return Error{"当前版本号不是语义化版本：" + settings.current_version};
+  auto key = read_public_key(settings.pubkey);
+  if (auto* error = error_of(key)) return Error{"更新公钥不可用：" + error->message};
+  return Updater(std::move(settings), std::get<PublicKey>(key));
+}
+
+Result<std::optional<Update>> Updater::check() const {
+  auto fetched = fetch(settings_.endpoint, {settings_.check_timeout, settings_.max_manifest_bytes}, settings_.trust);
+  if (auto* error = error_of(fetched)) return *error;
+  const auto& body = std::get<std::vector<std::uint8_t>>(fetched);
+  auto manifest = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (manifest.is_discarded() || !manifest.is_object()) return Error{"更新清单不是有效的 JSON 对象"};
+
+  auto version = manifest.find("version");
+  if (version == manifest.end() || !version->is_string()) return Error{"更新清单缺少版本号"};
+  auto announced = parse_semver(version->get<std::string>());
+  if (!announced) return Error{"更新清单的版本号不是语义化版本：" + version->get<std::string>()};
+  const SemVer current = read_semver(settings_.current_version);
+  if (compare_versions(*announced, current) <= 0) return std::optional<Update>{};
+
+  auto platforms = manifest.find("platforms");
+  if (platforms == manifest.end() || !platforms->is_object()) return Error{"更新清单缺少 platforms"};
+  auto entry = platforms->find(PLATFORM_KEY);
+  if (entry == platforms->end() || !entry->is_object())
+    return Error{"更新清单里没有 " + std::string(PLATFORM_KEY) + " 的更新包"};
+  auto url = entry->find("url");
+  auto signature = entry->find("signature");
+  if (url == entry->end() || !url->is_string() || !is_https(url->get<std::string>()))
+    return Error{"更新包的地址不是 https 地址"};
+  if (signature == entry->end() || !signature->is_string()) return Error{"更新清单缺少更新包的签名"};
+  return std::optional<Update>{
+      Update{version->get<std::string>(), settings_.current_version, url->get<std::string>(), signature->get<std::string>()}};
+}
+
+Result<std::vector<std::uint8_t>> Updater::download(const Update& update) const {
+  auto fetched = fetch(update.url, {settings_.download_timeout, settings_.max_package_bytes}, settings_.trust);
+  if (auto* error = error_of(fetched)) return *error;
+  auto& package = std::get<std::vector<std::uint8_t>>(fetched);
+  if (auto error = verify_package(package, update.signature, key_, update.version)) return *error;
+  return std::move(package);
+}
+
+Result<std::string> Updater::install(const Update& update, const std::vector<std::uint8_t>& package) const {
+  if (auto error = verify_package(package, update.signature, key_, update.version)) return *error;
+
+  std::string program = settings_.program;
+  if (program.empty()) {
+    std::error_code ec;
+    program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec || program.empty()) return Error{"找不到正在运行的程序文件"};
+  }
+  const std::filesystem::path target(program);
+  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Error{system_error("无法在程序所在的文件夹写入")};
+
+  auto fail = [&](const char* what) -> Result<std::string> {
+    Error error{system_error(what)};
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    return error;
+  };
+  for (std::size_t done = 0; done < package.size();) {
+    ssize_t n = ::write(fd, package.data() + done, package.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("写入新程序失败");
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return fail("写入新程序失败");
+  if (::fchmod(fd, 0755) != 0) return fail("无法设置新程序的权限");
+  if (::close(fd) != 0) {
+    fd = -1;
+    return fail("写入新程序失败");
+  }
+  fd = -1;
+  if (::rename(temp.c_str(), program.c_str()) != 0) return fail("无法替换程序文件");
+  // The rename itself reaches the disk with the folder.
+  if (int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return program;
+}
+
+}  // namespace vesmire::updates

@@ -1,0 +1,24 @@
+#pragma once
+// Test support: the message dialog on screen, read and answered as a click would.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesmire::platform {
+
+struct ShownDialog {
+  std::string title, text;
+  std::vector<std::string> buttons;  // in the order they sit
+};
+
+// The message dialog that is shown now, if any.
+std::optional<ShownDialog> shown_message_dialog();
+
+// Clicks the shown dialog's button with this label; false when there is none.
+bool click_dialog_button(std::string_view label);
+
+// Saves a picture of the shown dialog as PNG; false when that failed.
+bool save_dialog_picture(const std::string& png_path);
+
+}  // namespace vesmire::platform

@@ -1,0 +1,417 @@
+// The whole check against the fake service, on the display-free backend: its
+// dialogs are recorded and answered, the restart is recorded, and the
+// "installed" program is a stand-in in a folder of the test's own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+#include "../shell/fake_app.hpp"
+#include "proxy/script_flag.hpp"
+#include "update_fixture.hpp"
+#include "updates/update_check.hpp"
+
+namespace {
+
+using namespace update_fixture;
+using vesmire::UPDATE_CHECK_RUNNING;
+using vesmire::platform::MessageDialog;
+
+const std::string FOUND_SIMPLIFIED = "发现新版本 0.2.0（当前 0.1.13）。\n将在后台下载，下载完再由你确认安装。";
+const std::string DOWNLOADED_SIMPLIFIED = "新版已下载并通过验签。\n请确认排盘已保存，再安装并重启。";
+const std::string T2 = "暂时无法检查更新，请稍后再试。\n";
+const std::string T8 = "更新未下载完成，仍可继续使用当前版本。\n";
+const std::string T11 = "更新未安装，仍可继续使用当前版本。\n";
+
+struct UpdateCheck : ::testing::Test {
+  static void SetUpTestSuite() {
+    service = new fake::Service();
+    root = new fs::path(fs::temp_directory_path() / ("update-check-test-" + std::to_string(getpid())));
+    ours = new KeyPair(*root / "ours");
+    theirs = new KeyPair(*root / "theirs");
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*root);
+    delete ours;
+    delete theirs;
+    delete root;
+    delete service;
+  }
+
+  void SetUp() override {
+    dir = *root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir / "installed");
+    program = dir / "installed" / "vesmire";
+    fs::copy_file(STAND_IN_OLD, program);
+    old_program = read_bytes(program);
+    new_program = read_bytes(STAND_IN_NEW);
+    write_bytes(dir / "package", new_program);
+    app.handle.manage(settings(*service, *ours, program));
+    (void)service->log();
+  }
+  void TearDown() override { vesmire::TRADITIONAL = 0; }
+
+  vesmire::updates::UpdaterSettings& updater_settings() {
+    return *app.handle.try_state<vesmire::updates::UpdaterSettings>();
+  }
+
+  // Serves the new stand-in as version 0.2.0 under `name`, signed with `comment`.
+  void publish(const std::string& name, const std::string& comment = "timestamp:1797000000\tversion:0.2.0",
+               const KeyPair* signer = nullptr, const std::string& query = "") {
+    serve(*service, name, new_program);
+    std::string signature = (signer ? signer : ours)->sign(dir / "package", comment);
+    serve_text(*service, "latest.json", manifest("0.2.0", service->origin("/download/" + name + query), signature));
+  }
+
+  void check(bool manual) { vesmire::check_for_updates({app.handle, manual}); }
+
+  std::vector<MessageDialog> dialogs() {
+    std::lock_guard lock(app.engine->mutex);
+    return app.engine->dialogs;
+  }
+  std::vector<std::string> restarts() {
+    std::lock_guard lock(app.engine->mutex);
+    return app.engine->restarts;
+  }
+  // How many times the service sent out the package `name`.
+  int downloads_of(const std::string& name) {
+    int n = 0;
+    for (const auto& entry : service->log())
+      if (entry["method"] == "GET" && entry["url"].get<std::string>().starts_with("/download/" + name)) ++n;
+    return n;
+  }
+  void expect_old_program_untouched() {
+    EXPECT_EQ(read_bytes(program), old_program);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "installed"), {}), 1) << "a temporary file was left";
+    EXPECT_TRUE(restarts().empty());
+    EXPECT_EQ(UPDATE_CHECK_RUNNING.load(), 0);
+  }
+
+  static fake::Service* service;
+  static fs::path* root;
+  static KeyPair *ours, *theirs;
+  FakeApp app;
+  fs::path dir, program;
+  Bytes old_program, new_program;
+};
+fake::Service* UpdateCheck::service;
+fs::path* UpdateCheck::root;
+KeyPair* UpdateCheck::ours;
+KeyPair* UpdateCheck::theirs;
+
+void expect_question(const MessageDialog& d, const std::string& text, const std::string& accept,
+                     const std::string& decline = "稍后", const std::string& title = "Vesmire更新") {
+  EXPECT_EQ(d.title, title);
+  EXPECT_EQ(d.text, text);
+  EXPECT_EQ(d.accept_label, accept);
+  EXPECT_EQ(d.decline_label, decline);
+}
+
+void expect_notice(const MessageDialog& d, const std::string& first_line, const std::string& error_part) {
+  EXPECT_EQ(d.title, "Vesmire更新");
+  EXPECT_FALSE(d.accept_label || d.decline_label);
+  ASSERT_TRUE(d.text.starts_with(first_line)) << d.text;
+  EXPECT_GT(d.text.size(), first_line.size()) << "the error description is missing";
+  EXPECT_NE(d.text.find(error_part, first_line.size()), std::string::npos) << d.text;
+}
+
+TEST_F(UpdateCheck, AGoodUpdateIsInstalledAndTheNewProgramStarts) {
+  publish("vesmire-0.2.0");
+  app.engine->answer = [](const MessageDialog&) { return true; };
+  check(false);
+
+  auto shown = dialogs();
+  ASSERT_EQ(shown.size(), 2u);
+  expect_question(shown[0], FOUND_SIMPLIFIED, "下载更新");
+  expect_question(shown[1], DOWNLOADED_SIMPLIFIED, "安装并重启");
+  EXPECT_EQ(restarts(), std::vector<std::string>{program.string()});
+  EXPECT_EQ(read_bytes(program), new_program);
+  EXPECT_EQ(fs::status(program).permissions(), fs::perms(0755));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "installed"), {}), 1);
+  EXPECT_EQ(run({program.string()}), "new stand-in\n");
+  EXPECT_EQ(UPDATE_CHECK_RUNNING.load(), 0);
+}
+
+TEST_F(UpdateCheck, AFailedDownloadIsReportedAndNothingIsInstalled) {
+  struct Case {
+    const char* name;
+    std::function<void(UpdateCheck&)> arrange;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"signature over other bytes",
+       [](UpdateCheck& t) {
+         write_bytes(t.dir / "package", t.old_program);
+         t.publish("other-bytes");
+       },
+       "签名不符"},
+      {"another key", [](UpdateCheck& t) { t.publish("other-key", "version:0.2.0", theirs); }, "不是本程序的更新密钥"},
+      {"trusted comment changed",
+       [](UpdateCheck& t) {
+         serve(*service, "replayed", t.new_program);
+         std::string sig = ours->sign(t.dir / "package", "version:0.1.9");
+         sig.replace(sig.find("version:0.1.9"), 13, "version:0.2.0");
+         serve_text(*service, "latest.json", manifest("0.2.0", service->origin("/download/replayed"), sig));
+       },
+       "可信注释被改动过"},
+      {"signed for an older version", [](UpdateCheck& t) { t.publish("old-version", "version:0.1.9"); }, "不符"},
+      {"truncated", [](UpdateCheck& t) { t.publish("truncated", "version:0.2.0", nullptr, "?cut=1"); }, "网络错误"},
+      {"oversized",
+       [](UpdateCheck& t) {
+         t.updater_settings().max_package_bytes = t.new_program.size() - 1;
+         t.publish("oversized");
+       },
+       "上限"},
+      {"server hangs",
+       [](UpdateCheck& t) {
+         t.updater_settings().download_timeout = std::chrono::milliseconds(1000);
+         t.publish("hangs", "version:0.2.0", nullptr, "?delay=20000");
+       },
+       "超时"},
+      {"package over http",
+       [](UpdateCheck& t) {
+         t.publish("plain");
+         std::string sig = ours->sign(t.dir / "package", "version:0.2.0");
+         std::string url = "http://" + std::string(vesmire::config::service_host) + ":" +
+                           std::to_string(service->port()) + "/download/plain";
+         serve_text(*service, "latest.json", manifest("0.2.0", url, sig));
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    app = FakeApp{};
+    SetUp();
+    c.arrange(*this);
+    app.engine->answer = [](const MessageDialog&) { return true; };
+    check(false);
+    auto shown = dialogs();
+    if (c.error) {
+      ASSERT_EQ(shown.size(), 2u);
+      expect_question(shown[0], FOUND_SIMPLIFIED, "下载更新");
+      expect_notice(shown[1], T8, c.error);
+    } else {
+      // A package address that is not https is a bad manifest: the check failed, and said nothing.
+      EXPECT_TRUE(shown.empty());
+    }
+    expect_old_program_untouched();
+  }
+}
+
+TEST_F(UpdateCheck, AFailedCheckSpeaksOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    std::string endpoint;  // on the service
+    const char* error;
+  };
+  const Case cases[] = {
+      {"server hangs", "/slow?delay=20000", "超时"},
+      {"not found", "/download/missing.json", "404"},
+      {"not JSON", "/notes?body=%3Chtml%3E", "JSON"},
+      {"oversized", "/big?size=2000000", "上限"},
+      {"redirect to http", "/moved?status=302&h=Location:http://127.0.0.1:1/latest.json", "网络错误"},
+  };
+  for (const auto& c : cases) {
+    for (bool manual : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (manual ? ", manual" : ", automatic"));
+      app = FakeApp{};
+      auto s = settings(*service, *ours, program);
+      s.endpoint = service->origin(c.endpoint);
+      s.check_timeout = std::chrono::milliseconds(1000);
+      app.handle.manage(s);
+      check(manual);
+      auto shown = dialogs();
+      if (!manual) {
+        EXPECT_TRUE(shown.empty());
+      } else {
+        ASSERT_EQ(shown.size(), 1u);
+        expect_notice(shown[0], T2, c.error);
+      }
+      expect_old_program_untouched();
+    }
+  }
+}
+
+TEST_F(UpdateCheck, UnusableSettingsFailTheCheck) {
+  for (auto spoil : std::vector<std::function<void(vesmire::updates::UpdaterSettings&)>>{
+           [](auto& s) { s.pubkey = "not a key"; },
+           [](auto& s) { s.endpoint = "http://" + std::string(vesmire::config::service_host) + "/latest.json"; },
+       }) {
+    app = FakeApp{};
+    auto s = settings(*service, *ours, program);
+    spoil(s);
+    app.handle.manage(s);
+    check(true);
+    auto shown = dialogs();
+    ASSERT_EQ(shown.size(), 1u);
+    expect_notice(shown[0], T2, "");
+    EXPECT_EQ(downloads_of("latest.json"), 0);
+  }
+}
+
+TEST_F(UpdateCheck, NoNewerVersionIsToldOnlyWhenAsked) {
+  for (std::string announced : {"0.1.13", "0.1.12", "0.1.13-rc.1"}) {
+    for (bool manual : {false, true}) {
+      SCOPED_TRACE(announced + (manual ? ", manual" : ", automatic"));
+      app = FakeApp{};
+      app.handle.manage(settings(*service, *ours, program));
+      publish("same");
+      serve_text(*service, "latest.json",
+                 manifest(announced, service->origin("/download/same"), ours->sign(dir / "package", "version:" + announced)));
+      check(manual);
+      auto shown = dialogs();
+      if (manual) {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Vesmire更新");
+        EXPECT_EQ(shown[0].text, "已经是最新版本。");
+        EXPECT_FALSE(shown[0].accept_label || shown[0].decline_label);
+      } else {
+        EXPECT_TRUE(shown.empty());
+      }
+      expect_old_program_untouched();
+    }
+  }
+}
+
+TEST_F(UpdateCheck, DecliningEitherQuestionKeepsTheProgramAndTheNextCheckAsksAgain) {
+  publish("declined");
+  app.engine->answer = [](const MessageDialog&) { return false; };
+  check(false);
+  ASSERT_EQ(dialogs().size(), 1u);
+  EXPECT_EQ(downloads_of("declined"), 0);
+  expect_old_program_untouched();
+
+  // Yes to the download, no to the installation: the package is dropped...
+  app.engine->answer = [](const MessageDialog& d) { return d.accept_label == "下载更新"; };
+  check(true);
+  auto shown = dialogs();
+  ASSERT_EQ(shown.size(), 3u);
+  expect_question(shown[2], DOWNLOADED_SIMPLIFIED, "安装并重启");
+  EXPECT_EQ(downloads_of("declined"), 1);
+  expect_old_program_untouched();
+
+  // ...and the next check downloads it again.
+  app.engine->answer = [](const MessageDialog&) { return true; };
+  check(true);
+  EXPECT_EQ(downloads_of("declined"), 1);
+  EXPECT_EQ(read_bytes(program), new_program);
+  EXPECT_EQ(restarts().size(), 1u);
+}
+
+TEST_F(UpdateCheck, AFailedInstallationLeavesTheProgramAsItWas) {
+  // A folder where the program should be: the rename over it fails.
+  fs::remove(program);
+  fs::create_directory(program);
+  fs::path inside = program / "kept";
+  write_bytes(inside, old_program);
+  publish("cannot-install");
+  app.engine->answer = [](const MessageDialog&) { return true; };
+  check(false);
+  auto shown = dialogs();
+  ASSERT_EQ(shown.size(), 3u);
+  expect_notice(shown[2], T11, "无法替换程序文件");
+  EXPECT_EQ(read_bytes(inside), old_program);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "installed"), {}), 1) << "a temporary file was left";
+  EXPECT_TRUE(restarts().empty());
+  EXPECT_EQ(UPDATE_CHECK_RUNNING.load(), 0);
+}
+
+TEST_F(UpdateCheck, EveryTextFollowsTheScriptAtTheMomentItIsShown) {
+  publish("traditional");
+  vesmire::TRADITIONAL = 1;
+  app.engine->answer = [](const MessageDialog& d) {
+    // Switched back while the first question is open: only later dialogs change.
+    if (d.accept_label == "下載更新") vesmire::TRADITIONAL = 0;
+    return true;
+  };
+  updater_settings().max_package_bytes = 1;
+  check(true);
+  auto shown = dialogs();
+  ASSERT_EQ(shown.size(), 2u);
+  expect_question(shown[0], "發現新版本 0.2.0（目前 0.1.13）。\n將在背景下載，下載完再由你確認安裝。", "下載更新", "稍後");
+  expect_notice(shown[1], T8, "上限");
+
+  vesmire::TRADITIONAL = 1;
+  app.engine->answer = [](const MessageDialog&) { return true; };
+  updater_settings().max_package_bytes = std::size_t(1) << 20;
+  updater_settings().program = (dir / "nowhere" / "vesmire").string();
+  check(true);
+  shown = dialogs();
+  ASSERT_EQ(shown.size(), 5u);
+  expect_question(shown[3], "新版已下載並通過驗簽。\n請確認排盤已儲存，再安裝並重新啟動。", "安裝並重新啟動", "稍後");
+  expect_notice(shown[4], "更新未安裝，仍可繼續使用目前版本。\n", "无法在程序所在的文件夹写入");
+
+  vesmire::TRADITIONAL = 1;
+  serve_text(*service, "latest.json", manifest("0.1.13", service->origin("/download/x"), "x"));
+  check(true);
+  EXPECT_EQ(dialogs().back().text, "已經是最新版本。");
+  serve_text(*service, "latest.json", "{");
+  check(true);
+  expect_notice(dialogs().back(), "暫時無法檢查更新，請稍後再試。\n", "JSON");
+}
+
+TEST_F(UpdateCheck, InstallingVerifiesThePackageAgain) {
+  auto made = vesmire::updates::Updater::make(updater_settings());
+  ASSERT_FALSE(vesmire::error_of(made));
+  const auto& updater = std::get<vesmire::updates::Updater>(made);
+  vesmire::updates::Update update{"0.2.0", "0.1.13", service->origin("/download/unused"),
+                                  base64(ours->sign(dir / "package", "version:0.2.0"))};
+  Bytes changed = new_program;
+  changed.back() ^= 1;
+  auto installed = updater.install(update, changed);
+  ASSERT_TRUE(vesmire::error_of(installed));
+  EXPECT_NE(vesmire::error_of(installed)->message.find("签名不符"), std::string::npos);
+  expect_old_program_untouched();
+  ASSERT_FALSE(vesmire::error_of(updater.install(update, new_program)));
+  EXPECT_EQ(read_bytes(program), new_program);
+}
+
+// Waits for the running check to end; the task runs on a thread of its own.
+bool wait_idle() {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (UPDATE_CHECK_RUNNING.load() != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(UpdateCheck, OnlyOneCheckRunsAtATime) {
+  publish("one-at-a-time");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asking = false, release = false;
+  app.engine->answer = [&](const MessageDialog&) {
+    std::unique_lock lock(mutex);
+    asking = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    return false;
+  };
+  vesmire::start_update_check(app.handle, false);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return asking; }));
+  }
+  // The menu item while the start-up check waits on its question.
+  vesmire::start_update_check(app.handle, true);
+  EXPECT_EQ(UPDATE_CHECK_RUNNING.load(), 1);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(dialogs().size(), 1u);
+
+  // Declined: the menu item checks and asks again.
+  vesmire::start_update_check(app.handle, true);
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(dialogs().size(), 2u);
+  expect_old_program_untouched();
+}
+
+}  // namespace

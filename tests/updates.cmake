@@ -1,0 +1,30 @@
+# Updates: signatures made by minisign at test time, and the whole check
+# against the fake service with a stand-in for the installed program.
+foreach(_which old new)
+  add_executable(update_stand_in_${_which} cpp/updates/stand_in.cpp)
+  target_compile_definitions(update_stand_in_${_which} PRIVATE STAND_IN_WORD="${_which} stand-in")
+endforeach()
+
+add_executable(updates_tests cpp/updates/signature_test.cpp cpp/updates/update_check_test.cpp)
+target_link_libraries(updates_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
+target_compile_definitions(updates_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js"
+  STAND_IN_OLD="$<TARGET_FILE:update_stand_in_old>"
+  STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>")
+add_dependencies(updates_tests update_stand_in_old update_stand_in_new)
+gtest_discover_tests(updates_tests TEST_PREFIX "updates." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+# Real dialogs, answered with clicks, and the real restart (needs a display).
+target_sources(vesmire_platform_probe PRIVATE cpp/probe/dialog_probe.cpp)
+add_executable(updates_window_tests cpp/updates/update_window_test.cpp)
+target_link_libraries(updates_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
+  GTest::gtest_main)
+target_compile_definitions(updates_window_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js"
+  STAND_IN_OLD="$<TARGET_FILE:update_stand_in_old>"
+  STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>"
+  VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
+add_dependencies(updates_window_tests update_stand_in_old update_stand_in_new)
+# The phase runs only as a child of the window test.
+gtest_discover_tests(updates_window_tests TEST_PREFIX "updates.window." TEST_FILTER "-UpdateWindowPhase.*"
+  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
