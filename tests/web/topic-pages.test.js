@@ -2,7 +2,7 @@
 // the committed pages under web/ are exactly what it makes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { topicPages, writePages } from '../../tools/topic-pages.mjs';
 import { cutDescription } from '../../tools/topics/template.mjs';
@@ -110,6 +110,14 @@ test('every link of every page leads to a file of the site; side lists mark the 
   }
 });
 
+test('the tool pages link only to topic pages that exist', () => {
+  for (const tool of ['bazi.html', 'ziwei.html', 'zhouyi.html', 'ganzhili.html']) {
+    const links = [...readFileSync(new URL(tool, WEB), 'utf8').matchAll(/href="((?:bazi|ziwei|zhouyi|ganzhili)\/[a-z]+\/[^"]+\.html)"/g)].map((m) => m[1]);
+    assert.ok(links.length >= 30, tool);
+    for (const href of links) assert.ok(byPath.has(href), `${tool}: ${href}`);
+  }
+});
+
 test('hexagram pages: neighbours, line sections, no links to the line pages', () => {
   const qian = html('zhouyi/gua/01-qian.html');
   assert.match(sideOf('zhouyi/gua/01-qian.html'), /<span>上一卦<\/span><a href="\.\.\/gua\/64-weiji\.html">未济卦 · 火水未济<\/a>/);
@@ -177,6 +185,8 @@ test('year pages: the three birth-year cases, month table and side lists', () =>
     const rows = [...section(p.path, `${p.path.slice(14, 18)}年二十四节气时间表`).matchAll(/<tr><th scope="row">/g)];
     assert.equal(rows.length, 24, p.path);
   }
+  assert.match(section('ganzhili/nian/2023.html', '2023年二十四节气时间表'),
+    /<tbody><tr><th scope="row"><a href="\.\.\/jieqi\/xiaohan\.html">小寒<\/a><\/th><td>1月5日 星期四<\/td>/);
   // Festivals stay in date order; 腊八 shows at most twice.
   const fest = section('ganzhili/nian/2023.html', '2023年的传统节日');
   const names = [...fest.matchAll(/<tr><th scope="row">([^<]*)<\/th>/g)].map((m) => m[1]);

@@ -89,7 +89,7 @@ function yearPage(Y, termsOf) {
     birth = `${Y}年1月1日起至${d(spring - 1)}出生者，两说都还是${PB}${B}年、属${B}。这一年立春与春节同在${d(spring)}，两说只在当日立春交节时刻前后有别。${d(spring)}以后出生者，两说都属${A}。`;
   }
 
-  const terms = termsOf(Y).map((t) => [{ html: t.name, th: true }, dateOf(t.n, { week: true }), t.time, lunarText(t.n)]);
+  const terms = termsOf(Y).map((t) => [{ html: a(`../jieqi/${TERM_SLUGS[t.k - 1]}.html`, t.name), th: true }, dateOf(t.n, { week: true }), t.time, lunarText(t.n)]);
   const fests = [];
   for (let n = dayNo(Y, 1, 1); n < dayNo(Y + 1, 1, 1); n++) {
     const info = dayInfo(n);
