@@ -1,6 +1,6 @@
 // The Four-Pillar families: day pillars, ten gods, twelve stages, shensha.
 import { GAN, ZHI, GAN_WX, ZHI_WX, GAN_YY, SHENG, KE, jiaziName } from '../../web/shared/ganzhi.js';
-import { shishen } from '../../web/bazi/bazi.js';
+import { shishen, pillarsOf } from '../../web/bazi/bazi.js';
 import {
   CANG_GAN, CHANGSHENG, GAN_HE, GAN_CHONG, ZHI_HE, ZHI_CHONG, SHENSHA_GAN, SHENSHA_ZHI, SHENSHA_RANK,
   TIAN_DE, YUE_DE, TIAN_SHE, JIN_SHEN, YINCHA, DAY_PILLAR_SHA, SAN_QI, changsheng, nayin, xunkong,
@@ -249,13 +249,13 @@ function lookup(N) {
     case '天赦':
       return [twoRows('季', ['春（寅卯辰月）', '夏（巳午未月）', '秋（申酉戌月）', '冬（亥子丑月）'], '日柱', ['寅', '巳', '申', '亥'].map((m) => TIAN_SHE[m]))];
     case '元辰': {
-      // Yang-year men and yin-year women: the branch after the clash; the others before it.
-      const yuan = (z, yangLife) => ZHI[mod(z + (yangLife ? 7 : 5), 12)];
+      // Asked of the chart itself: which day branch the engine marks for a year branch and a sex.
+      const yuan = (z, sex) => ZHI.find((_, c) => pillarsOf([z, z, c, z], sex)[2].shensha.includes('元辰'));
       return [table({
         rows: [
           [{ html: '年支', th: true }, ...ZHI],
-          [{ html: '男命', th: true }, ...ZHI.map((_, z) => yuan(z, z % 2 === 0))],
-          [{ html: '女命', th: true }, ...ZHI.map((_, z) => yuan(z, z % 2 === 1))],
+          [{ html: '男命', th: true }, ...ZHI.map((_, z) => yuan(z, 1))],
+          [{ html: '女命', th: true }, ...ZHI.map((_, z) => yuan(z, 0))],
         ],
         bright: true,
       })];
