@@ -4,6 +4,7 @@
 // Run: node tools/topic-pages.mjs [--check]   (--check: report, write nothing)
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { renderPage } from './topics/template.mjs';
 import { baziPages } from './topics/bazi.mjs';
 import { ziweiPages } from './topics/ziwei.mjs';
@@ -20,7 +21,7 @@ export function topicPages() {
 export function writePages(pages, webDir, { check = false } = {}) {
   const changed = [];
   for (const { path, html } of pages) {
-    const file = new URL(path, webDir);
+    const file = fileURLToPath(new URL(path, webDir));
     let old = null;
     try {
       old = readFileSync(file, 'utf8');
@@ -30,7 +31,7 @@ export function writePages(pages, webDir, { check = false } = {}) {
     if (old === html) continue;
     changed.push(path);
     if (!check) {
-      mkdirSync(dirname(file.pathname), { recursive: true });
+      mkdirSync(dirname(file), { recursive: true });
       writeFileSync(file, html);
     }
   }

@@ -2,7 +2,10 @@
 // the committed pages under web/ are exactly what it makes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { fileURLToPath } from 'node:url';
 import { topicPages, writePages } from '../../tools/topic-pages.mjs';
 import { cutDescription } from '../../tools/topics/template.mjs';
@@ -27,6 +30,26 @@ const meta = (page, name) => new RegExp(`<meta (?:name|property)="${name}" conte
 
 test('the committed pages are exactly what the generator makes', () => {
   assert.deepEqual(writePages(pages, WEB, { check: true }), []);
+});
+
+test('a second run writes nothing; a page changed by hand is written back', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'topic-pages-'));
+  try {
+    const root = pathToFileURL(`${dir}/`);
+    const few = pages.filter((p) => /jiazi|01-qian|1920|lichun/.test(p.path));
+    assert.equal(writePages(few, root).length, few.length);
+    const file = join(dir, few[0].path);
+    const before = statSync(file).mtimeMs;
+    assert.deepEqual(writePages(few, root), []);
+    assert.equal(statSync(file).mtimeMs, before);
+    writeFileSync(file, 'edited');
+    assert.deepEqual(writePages(few, root, { check: true }), [few[0].path]);
+    assert.equal(readFileSync(file, 'utf8'), 'edited');
+    assert.deepEqual(writePages(few, root), [few[0].path]);
+    assert.equal(readFileSync(file, 'utf8'), few[0].html);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
 
 test('every family has its number of pages, each at its own path', () => {
