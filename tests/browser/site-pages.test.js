@@ -215,8 +215,8 @@ test('the update dialog does nothing outside the Android app and checks inside i
     assert.equal(await page.locator('[data-up="help"]').isVisible(), available);
     assert.equal(await page.locator('[data-up="check"]').isDisabled(), false);
     if (available) assert.equal(await page.locator('[data-up="download"]').getAttribute('href'), RELEASE.url);
-    // A second call reopens the same dialog.
-    await page.locator('[data-up="close"]').click();
+    // A second call reopens the same dialog; a click on the backdrop closes it.
+    await page.mouse.click(5, 5);
     await page.waitForFunction(() => !document.querySelector('[data-up="status"]').closest('dialog').open);
     assert.equal(await call(), expected);
     assert.equal(await page.locator('dialog.sheet:has([data-up])').count(), 1);

@@ -36,8 +36,11 @@ function build(doc, bridge) {
   part('download').addEventListener('click', () => {
     part('status').textContent = '已交给浏览器下载，安装完成后再打开Vesmire。';
   });
+  // The dialog's own padding is the dialog too: only a click outside its box is the backdrop.
   dialog.addEventListener('click', (event) => {
-    if (event.target === dialog) dialog.close();
+    if (event.target !== dialog) return;
+    const r = dialog.getBoundingClientRect();
+    if (event.clientX < r.left || event.clientX > r.right || event.clientY < r.top || event.clientY > r.bottom) dialog.close();
   });
   return sheet;
 }
