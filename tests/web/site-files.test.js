@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { htmlPages, sitemapOrder, sitemapXml } from '../../tools/sitemap.mjs';
 
 const WEB = new URL('../../web/', import.meta.url);
@@ -44,7 +45,7 @@ test('the sitemap lists every page of the tree twice, plain then /hans/, with it
     listed.push(page);
   }
   // Exactly the HTML files that the file table takes from web/, each once.
-  const present = htmlPages(new URL('.', WEB).pathname);
+  const present = htmlPages(fileURLToPath(WEB));
   assert.deepEqual([...listed].sort(), [...present].sort(), 'run node tools/sitemap.mjs');
   assert.equal(new Set(listed).size, listed.length);
   const roots = listed.filter((p) => !p.includes('/'));
