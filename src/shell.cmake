@@ -29,8 +29,9 @@ add_library(vesmire_platform STATIC
   platform/gtk/window.cpp
   platform/gtk/scheme_bridge.cpp
   platform/gtk/dialog.cpp
+  platform/gtk/program_icon.cpp
 )
-target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::WEBKIT)
+target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::WEBKIT vesmire_icon_table)
 
 # Start-up, set-up and the main window; the program adds only its entry.
 add_library(vesmire_shell STATIC

@@ -5,6 +5,7 @@
 
 #include "base/fatal.hpp"
 #include "platform/gtk/native.hpp"
+#include "platform/gtk/program_icon.hpp"
 
 namespace vesmire::platform {
 
@@ -98,6 +99,7 @@ AppBuilder& AppBuilder::url_launcher(UrlLauncher launcher) {
 
 Result<App> AppBuilder::build(AppContext context) && {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  set_program_icon();
 
   auto native = std::make_shared<AppNative>();
   native->plugins = std::move(plugins_);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -94,6 +95,32 @@ std::optional<long> window_pid(Display* display, Window window) {
     pid = *reinterpret_cast<long*>(data);
   if (data) XFree(data);
   return pid;
+}
+
+// The icon pictures a window carries for the window manager (_NET_WM_ICON:
+// width, height, then that many ARGB pixels, one picture after another), by width.
+std::map<unsigned long, std::vector<unsigned long>> window_icons(Display* display, Window window) {
+  std::map<unsigned long, std::vector<unsigned long>> icons;
+  Atom icon_atom = XInternAtom(display, "_NET_WM_ICON", True);
+  if (icon_atom == None) return icons;
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, icon_atom, 0, 1 << 22, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const unsigned long* items = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i + 2 <= count;) {
+      unsigned long w = items[i], h = items[i + 1];
+      if (w == 0 || h == 0 || i + 2 + w * h > count) break;
+      icons[w] = std::vector<unsigned long>(items + i, items + i + 2 + w * h);
+      i += 2 + w * h;
+    }
+  }
+  if (data) XFree(data);
+  return icons;
 }
 
 // Windows of other tests come and go while we look; their errors are ignored.
@@ -190,6 +217,16 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
   EXPECT_EQ(attributes.width, 1200);
   EXPECT_GT(attributes.height, 820);
   EXPECT_LT(attributes.height, 900);
+  // The program's own icon: square pictures, the 32-pixel one with clear rounded
+  // corners around the accent ground.
+  auto icons = window_icons(display, *window);
+  EXPECT_TRUE(icons.count(32) && icons.count(128) && icons.count(256)) << icons.size() << " icon pictures";
+  for (const auto& [width, icon] : icons) EXPECT_EQ(icon[1], width);
+  if (icons.count(32)) {
+    const auto pixel = [&](int x, int y) { return icons[32][2 + y * 32 + x] & 0xFFFFFFFFul; };
+    EXPECT_LT(pixel(0, 0) >> 24, 0x20ul) << "corner";
+    EXPECT_EQ(pixel(3, 16), 0xFFCD3338ul) << "accent ground";
+  }
   screenshot(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / (name == "window" ? "vesmire-window.png" : "vesmire-" + name + ".png"));
 
   close_window(display, *window);
