@@ -247,17 +247,48 @@ const DAY_MS = 86400000;
 const JD_EPOCH = 2440587.5; // JD of 1970-01-01 00:00 UT
 const SUN_DEG_PER_DAY = 0.9856473;
 
-// The instant (ms, UT) at which the apparent longitude reaches `deg`, from a first guess in ms.
+// The rows of L0 and L1 that move the longitude fastest, as [A·C, B, C]; their
+// derivative with L1's constant gives the Sun's rate to about 10⁻⁴, enough
+// for the first Newton steps to land within a fraction of a second.
+const RATE_ROWS = Float64Array.from(
+  EARTH.L0.filter(([a, , c]) => a * c >= 1e7).flatMap(([a, b, c]) => [a * c, b, c]),
+);
+const RATE_BASE = EARTH.L1[0][0];
+const RAD_PER_MILLENNIUM_TO_DEG_PER_DAY = 1 / DEG / 365250 / 1e8;
+
+// The Sun's rate in degrees a day near the Julian Day `jd`.
+function sunRate(jd) {
+  const tau = (jd - 2451545) / 365250;
+  let r = RATE_BASE;
+  for (let i = 0; i < RATE_ROWS.length; i += 3) r -= RATE_ROWS[i] * Math.sin(RATE_ROWS[i + 1] + RATE_ROWS[i + 2] * tau);
+  return r * RAD_PER_MILLENNIUM_TO_DEG_PER_DAY;
+}
+
+// io[OUT_LON] − deg at the Julian Day (UT) `jd`, in degrees within −180 to 180.
+function lonGap(deg, jd) {
+  io[IN_YEAR] = 2000 + (jd - 2451545) / 365.25;
+  evalDeltaT();
+  io[IN_JDE] = jd + io[OUT_DELTA_T] / 86400;
+  evalSunLongitude();
+  return ((io[OUT_LON] - deg + 540) % 360) - 180;
+}
+
+// The instant (ms, UT) at which the apparent longitude reaches `deg`, from a
+// first guess in ms. Two Newton steps on the estimated rate, then secant steps
+// on the rate measured between the last two rounds: about four evaluations of
+// the series where the mean rate alone needs seven.
 function solveLongitude(deg, guessMs) {
   let jd = guessMs / DAY_MS + JD_EPOCH;
+  let prevJd = jd;
+  let prevDiff = 0;
   for (let round = 0; round < 40; round++) {
-    io[IN_YEAR] = 2000 + (jd - 2451545) / 365.25;
-    evalDeltaT();
-    io[IN_JDE] = jd + io[OUT_DELTA_T] / 86400;
-    evalSunLongitude();
-    const diff = ((io[OUT_LON] - deg + 540) % 360) - 180;
+    const diff = lonGap(deg, jd);
     if (Math.abs(diff) < 1e-9) break;
-    jd -= diff / SUN_DEG_PER_DAY;
+    let rate = round < 2 ? sunRate(jd) : (diff - prevDiff) / (jd - prevJd);
+    if (!(rate > 0.9 && rate < 1.1)) rate = SUN_DEG_PER_DAY;
+    prevJd = jd;
+    prevDiff = diff;
+    jd -= diff / rate;
   }
   return (jd - JD_EPOCH) * DAY_MS;
 }
