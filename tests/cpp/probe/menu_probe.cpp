@@ -2,6 +2,8 @@
 
 #include "platform/gtk/native.hpp"
 
+#include <map>
+
 // Last: Xlib's macros clash with names in the headers above.
 #include <gdk/gdkx.h>
 
@@ -101,6 +103,44 @@ void pop_up_submenu(const Window& window, int index) {
   std::vector<GtkWidget*> tops = children_of(bar);
   if (index < 0 || index >= int(tops.size())) return;
   gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), tops[index]);
+}
+
+bool submenu_ready(const Window& window, int index) {
+  GtkWidget* bar = menu_bar_of(window);
+  if (!bar) return false;
+  std::vector<GtkWidget*> tops = children_of(bar);
+  if (index < 0 || index >= int(tops.size())) return false;
+  GtkWidget* list = gtk_menu_item_get_submenu(GTK_MENU_ITEM(tops[index]));
+  if (!list || !gtk_widget_get_mapped(list)) return false;
+  GtkWidget* popup = gtk_widget_get_toplevel(list);
+  GdkWindow* shown = popup ? gtk_widget_get_window(popup) : nullptr;
+  return shown && gdk_window_is_viewable(shown) && gtk_widget_get_allocated_height(list) > 1;
+}
+
+namespace {
+
+// Counts by webview; an emission hook sees every decision before any handler
+// can stop the signal.
+std::map<WebKitWebView*, int>& navigation_counts() {
+  static std::map<WebKitWebView*, int> counts;
+  return counts;
+}
+
+gboolean count_navigation(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count < 3) return TRUE;
+  auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&values[2]));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    ++navigation_counts()[WEBKIT_WEB_VIEW(g_value_get_object(&values[0]))];
+  return TRUE;
+}
+
+}  // namespace
+
+int navigation_requests(const Window& window) {
+  static const gulong hook = g_signal_add_emission_hook(
+      g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, count_navigation, nullptr, nullptr);
+  (void)hook;
+  return navigation_counts()[native_of(window).view];
 }
 
 bool save_window_picture(const Window& window, const std::string& png_path) {
