@@ -1,0 +1,160 @@
+// Prints how long the real program takes from its start to the first page's
+// first paint and load, and the resident memory of the program and its web
+// processes once the page has loaded, beside a bare WebKitGTK window of our
+// own loading a trivial page, started alternately in the same run; then the
+// ratios. A preloaded library notes the instants in both (probe.c), so the
+// program runs unchanged.
+// Run under a display: xvfb-run -a -s '-screen 0 1600x1000x24' build/bench/first_page_bench [rounds]
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto GIVE_UP = 60s;
+// Memory is read this long after the load, once the page's own scripts have run.
+constexpr auto AFTER_LOAD = 1s;
+
+double monotonic_now() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+std::map<std::string, double> stamps_in(const fs::path& file) {
+  std::map<std::string, double> out;
+  std::ifstream in(file);
+  std::string name;
+  double at = 0;
+  while (in >> name >> at) out.emplace(name, at);
+  return out;
+}
+
+// Resident kilobytes of a process and every process below it.
+long resident_kb(pid_t top) {
+  std::map<pid_t, pid_t> parent;
+  std::map<pid_t, long> rss;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    pid_t pid = std::stoi(name);
+    while (std::getline(status, line)) {
+      if (line.rfind("PPid:", 0) == 0) parent[pid] = std::stoi(line.substr(5));
+      if (line.rfind("VmRSS:", 0) == 0) rss[pid] = std::stol(line.substr(6));
+    }
+  }
+  long total = 0;
+  for (const auto& [pid, kb] : rss) {
+    bool below = pid == top;
+    for (pid_t up = parent.count(pid) ? parent[pid] : 0; up > 1 && !below; up = parent.count(up) ? parent[up] : 0)
+      below = up == top;
+    if (below) total += kb;
+  }
+  return total;
+}
+
+struct Run {
+  double asked = 0, paint = 0, load = 0;  // seconds from the start
+  double mb = 0;                          // resident, program and web processes
+};
+
+std::optional<Run> run_once(const std::string& program, const fs::path& home) {
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+  fs::create_directories(home / "cache", ignored);  // else WebKit's shader cache is off
+  fs::create_directories(home / "data", ignored);
+  fs::path stamps = home / "stamps";
+
+  double start = monotonic_now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    setenv("FIRST_PAGE_STAMPS", stamps.c_str(), 1);
+    setenv("LD_PRELOAD", FIRST_PAGE_PROBE, 1);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::optional<Run> result;
+  std::map<std::string, double> seen;
+  for (auto give_up = std::chrono::steady_clock::now() + GIVE_UP; std::chrono::steady_clock::now() < give_up;) {
+    seen = stamps_in(stamps);
+    if (seen.count("load") && seen.count("paint")) break;
+    std::this_thread::sleep_for(2ms);
+  }
+  if (seen.count("load") && seen.count("paint") && seen.count("asked")) {
+    std::this_thread::sleep_for(AFTER_LOAD);
+    result = Run{seen["asked"] - start, seen["paint"] - start, seen["load"] - start, resident_kb(pid) / 1024.0};
+  }
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+  std::this_thread::sleep_for(300ms);  // the web processes end with the program
+  fs::remove_all(home, ignored);
+  return result;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "needs a display: xvfb-run -a -s '-screen 0 1600x1000x24' %s\n", argv[0]);
+    return 2;
+  }
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  fs::path home = fs::temp_directory_path() / ("first-page-bench-" + std::to_string(getpid()));
+  const std::vector<std::pair<std::string, std::string>> subjects = {{"program", VESMIRE_PROGRAM},
+                                                                     {"bare window", BARE_WINDOW}};
+  std::map<std::string, std::vector<Run>> runs;
+  // One start of each first, not counted: it fills the system's file cache.
+  for (const auto& [name, path] : subjects) run_once(path, home);
+  for (int round = 0; round < rounds; ++round) {
+    for (const auto& [name, path] : subjects) {
+      if (auto run = run_once(path, home)) runs[name].push_back(*run);
+      else std::fprintf(stderr, "%s: no first page within %lld s\n", name.c_str(), static_cast<long long>(GIVE_UP.count()));
+    }
+  }
+  auto figure = [&](const std::string& name, double Run::*field) {
+    std::vector<double> values;
+    for (const Run& run : runs[name]) values.push_back(run.*field);
+    return median(values);
+  };
+  std::printf("first page, median of %d starts each (ms from start; MB resident, program and web processes, %.0f s after load)\n",
+              rounds, std::chrono::duration<double>(AFTER_LOAD).count());
+  std::printf("%-12s %10s %10s %10s %10s\n", "", "asked", "paint", "load", "MB");
+  for (const auto& [name, path] : subjects)
+    std::printf("%-12s %10.0f %10.0f %10.0f %10.1f\n", name.c_str(), figure(name, &Run::asked) * 1000,
+                figure(name, &Run::paint) * 1000, figure(name, &Run::load) * 1000, figure(name, &Run::mb));
+  auto ratio = [&](double Run::*field) { return figure("program", field) / figure("bare window", field); };
+  std::printf("%-12s %9.2f× %9.2f× %9.2f× %9.2f×\n", "ratio", ratio(&Run::asked), ratio(&Run::paint), ratio(&Run::load),
+              ratio(&Run::mb));
+  return 0;
+}
