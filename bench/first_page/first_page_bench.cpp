@@ -5,6 +5,8 @@
 // ratios. A preloaded library notes the instants in both (probe.c), so the
 // program runs unchanged.
 // Run under a display: xvfb-run -a -s '-screen 0 1600x1000x24' build/bench/first_page_bench [rounds]
+// With --requests instead of a number it starts the program once and lists the
+// first page's requests with their start and end, in ms from the start.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -42,9 +44,33 @@ double monotonic_now() {
 std::map<std::string, double> stamps_in(const fs::path& file) {
   std::map<std::string, double> out;
   std::ifstream in(file);
-  std::string name;
-  double at = 0;
-  while (in >> name >> at) out.emplace(name, at);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    double at = 0;
+    if (fields >> name >> at && name != "request") out.emplace(name, at);
+  }
+  return out;
+}
+
+struct Request {
+  double started = 0, finished = 0;
+  std::string address;
+};
+
+std::vector<Request> requests_in(const fs::path& file) {
+  std::vector<Request> out;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    Request request;
+    if (fields >> name >> request.started >> request.finished >> request.address && name == "request")
+      out.push_back(request);
+  }
+  std::sort(out.begin(), out.end(), [](const Request& a, const Request& b) { return a.started < b.started; });
   return out;
 }
 
@@ -74,11 +100,12 @@ long resident_kb(pid_t top) {
 }
 
 struct Run {
+  double display = 0, loop = 0;           // the display opened, the event loop entered
   double asked = 0, paint = 0, load = 0;  // seconds from the start
   double mb = 0;                          // resident, program and web processes
 };
 
-std::optional<Run> run_once(const std::string& program, const fs::path& home) {
+std::optional<Run> run_once(const std::string& program, const fs::path& home, bool list_requests = false) {
   std::error_code ignored;
   fs::remove_all(home, ignored);
   fs::create_directories(home / "cache", ignored);  // else WebKit's shader cache is off
@@ -93,6 +120,7 @@ std::optional<Run> run_once(const std::string& program, const fs::path& home) {
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     setenv("FIRST_PAGE_STAMPS", stamps.c_str(), 1);
     setenv("LD_PRELOAD", FIRST_PAGE_PROBE, 1);
+    if (list_requests) setenv("FIRST_PAGE_REQUESTS", "1", 1);
     std::freopen("/dev/null", "w", stdout);
     std::freopen("/dev/null", "w", stderr);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -105,9 +133,16 @@ std::optional<Run> run_once(const std::string& program, const fs::path& home) {
     if (seen.count("load") && seen.count("paint")) break;
     std::this_thread::sleep_for(2ms);
   }
-  if (seen.count("load") && seen.count("paint") && seen.count("asked")) {
+  if (seen.count("load") && seen.count("paint") && seen.count("asked") && seen.count("display") && seen.count("loop")) {
     std::this_thread::sleep_for(AFTER_LOAD);
-    result = Run{seen["asked"] - start, seen["paint"] - start, seen["load"] - start, resident_kb(pid) / 1024.0};
+    result = Run{seen["display"] - start, seen["loop"] - start, seen["asked"] - start, seen["paint"] - start,
+                 seen["load"] - start, resident_kb(pid) / 1024.0};
+  }
+  if (list_requests && result) {
+    std::printf("display %.0f, loop %.0f, asked %.0f, paint %.0f, load %.0f ms\n", result->display * 1000,
+                result->loop * 1000, result->asked * 1000, result->paint * 1000, result->load * 1000);
+    for (const Request& r : requests_in(stamps))
+      std::printf("%7.0f %7.0f  %s\n", (r.started - start) * 1000, (r.finished - start) * 1000, r.address.c_str());
   }
   kill(pid, SIGTERM);
   int status;
@@ -129,8 +164,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "needs a display: xvfb-run -a -s '-screen 0 1600x1000x24' %s\n", argv[0]);
     return 2;
   }
-  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   fs::path home = fs::temp_directory_path() / ("first-page-bench-" + std::to_string(getpid()));
+  if (argc > 1 && std::string(argv[1]) == "--requests") {
+    run_once(VESMIRE_PROGRAM, home);
+    return run_once(VESMIRE_PROGRAM, home, true) ? 0 : 1;
+  }
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const std::vector<std::pair<std::string, std::string>> subjects = {{"program", VESMIRE_PROGRAM},
                                                                      {"bare window", BARE_WINDOW}};
   std::map<std::string, std::vector<Run>> runs;
@@ -149,12 +188,13 @@ int main(int argc, char** argv) {
   };
   std::printf("first page, median of %d starts each (ms from start; MB resident, program and web processes, %.0f s after load)\n",
               rounds, std::chrono::duration<double>(AFTER_LOAD).count());
-  std::printf("%-12s %10s %10s %10s %10s\n", "", "asked", "paint", "load", "MB");
+  std::printf("%-12s %9s %9s %9s %9s %9s %9s\n", "", "display", "loop", "asked", "paint", "load", "MB");
   for (const auto& [name, path] : subjects)
-    std::printf("%-12s %10.0f %10.0f %10.0f %10.1f\n", name.c_str(), figure(name, &Run::asked) * 1000,
-                figure(name, &Run::paint) * 1000, figure(name, &Run::load) * 1000, figure(name, &Run::mb));
+    std::printf("%-12s %9.0f %9.0f %9.0f %9.0f %9.0f %9.1f\n", name.c_str(), figure(name, &Run::display) * 1000,
+                figure(name, &Run::loop) * 1000, figure(name, &Run::asked) * 1000, figure(name, &Run::paint) * 1000,
+                figure(name, &Run::load) * 1000, figure(name, &Run::mb));
   auto ratio = [&](double Run::*field) { return figure("program", field) / figure("bare window", field); };
-  std::printf("%-12s %9.2f× %9.2f× %9.2f× %9.2f×\n", "ratio", ratio(&Run::asked), ratio(&Run::paint), ratio(&Run::load),
-              ratio(&Run::mb));
+  std::printf("%-12s %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx\n", "ratio", ratio(&Run::display), ratio(&Run::loop),
+              ratio(&Run::asked), ratio(&Run::paint), ratio(&Run::load), ratio(&Run::mb));
   return 0;
 }

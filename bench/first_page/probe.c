@@ -23,6 +23,31 @@ static void stamp(const char* what) {
 
 static gboolean committed = FALSE, painted = FALSE, finished = FALSE;
 
+// With FIRST_PAGE_REQUESTS set, each request of the first page is noted as
+// "request <started> <finished> <address>".
+static void on_resource_finished(WebKitWebResource* resource, gpointer started) {
+  const char* path = getenv("FIRST_PAGE_STAMPS");
+  FILE* out = path ? fopen(path, "a") : NULL;
+  if (!out) return;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  fprintf(out, "request %.6f %.6f %s\n", *(double*)started, now.tv_sec + now.tv_nsec / 1e9,
+          webkit_web_resource_get_uri(resource));
+  fclose(out);
+  g_free(started);
+}
+
+static void on_resource_started(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
+                                 gpointer data) {
+  (void)view, (void)request, (void)data;
+  if (finished) return;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  double* started = g_new(double, 1);
+  *started = now.tv_sec + now.tv_nsec / 1e9;
+  g_signal_connect(resource, "finished", G_CALLBACK(on_resource_finished), started);
+}
+
 static gboolean on_draw(GtkWidget* view, cairo_t* cr, gpointer data) {
   (void)view, (void)cr, (void)data;
   if (committed && !painted) {
@@ -41,6 +66,26 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
   }
 }
 
+// Where set-up spends its time: the display opened, and the event loop entered.
+gboolean gtk_init_check(int* argc, char*** argv) {
+  gboolean (*real)(int*, char***) = (gboolean(*)(int*, char***))dlsym(RTLD_NEXT, "gtk_init_check");
+  gboolean ok = real(argc, argv);
+  stamp("display");
+  return ok;
+}
+
+void gtk_init(int* argc, char*** argv) {
+  void (*real)(int*, char***) = (void (*)(int*, char***))dlsym(RTLD_NEXT, "gtk_init");
+  real(argc, argv);
+  stamp("display");
+}
+
+void gtk_main(void) {
+  void (*real)(void) = (void (*)(void))dlsym(RTLD_NEXT, "gtk_main");
+  stamp("loop");
+  real();
+}
+
 void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
   static void (*real)(WebKitWebView*, const gchar*) = NULL;
   static gboolean watching = FALSE;
@@ -50,6 +95,7 @@ void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
     stamp("asked");
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
     g_signal_connect_after(view, "draw", G_CALLBACK(on_draw), NULL);
+    if (getenv("FIRST_PAGE_REQUESTS")) g_signal_connect(view, "resource-load-started", G_CALLBACK(on_resource_started), NULL);
   }
   real(view, uri);
 }
