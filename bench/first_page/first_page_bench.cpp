@@ -74,10 +74,12 @@ std::vector<Request> requests_in(const fs::path& file) {
   return out;
 }
 
-// Resident kilobytes of a process and every process below it.
-long resident_kb(pid_t top) {
+// Resident kilobytes of a process and every process below it; with `each`,
+// also by process name.
+long resident_kb(pid_t top, std::map<std::string, long>* each = nullptr) {
   std::map<pid_t, pid_t> parent;
   std::map<pid_t, long> rss;
+  std::map<pid_t, std::string> names;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -85,6 +87,7 @@ long resident_kb(pid_t top) {
     std::string line;
     pid_t pid = std::stoi(name);
     while (std::getline(status, line)) {
+      if (line.rfind("Name:", 0) == 0) names[pid] = line.substr(line.find_first_not_of(" \t", 5));
       if (line.rfind("PPid:", 0) == 0) parent[pid] = std::stoi(line.substr(5));
       if (line.rfind("VmRSS:", 0) == 0) rss[pid] = std::stol(line.substr(6));
     }
@@ -94,7 +97,9 @@ long resident_kb(pid_t top) {
     bool below = pid == top;
     for (pid_t up = parent.count(pid) ? parent[pid] : 0; up > 1 && !below; up = parent.count(up) ? parent[up] : 0)
       below = up == top;
-    if (below) total += kb;
+    if (!below) continue;
+    total += kb;
+    if (each) (*each)[names[pid]] += kb;
   }
   return total;
 }
@@ -112,6 +117,7 @@ std::optional<Run> run_once(const std::string& program, const fs::path& home, bo
   fs::create_directories(home / "data", ignored);
   fs::path stamps = home / "stamps";
 
+  std::fflush(stdout);
   double start = monotonic_now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -139,6 +145,9 @@ std::optional<Run> run_once(const std::string& program, const fs::path& home, bo
                  seen["load"] - start, resident_kb(pid) / 1024.0};
   }
   if (list_requests && result) {
+    std::map<std::string, long> each;
+    resident_kb(pid, &each);
+    for (const auto& [name, kb] : each) std::printf("resident %-20s %7.1f MB\n", name.c_str(), kb / 1024.0);
     std::printf("display %.0f, loop %.0f, asked %.0f, paint %.0f, load %.0f ms\n", result->display * 1000,
                 result->loop * 1000, result->asked * 1000, result->paint * 1000, result->load * 1000);
     for (const Request& r : requests_in(stamps))
@@ -167,7 +176,10 @@ int main(int argc, char** argv) {
   fs::path home = fs::temp_directory_path() / ("first-page-bench-" + std::to_string(getpid()));
   if (argc > 1 && std::string(argv[1]) == "--requests") {
     run_once(VESMIRE_PROGRAM, home);
-    return run_once(VESMIRE_PROGRAM, home, true) ? 0 : 1;
+    std::printf("program\n");
+    bool shown = run_once(VESMIRE_PROGRAM, home, true).has_value();
+    std::printf("bare window\n");
+    return run_once(BARE_WINDOW, home, true) && shown ? 0 : 1;
   }
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   const std::vector<std::pair<std::string, std::string>> subjects = {{"program", VESMIRE_PROGRAM},
