@@ -144,6 +144,7 @@ const OUT_LON = 3;
 const L_RAD = 4; // heliocentric L, B (radians) and R (au) of the Earth
 const B_RAD = 5;
 const R_AU = 6;
+const OUT_RATE = 7; // the Sun's rate in degrees a day at io[IN_JDE]
 
 // Coefficients as numerator and divisor (1 for a plain coefficient) in typed arrays.
 function prepare(p) {
@@ -256,21 +257,12 @@ const RATE_ROWS = Float64Array.from(
 const RATE_BASE = EARTH.L1[0][0];
 const RAD_PER_MILLENNIUM_TO_DEG_PER_DAY = 1 / DEG / 365250 / 1e8;
 
-// The Sun's rate in degrees a day near the Julian Day `jd`.
-function sunRate(jd) {
-  const tau = (jd - 2451545) / 365250;
+// io[OUT_RATE] = the Sun's rate in degrees a day at io[IN_JDE]
+function evalSunRate() {
+  const tau = (io[IN_JDE] - 2451545) / 365250;
   let r = RATE_BASE;
   for (let i = 0; i < RATE_ROWS.length; i += 3) r -= RATE_ROWS[i] * Math.sin(RATE_ROWS[i + 1] + RATE_ROWS[i + 2] * tau);
-  return r * RAD_PER_MILLENNIUM_TO_DEG_PER_DAY;
-}
-
-// io[OUT_LON] − deg at the Julian Day (UT) `jd`, in degrees within −180 to 180.
-function lonGap(deg, jd) {
-  io[IN_YEAR] = 2000 + (jd - 2451545) / 365.25;
-  evalDeltaT();
-  io[IN_JDE] = jd + io[OUT_DELTA_T] / 86400;
-  evalSunLongitude();
-  return ((io[OUT_LON] - deg + 540) % 360) - 180;
+  io[OUT_RATE] = r * RAD_PER_MILLENNIUM_TO_DEG_PER_DAY;
 }
 
 // The instant (ms, UT) at which the apparent longitude reaches `deg`, from a
@@ -282,9 +274,20 @@ function solveLongitude(deg, guessMs) {
   let prevJd = jd;
   let prevDiff = 0;
   for (let round = 0; round < 40; round++) {
-    const diff = lonGap(deg, jd);
+    io[IN_YEAR] = 2000 + (jd - 2451545) / 365.25;
+    evalDeltaT();
+    io[IN_JDE] = jd + io[OUT_DELTA_T] / 86400;
+    evalSunLongitude();
+    const diff = ((io[OUT_LON] - deg + 540) % 360) - 180;
     if (Math.abs(diff) < 1e-9) break;
-    let rate = round < 2 ? sunRate(jd) : (diff - prevDiff) / (jd - prevJd);
+    let rate = SUN_DEG_PER_DAY;
+    if (round < 2) {
+      evalSunRate();
+      rate = io[OUT_RATE];
+    } else {
+      rate = (diff - prevDiff) / (jd - prevJd);
+    }
+    // A measured rate far from the Sun's own (a step too small to measure) falls back on the mean.
     if (!(rate > 0.9 && rate < 1.1)) rate = SUN_DEG_PER_DAY;
     prevJd = jd;
     prevDiff = diff;
