@@ -124,10 +124,14 @@ class MenuWindow : public testing::Test {
     page(std::string("await fetch('/__shell/language', { method: 'POST', body: '") + language + "' })");
   }
 
+  // With a submenu open the page's picture comes back a little later than the window's.
+  static void page_has_drawn() { EXPECT_TRUE(pump_until([] { return page_in_picture(main_window()); }, LOAD_TIMEOUT)); }
+
   static void picture_each_submenu(const std::string& script) {
     for (int index = 0; index < 4; ++index) {
       pop_up_submenu(main_window(), index);
       EXPECT_TRUE(pump_until([&] { return submenu_ready(main_window(), index); }, LOAD_TIMEOUT)) << index;
+      page_has_drawn();
       auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / ("menu-" + script + "-" + std::to_string(index) + ".png");
       EXPECT_TRUE(save_window_picture(main_window(), png.string())) << png;
     }
@@ -209,6 +213,7 @@ TEST_F(MenuWindow, PredefinedItemsShowTheDesktopShortcuts) {
   EXPECT_EQ(shortcuts, expected);
   pop_up_submenu(main_window(), 1);
   EXPECT_TRUE(pump_until([] { return submenu_ready(main_window(), 1); }, LOAD_TIMEOUT));
+  page_has_drawn();
   auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "menu-edit-shortcuts.png";
   EXPECT_TRUE(save_window_picture(main_window(), png.string())) << png;
   pop_up_submenu(main_window(), -1);

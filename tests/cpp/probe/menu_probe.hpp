@@ -30,6 +30,10 @@ void pop_up_submenu(const Window& window, int index);
 // picture shows it whole.
 bool submenu_ready(const Window& window, int index);
 
+// True when a picture of the window would show the page: the webview's part
+// of it holds more than one colour.
+bool page_in_picture(const Window& window);
+
 // How many navigations the window's page has asked for (links, scripts, new
 // windows), each counted as the webview hands it over to be decided; the
 // decision is made by the time a later pump sees the count.
