@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
                 figure(name, &Run::loop) * 1000, figure(name, &Run::asked) * 1000, figure(name, &Run::paint) * 1000,
                 figure(name, &Run::load) * 1000, figure(name, &Run::mb));
   auto ratio = [&](double Run::*field) { return figure("program", field) / figure("bare window", field); };
-  std::printf("%-12s %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx\n", "ratio", ratio(&Run::display), ratio(&Run::loop),
-              ratio(&Run::asked), ratio(&Run::paint), ratio(&Run::load), ratio(&Run::mb));
+  // No ratio for the loop: the bare window asks for its page before entering it.
+  std::printf("%-12s %8.2fx %9s %8.2fx %8.2fx %8.2fx %8.2fx\n", "ratio", ratio(&Run::display), "-", ratio(&Run::asked),
+              ratio(&Run::paint), ratio(&Run::load), ratio(&Run::mb));
   return 0;
 }
