@@ -3,7 +3,7 @@
 // Run: node bench/bazi.bench.js
 import { performance } from 'node:perf_hooks';
 import { clockDate } from '../web/shared/calendar.js';
-import { paipan, yearMonthAt } from '../web/bazi/bazi.js';
+import { paipan, pillarsOf, relationsOf, yearMonthAt } from '../web/bazi/bazi.js';
 
 // Deterministic births so that runs compare.
 function births(n, seed, yearFrom, yearSpan) {
@@ -36,6 +36,13 @@ const chart = timeEach(warm, (b) => paipan(b.when, b.sex, b.tz).pillars.length, 
 const ym = timeEach(warm, (b) => yearMonthAt(b.when, b.tz).m, 50);
 console.log(`paipan, warm term caches:      ${fmt(chart.perCall)} per chart`);
 console.log(`yearMonthAt, warm term caches: ${fmt(ym.perCall)} per call`);
+
+// The chart's decorations alone: records with their shensha, then the relations and tally.
+const charts = warm.map((b) => ({ sex: b.sex, pillars: paipan(b.when, b.sex, b.tz).pillars }));
+const rec = timeEach(charts, (c) => pillarsOf(c.pillars.map((p) => p.jiazi), c.sex).length, 10);
+const rel = timeEach(charts, (c) => relationsOf(c.pillars).ganRel.length, 10);
+console.log(`pillarsOf (records, shensha):  ${fmt(rec.perCall)} per chart`);
+console.log(`relationsOf:                   ${fmt(rel.perCall)} per chart`);
 
 // The whole range: most years miss the caches and pay for their term tables.
 const wide = births(10000, 11, 1, 3000);

@@ -89,6 +89,8 @@ test('Space on the portal opens the search; an empty box lists the ten tools; ty
   assert.equal(list[0].selected, 'true');
   assert.equal(await page.textContent('#globalSearchStatus'), '');
   await page.keyboard.type('需');
+  // The index may still be on its way; the rows come with it.
+  await page.waitForSelector('#globalSearchResults .global-search__result');
   list = await rows(page);
   assert.equal(list[0].id, 'globalSearch-hex-5');
   assert.equal(list[0].go, '查看经文');
@@ -132,6 +134,7 @@ test('on a tool page the hint sits in the crown, its own row reads 当前, and E
   const own = list.find((r) => r.name === '奇门遁甲');
   assert.deepEqual([own.go, own.current], ['当前', 'page']);
   await page.keyboard.type('ly nj');
+  await page.waitForFunction(() => document.querySelectorAll('#globalSearchResults .global-search__result').length === 1);
   assert.deepEqual((await rows(page)).map((r) => r.name), ['六爻纳甲']);
   await page.screenshot({ path: `${SHOTS}global-search-qimen.png` });
   await page.keyboard.press('Escape');

@@ -83,8 +83,9 @@ test('month 13 places like the first month', () => {
 
 test('紫微 from day and bureau', () => {
   // Day 1 in 火六局: supplement 5 (odd), so five back from 寅 gives 酉.
-  const bureau6 = births(4000).map((b) => paipan(b)).find((c) => c.bureau.number === 6 && c.lunar.day === 1);
-  assert.ok(bureau6);
+  // 1990-01-27 is the first day of the first lunar month; at 02:00 its chart is 火六局.
+  const bureau6 = paipan({ year: 1990, month: 1, day: 27, hour: 2, gender: '男' });
+  assert.deepEqual([bureau6.bureau.number, bureau6.lunar.day], [6, 1]);
   assert.equal(where(bureau6, '紫微'), 9);
   // A day divisible by the bureau needs no supplement: 寅 + q − 1.
   for (const c of births(300).map((b) => paipan(b))) {

@@ -31,6 +31,7 @@ import {
   SHENSHA_GAN,
   SHENSHA_ZHI,
   SHENSHA_ORDER,
+  SHENSHA_RANK,
   TIAN_DE,
   TIAN_DE_HE,
   YUE_DE,
@@ -87,6 +88,12 @@ function dayLabel(sex) {
   return '日主';
 }
 
+// Per-chart lookups made once as tables: ten god by day master and stem, the
+// twelve stages by stem and branch, hidden stems by branch.
+const SHISHEN_OF = GAN.flatMap((_, dm) => GAN.map((_, g) => shishen(dm, g)));
+const STAGE_OF = GAN.flatMap((g) => ZHI.map((_, z) => changsheng(g, z)));
+const CANG_IDX = ZHI.map((z) => CANG_GAN[z].map((g) => GAN.indexOf(g)));
+
 function pillarRecord(label, jiazi, dm, isDay, sex) {
   const ganIdx = jiazi % 10;
   const zhiIdx = jiazi % 12;
@@ -103,13 +110,10 @@ function pillarRecord(label, jiazi, dm, isDay, sex) {
     zhiWx: ZHI_WX[zhiIdx],
     ganYang: GAN_YY[ganIdx] === 1,
     zhiYang: ZHI_YY[zhiIdx] === 1,
-    zhu: isDay ? dayLabel(sex) : shishen(dm, ganIdx),
-    cang: CANG_GAN[zhi].map((g) => {
-      const gi = GAN.indexOf(g);
-      return { gan: g, wx: GAN_WX[gi], shishen: shishen(dm, gi) };
-    }),
-    xingyun: changsheng(GAN[dm], zhiIdx),
-    zizuo: changsheng(gan, zhiIdx),
+    zhu: isDay ? dayLabel(sex) : SHISHEN_OF[dm * 10 + ganIdx],
+    cang: CANG_IDX[zhiIdx].map((gi) => ({ gan: GAN[gi], wx: GAN_WX[gi], shishen: SHISHEN_OF[dm * 10 + gi] })),
+    xingyun: STAGE_OF[dm * 12 + zhiIdx],
+    zizuo: STAGE_OF[ganIdx * 12 + zhiIdx],
     kong: xunkong(ganIdx, zhiIdx),
     nayin: nayin(jiazi),
     shensha: [],
@@ -118,69 +122,114 @@ function pillarRecord(label, jiazi, dm, isDay, sex) {
 
 const sexGiven = (sex) => sex === 0 || sex === 1;
 const pillarText = (p) => p.gan + p.zhi;
-const zhiAt = (i) => ZHI[((i % 12) + 12) % 12];
+const zhiMod = (i) => ((i % 12) + 12) % 12;
 
-function mark(p, name) {
-  if (!p.shensha.includes(name)) p.shensha.push(name);
-}
+// The shensha rules as tables, made once: branch and stem sets are bit masks,
+// whole pillars are jiazi numbers, and every name is its rank in the display
+// order, so a chart marks ranks and lists each pillar's names in rank order
+// without sorting.
+const SHA_NAMES = SHENSHA_RANK.map(([name]) => name);
+const rankOf = (name) => {
+  const r = SHENSHA_ORDER[name];
+  if (r === undefined) throw new Error(`shensha ${name} has no rank`);
+  return r;
+};
+const zhiBits = (chars) => [...chars].reduce((m, c) => (ZHI.includes(c) ? m | (1 << ZHI.indexOf(c)) : m), 0);
+const ganBits = (chars) => [...chars].reduce((m, c) => (GAN.includes(c) ? m | (1 << GAN.indexOf(c)) : m), 0);
+const jiaziOf = (text) => jiaziIndex(GAN.indexOf(text[0]), ZHI.indexOf(text[1]));
+
+const BY_GAN = SHENSHA_GAN.map((rule) => ({
+  rank: rankOf(rule.name),
+  daygan: Boolean(rule.daygan),
+  zhi: GAN.map((g) => zhiBits(rule.map[g])),
+}));
+const BY_ZHI = SHENSHA_ZHI.map((rule) => ({
+  rank: rankOf(rule.name),
+  yearOnly: Boolean(rule.yearOnly),
+  zhi: ZHI.map((z, k) => 1 << (rule.map ? ZHI.indexOf(rule.map[z]) : zhiMod(k + rule.offset))),
+}));
+// By the month branch: which stems and branches each name takes.
+const BY_MONTH = ZHI.map((mz, m) => [
+  { rank: rankOf('天德贵人'), gan: ganBits(TIAN_DE[mz]), zhi: zhiBits(TIAN_DE[mz]) },
+  { rank: rankOf('天德合'), gan: ganBits(TIAN_DE_HE[mz]), zhi: zhiBits(TIAN_DE_HE[mz]) },
+  { rank: rankOf('月德贵人'), gan: ganBits(YUE_DE[mz]), zhi: 0 },
+  { rank: rankOf('月德合'), gan: ganBits(YUE_DE_HE[mz]), zhi: 0 },
+  { rank: rankOf('德秀贵人'), gan: ganBits(DE_XIU[mz].de + DE_XIU[mz].xiu), zhi: 0 },
+  { rank: rankOf('天医'), gan: 0, zhi: 1 << zhiMod(m - 1) },
+  { rank: rankOf('血刃'), gan: 0, zhi: zhiBits(XUE_REN[mz]) },
+]);
+// Names the day pillar alone takes by its whole pillar, with the month branch's 天赦 and 四废.
+const DAY_SHA = Array.from({ length: 60 }, (_, j) => {
+  const text = jiaziName(j);
+  const ranks = [];
+  if (YINCHA.includes(text)) ranks.push(rankOf('阴差阳错'));
+  for (const { name, pillars } of DAY_PILLAR_SHA) if (pillars.includes(text)) ranks.push(rankOf(name));
+  return ranks;
+});
+const TIAN_SHE_DAY = ZHI.map((mz) => jiaziOf(TIAN_SHE[mz]));
+const SI_FEI_DAY = ZHI.map((mz) => SI_FEI[mz].map(jiaziOf));
+const CI_GUAN_PILLAR = GAN.map((g) => jiaziOf(CI_GUAN[g]));
+const SAN_QI_RUNS = new Set(SAN_QI.map((run) => [...run].map((g) => GAN.indexOf(g)).join()));
+const JIN_SHEN_PILLARS = JIN_SHEN.map(jiaziOf);
+const NAYIN_WX = Array.from({ length: 60 }, (_, j) => nayin(j).slice(-1));
+const R = Object.fromEntries(
+  ['三奇贵人', '词馆', '空亡', '天赦', '四废', '金神', '勾绞煞', '元辰', '天罗', '地网'].map((n) => [n, rankOf(n)]),
+);
+const TIAN_LUO = zhiBits('戌亥');
+const DI_WANG = zhiBits('辰巳');
 
 // The natal pillars are the base of every lookup; flow columns only receive marks.
 function markShensha(P, sex) {
   const [Y, M, D, H] = P;
-  const markWhere = (name, test) => {
-    for (const p of P) if (test(p)) mark(p, name);
+  const n = P.length;
+  const N = SHA_NAMES.length;
+  const marks = new Uint8Array(n * N);
+  const markWhere = (rank, ganMask, zhiMask) => {
+    for (let i = 0; i < n; i++) {
+      if (((ganMask >> P[i].ganIdx) & 1) || ((zhiMask >> P[i].zhiIdx) & 1)) marks[i * N + rank] = 1;
+    }
   };
 
-  for (const rule of SHENSHA_GAN) {
-    const keys = rule.daygan ? [D.gan] : [D.gan, Y.gan];
-    const targets = keys.map((k) => rule.map[k]).join('');
-    markWhere(rule.name, (p) => targets.includes(p.zhi));
+  for (const rule of BY_GAN) {
+    markWhere(rule.rank, 0, rule.daygan ? rule.zhi[D.ganIdx] : rule.zhi[D.ganIdx] | rule.zhi[Y.ganIdx]);
   }
-
-  for (const rule of SHENSHA_ZHI) {
-    const keys = rule.yearOnly ? [Y] : [Y, D];
-    const targets = keys.map((k) => (rule.map ? rule.map[k.zhi] : zhiAt(k.zhiIdx + rule.offset)));
-    markWhere(rule.name, (p) => targets.includes(p.zhi));
+  for (const rule of BY_ZHI) {
+    markWhere(rule.rank, 0, rule.yearOnly ? rule.zhi[Y.zhiIdx] : rule.zhi[Y.zhiIdx] | rule.zhi[D.zhiIdx]);
   }
+  for (const rule of BY_MONTH[M.zhiIdx]) markWhere(rule.rank, rule.gan, rule.zhi);
 
-  const mz = M.zhi;
-  markWhere('天德贵人', (p) => p.gan === TIAN_DE[mz] || p.zhi === TIAN_DE[mz]);
-  markWhere('天德合', (p) => p.gan === TIAN_DE_HE[mz] || p.zhi === TIAN_DE_HE[mz]);
-  markWhere('月德贵人', (p) => p.gan === YUE_DE[mz]);
-  markWhere('月德合', (p) => p.gan === YUE_DE_HE[mz]);
-  markWhere('德秀贵人', (p) => DE_XIU[mz].de.includes(p.gan) || DE_XIU[mz].xiu.includes(p.gan));
-  markWhere('天医', (p) => p.zhi === zhiAt(M.zhiIdx - 1));
-  markWhere('血刃', (p) => p.zhi === XUE_REN[mz]);
+  const ciGuan = CI_GUAN_PILLAR[D.ganIdx];
+  for (let i = 0; i < n; i++) if (P[i].jiazi === ciGuan) marks[i * N + R.词馆] = 1;
 
-  markWhere('词馆', (p) => pillarText(p) === CI_GUAN[D.gan]);
+  const run = (a, b, c) => SAN_QI_RUNS.has(`${P[a].ganIdx},${P[b].ganIdx},${P[c].ganIdx}`);
+  if (run(0, 1, 2)) for (const i of [0, 1, 2]) marks[i * N + R.三奇贵人] = 1;
+  if (run(1, 2, 3)) for (const i of [1, 2, 3]) marks[i * N + R.三奇贵人] = 1;
 
-  for (const run of [[Y, M, D], [M, D, H]]) {
-    if (SAN_QI.includes(run.map((p) => p.gan).join(''))) for (const p of run) mark(p, '三奇贵人');
-  }
+  const kong = (D.zhiIdx - D.ganIdx + 10) % 12;
+  markWhere(R.空亡, 0, (1 << kong) | (1 << ((kong + 1) % 12)));
 
-  markWhere('空亡', (p) => D.kong.includes(p.zhi));
+  const dayAt = 2 * N;
+  for (const r of DAY_SHA[D.jiazi]) marks[dayAt + r] = 1;
+  if (TIAN_SHE_DAY[M.zhiIdx] === D.jiazi) marks[dayAt + R.天赦] = 1;
+  if (SI_FEI_DAY[M.zhiIdx].includes(D.jiazi)) marks[dayAt + R.四废] = 1;
 
-  const day = pillarText(D);
-  if (YINCHA.includes(day)) mark(D, '阴差阳错');
-  for (const { name, pillars } of DAY_PILLAR_SHA) if (pillars.includes(day)) mark(D, name);
-  if (TIAN_SHE[mz] === day) mark(D, '天赦');
-  if (SI_FEI[mz].includes(day)) mark(D, '四废');
-
-  for (const p of [D, H]) if (JIN_SHEN.includes(pillarText(p))) mark(p, '金神');
+  for (const i of [2, 3]) if (JIN_SHEN_PILLARS.includes(P[i].jiazi)) marks[i * N + R.金神] = 1;
 
   if (sexGiven(sex)) {
     const yangLife = Y.ganYang === (sex === 1);
-    const gou = zhiAt(Y.zhiIdx + (yangLife ? 3 : -3));
-    const yuan = zhiAt(Y.zhiIdx + (yangLife ? 7 : 5));
-    markWhere('勾绞煞', (p) => p.zhi === gou);
-    markWhere('元辰', (p) => p.zhi === yuan);
+    markWhere(R.勾绞煞, 0, 1 << zhiMod(Y.zhiIdx + (yangLife ? 3 : -3)));
+    markWhere(R.元辰, 0, 1 << zhiMod(Y.zhiIdx + (yangLife ? 7 : 5)));
   }
 
-  const nayinWx = [Y, D].map((p) => p.nayin.slice(-1));
-  if (nayinWx.includes('火')) markWhere('天罗', (p) => p.zhi === '戌' || p.zhi === '亥');
-  if (nayinWx.includes('水') || nayinWx.includes('土')) markWhere('地网', (p) => p.zhi === '辰' || p.zhi === '巳');
+  const yw = NAYIN_WX[Y.jiazi];
+  const dw = NAYIN_WX[D.jiazi];
+  if (yw === '火' || dw === '火') markWhere(R.天罗, 0, TIAN_LUO);
+  if (yw === '水' || dw === '水' || yw === '土' || dw === '土') markWhere(R.地网, 0, DI_WANG);
 
-  for (const p of P) p.shensha.sort((a, b) => SHENSHA_ORDER[a] - SHENSHA_ORDER[b]);
+  for (let i = 0; i < n; i++) {
+    const list = P[i].shensha;
+    for (let r = 0, at = i * N; r < N; r++) if (marks[at + r]) list.push(SHA_NAMES[r]);
+  }
 }
 
 /**
@@ -195,30 +244,27 @@ export function pillarsOf(jiazi, sex = 1, flows = []) {
   return P;
 }
 
+// The stem relation of an ordered pair (a·10 + b, a the earlier pillar): a
+// combination, else a clash, else the controlling stem first; null when none.
+const GAN_PAIR_TEXT = GAN.flatMap((a, ai) => GAN.map((b, bi) => {
+  const he = GAN_HE.find((r) => (r[0] === a && r[1] === b) || (r[0] === b && r[1] === a));
+  if (he) return he[0] + he[1] + '合化' + he[2];
+  const chong = GAN_CHONG.find((r) => (r[0] === a && r[1] === b) || (r[0] === b && r[1] === a));
+  if (chong) return chong[0] + chong[1] + '相冲';
+  if (KE[GAN_WX[ai]] === GAN_WX[bi]) return a + b + '相克';
+  if (KE[GAN_WX[bi]] === GAN_WX[ai]) return b + a + '相克';
+  return null;
+}));
+const GAN_AT = Object.fromEntries(GAN.map((g, i) => [g, i]));
+const ZHI_AT = Object.fromEntries(ZHI.map((z, i) => [z, i]));
+
 function ganRelations(P) {
   const out = [];
-  const add = (t) => {
-    if (!out.includes(t)) out.push(t);
-  };
-  const four = P.slice(0, 4);
-  for (let i = 0; i < four.length; i++) {
-    for (let j = i + 1; j < four.length; j++) {
-      const a = four[i].gan;
-      const b = four[j].gan;
-      const he = GAN_HE.find((r) => (r[0] === a && r[1] === b) || (r[0] === b && r[1] === a));
-      if (he) {
-        add(he[0] + he[1] + '合化' + he[2]);
-        continue;
-      }
-      const chong = GAN_CHONG.find((r) => (r[0] === a && r[1] === b) || (r[0] === b && r[1] === a));
-      if (chong) {
-        add(chong[0] + chong[1] + '相冲');
-        continue;
-      }
-      const wa = four[i].ganWx;
-      const wb = four[j].ganWx;
-      if (KE[wa] === wb) add(a + b + '相克');
-      else if (KE[wb] === wa) add(b + a + '相克');
+  const n = Math.min(P.length, 4);
+  for (let i = 0; i < n; i++) {
+    for (let j = i + 1; j < n; j++) {
+      const t = GAN_PAIR_TEXT[GAN_AT[P[i].gan] * 10 + GAN_AT[P[j].gan]];
+      if (t && !out.includes(t)) out.push(t);
     }
   }
   return out;
@@ -226,18 +272,18 @@ function ganRelations(P) {
 
 // A branch weighs 1.2 however many stems it hides, shared by their place.
 const SHARES = [null, [1.2], [0.8, 0.4], [0.72, 0.36, 0.12]];
+const WX_AT = Object.fromEntries(WUXING.map((w, i) => [w, i]));
+// Per branch: the element index and share of each hidden stem, in their place order.
+const CANG_SHARE = ZHI.map((z) => CANG_GAN[z].map((g, i, all) => [WX_AT[GAN_WX[GAN.indexOf(g)]], SHARES[all.length][i]]));
 
 function tally(P) {
-  const value = Object.fromEntries(WUXING.map((w) => [w, 0]));
+  const value = [0, 0, 0, 0, 0];
   for (const p of P) {
-    value[p.ganWx] += 1;
-    const cang = CANG_GAN[p.zhi];
-    cang.forEach((g, i) => {
-      value[GAN_WX[GAN.indexOf(g)]] += SHARES[cang.length][i];
-    });
+    value[WX_AT[p.ganWx]] += 1;
+    for (const [w, share] of CANG_SHARE[ZHI_AT[p.zhi]]) value[w] += share;
   }
-  const sum = WUXING.reduce((s, w) => s + value[w], 0);
-  return WUXING.map((wx) => ({ wx, value: value[wx], ratio: sum ? value[wx] / sum : 0 }));
+  const sum = value.reduce((s, v) => s + v, 0);
+  return WUXING.map((wx, i) => ({ wx, value: value[i], ratio: sum ? value[i] / sum : 0 }));
 }
 
 /** Stem relations, branch relations and element tally of pillar records. */

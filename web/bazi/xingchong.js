@@ -46,77 +46,115 @@ const SI_KU_TEXT = '丑辰未戌合土局';
 
 const same = (x, y, p, q) => (x === p && y === q) || (x === q && y === p);
 const rowOf = (rows, x, y) => rows.find((r) => same(x, y, r[0], r[1]));
-const zhiIdx = (z) => ZHI.indexOf(z);
 const ganWx = (g) => GAN_WX[GAN.indexOf(g)];
+const indexOf = (chars) => Object.fromEntries(chars.map((c, i) => [c, i]));
+const GAN_AT = indexOf(GAN);
+const ZHI_AT = indexOf(ZHI);
 
 function raw(list, kind, text, at, family = null) {
   list.push({ kind, text, part: PART[kind], at, family });
 }
 
+// Every relation a pair can form depends only on the two stems and the two
+// branches, so the lookups are made once here for all 10×10 stem pairs and
+// 12×12 branch pairs; a chart then reads a table cell per pair.
+
+// Stem pair (a·10 + b): its combination row, clash row and whether one controls the other.
+const STEM_PAIR = GAN.flatMap((a) => GAN.map((b) => {
+  const wa = ganWx(a);
+  const wb = ganWx(b);
+  return Object.freeze({ he: rowOf(GAN_HE, a, b) ?? null, chong: rowOf(GAN_CHONG, a, b) ?? null, ke: KE[wa] === wb || KE[wb] === wa });
+}));
+
+// Branch pair (a·12 + b): combination and clash rows, and the branch relations
+// in the order they are listed, each with the option that must be on for it.
+const BRANCH_PAIR = ZHI.flatMap((a) => ZHI.map((b) => {
+  const list = [];
+  const add = (kind, text, family = null, needs = null) => list.push(Object.freeze({ kind, text, family, needs }));
+  const zhiHe = rowOf(ZHI_HE, a, b) ?? null;
+  // Branches in the order of the twelve, so one relation reads the same wherever found.
+  const [x, y] = ZHI_AT[a] <= ZHI_AT[b] ? [a, b] : [b, a];
+  if (zhiHe) add('六合', zhiHe[0] + zhiHe[1] + '合化' + zhiHe[2]);
+  for (const [s, w, m, el] of SAN_HE) {
+    const family = 'he' + el;
+    if (same(x, y, s, w)) add('半合', s + w + '半合' + el + '局', family);
+    else if (same(x, y, w, m)) add('半合', w + m + '半合' + el + '局', family);
+    else if (same(x, y, s, m)) add('拱合', s + m + '拱合' + el + '局', family);
+  }
+  if (rowOf(ZHI_ANHE, x, y)) add('暗合', x + y + '暗合', null, 'anhe');
+  const zhiChong = rowOf(ZHI_CHONG, a, b) ?? null;
+  if (zhiChong) add('冲', x + y + '相冲');
+  for (const [p, q, r, name] of SAN_XING) {
+    const family = 'xing' + name;
+    for (const [u, v] of [[p, q], [q, r], [p, r]]) {
+      if (same(x, y, u, v)) add('刑', u + v + '相刑', family);
+    }
+  }
+  for (const [p, q] of XIANG_XING) {
+    if (same(x, y, p, q)) add('刑', p + q + '相刑');
+  }
+  if (x === y && ZI_XING.includes(x)) add('自刑', x + x + '自刑');
+  if (rowOf(ZHI_HAI, x, y)) add('害', x + y + '相害');
+  if (rowOf(ZHI_PO, x, y)) add('破', x + y + '相破', null, 'po');
+  return Object.freeze({ he: zhiHe, chong: zhiChong, list: Object.freeze(list) });
+}));
+
+// A pillar whose stem or branch is not one of the ten or the twelve forms
+// nothing on that side.
 function pairRelations(out, a, b, i, j, opts) {
   const at = [i, j];
   if (a.gan === b.gan && a.zhi === b.zhi) raw(out, '伏吟', a.gan + a.zhi + '伏吟', at);
 
-  const stemHe = rowOf(GAN_HE, a.gan, b.gan);
-  const wa = ganWx(a.gan);
-  const wb = ganWx(b.gan);
-  const stemKe = KE[wa] === wb || KE[wb] === wa;
-  const zhiHe = rowOf(ZHI_HE, a.zhi, b.zhi);
-  const zhiChong = rowOf(ZHI_CHONG, a.zhi, b.zhi);
+  const ga = GAN_AT[a.gan];
+  const gb = GAN_AT[b.gan];
+  const za = ZHI_AT[a.zhi];
+  const zb = ZHI_AT[b.zhi];
+  const stem = ga === undefined || gb === undefined ? null : STEM_PAIR[ga * 10 + gb];
+  const branch = za === undefined || zb === undefined ? null : BRANCH_PAIR[za * 12 + zb];
 
-  if (stemKe && zhiChong) raw(out, '天克地冲', a.gan + a.zhi + b.gan + b.zhi + '天克地冲', at);
-  if (stemHe && zhiHe) raw(out, '天合地合', a.gan + a.zhi + b.gan + b.zhi + '天合地合', at);
-  if (stemHe) raw(out, '干合', stemHe[0] + stemHe[1] + '合化' + stemHe[2], at);
-  const stemChong = rowOf(GAN_CHONG, a.gan, b.gan);
-  if (stemChong) raw(out, '干冲', stemChong[0] + stemChong[1] + '相冲', at);
+  if (stem && branch) {
+    if (stem.ke && branch.chong) raw(out, '天克地冲', a.gan + a.zhi + b.gan + b.zhi + '天克地冲', at);
+    if (stem.he && branch.he) raw(out, '天合地合', a.gan + a.zhi + b.gan + b.zhi + '天合地合', at);
+  }
+  if (stem?.he) raw(out, '干合', stem.he[0] + stem.he[1] + '合化' + stem.he[2], at);
+  if (stem?.chong) raw(out, '干冲', stem.chong[0] + stem.chong[1] + '相冲', at);
 
-  // Branches in the order of the twelve, so one relation reads the same wherever found.
-  const [x, y] = zhiIdx(a.zhi) <= zhiIdx(b.zhi) ? [a.zhi, b.zhi] : [b.zhi, a.zhi];
-
-  if (zhiHe) raw(out, '六合', zhiHe[0] + zhiHe[1] + '合化' + zhiHe[2], at);
-  for (const [s, w, m, el] of SAN_HE) {
-    const family = 'he' + el;
-    if (same(x, y, s, w)) raw(out, '半合', s + w + '半合' + el + '局', at, family);
-    else if (same(x, y, w, m)) raw(out, '半合', w + m + '半合' + el + '局', at, family);
-    else if (same(x, y, s, m)) raw(out, '拱合', s + m + '拱合' + el + '局', at, family);
+  if (!branch) return;
+  for (const r of branch.list) {
+    if (r.needs === null || opts[r.needs]) raw(out, r.kind, r.text, at, r.family);
   }
-  if (opts.anhe && rowOf(ZHI_ANHE, x, y)) raw(out, '暗合', x + y + '暗合', at);
-  if (zhiChong) raw(out, '冲', x + y + '相冲', at);
-  for (const [p, q, r, name] of SAN_XING) {
-    const family = 'xing' + name;
-    for (const [u, v] of [[p, q], [q, r], [p, r]]) {
-      if (same(x, y, u, v)) raw(out, '刑', u + v + '相刑', at, family);
-    }
-  }
-  for (const [p, q] of XIANG_XING) {
-    if (same(x, y, p, q)) raw(out, '刑', p + q + '相刑', at);
-  }
-  if (x === y && ZI_XING.includes(x)) raw(out, '自刑', x + x + '自刑', at);
-  if (rowOf(ZHI_HAI, x, y)) raw(out, '害', x + y + '相害', at);
-  if (opts.po && rowOf(ZHI_PO, x, y)) raw(out, '破', x + y + '相破', at);
 }
 
-// Every choice of one position per character, positions ascending within a choice.
-function choices(P, chars) {
-  const places = chars.map((c) => P.flatMap((p, i) => (p.zhi === c ? [i] : [])));
-  if (places.some((l) => l.length === 0)) return [];
+// Groups of three or four branches, in the order they are listed, each with the
+// mask of its branches.
+const GROUPS = Object.freeze([
+  ...SAN_HUI.map(([p, q, r, el]) => ({ chars: [p, q, r], kind: '三会', text: p + q + r + '三会' + el + '局', family: null })),
+  ...SAN_HE.map(([p, q, r, el]) => ({ chars: [p, q, r], kind: '三合', text: p + q + r + '三合' + el + '局', family: 'he' + el })),
+  { chars: SI_KU, kind: '四库', text: SI_KU_TEXT, family: null },
+  ...SAN_XING.map(([p, q, r, name]) => ({
+    chars: [p, q, r], kind: '三刑', text: p + q + r + '三刑（' + name + '）', family: 'xing' + name,
+  })),
+].map((g) => Object.freeze({ ...g, idx: g.chars.map((c) => ZHI_AT[c]), mask: g.chars.reduce((m, c) => m | (1 << ZHI_AT[c]), 0) })));
+
+// Every choice of one position per branch of the group, positions ascending within a choice.
+function choices(where, idx) {
   let acc = [[]];
-  for (const l of places) acc = acc.flatMap((pre) => l.map((i) => [...pre, i]));
+  for (const z of idx) acc = acc.flatMap((pre) => where[z].map((i) => [...pre, i]));
   return acc.map((at) => at.sort((u, v) => u - v));
 }
 
 function groupRelations(out, P) {
-  for (const [p, q, r, el] of SAN_HUI) {
-    for (const at of choices(P, [p, q, r])) raw(out, '三会', p + q + r + '三会' + el + '局', at);
+  let present = 0;
+  const where = [];
+  for (let i = 0; i < P.length; i++) {
+    const z = ZHI_AT[P[i].zhi];
+    if (z === undefined) continue;
+    present |= 1 << z;
+    (where[z] ??= []).push(i);
   }
-  for (const [p, q, r, el] of SAN_HE) {
-    for (const at of choices(P, [p, q, r])) raw(out, '三合', p + q + r + '三合' + el + '局', at, 'he' + el);
-  }
-  for (const at of choices(P, SI_KU)) raw(out, '四库', SI_KU_TEXT, at);
-  for (const [p, q, r, name] of SAN_XING) {
-    for (const at of choices(P, [p, q, r])) {
-      raw(out, '三刑', p + q + r + '三刑（' + name + '）', at, 'xing' + name);
-    }
+  for (const g of GROUPS) {
+    if ((present & g.mask) !== g.mask) continue;
+    for (const at of choices(where, g.idx)) raw(out, g.kind, g.text, at, g.family);
   }
 }
 

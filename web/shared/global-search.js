@@ -1,7 +1,7 @@
 // Space searches the tools and the I Ching from any page; Escape goes back.
 // The hint sits in the page's crown (the portal's header), the dialog at the
 // end of the body.
-import { searchGlobal } from './global-search-index.js';
+import { searchArts } from './navigation.js';
 import { languageHref } from './language-route.js';
 
 const ORNAMENT_KEY = 'shared.ornament.v1';
@@ -25,6 +25,14 @@ function readStyle(storage) {
 }
 
 const svgOf = (style, mirrored) => `<svg viewBox="0 0 42 14" fill="none" stroke="currentColor" stroke-width="1" stroke-linecap="round"${mirrored ? ' transform="scale(-1 1)"' : ''}>${ORNAMENTS[style]}</svg>`;
+
+// An empty box lists the ten tools and nothing else, as the index would.
+function toolsOnly() {
+  const items = searchArts('').map((a) => ({
+    id: `art-${a.id}`, kind: 'art', name: a.name, note: a.note, href: a.href, classical: false,
+  }));
+  return { items, total: items.length };
+}
 
 const isComposing = (event) => event.isComposing || event.keyCode === 229;
 
@@ -120,8 +128,36 @@ function mount(doc) {
     rows[selected].scrollIntoView({ block: 'nearest' });
   }
 
+  // The index carries the whole text of the classic: it is fetched once the
+  // page has loaded, so that the page's load does not wait for it. A query
+  // typed before it is there is answered when it comes.
+  let searchGlobal = null;
+  let fetching = null;
+  const fetchIndex = () => {
+    fetching ??= import('./global-search-index.js').then(
+      (index) => {
+        searchGlobal = index.searchGlobal;
+        if (dialog.open) render();
+      },
+      () => {
+        fetching = null; // asked again at the next query
+      },
+    );
+  };
+  if (doc.readyState === 'complete') fetchIndex();
+  else win.addEventListener('load', fetchIndex, { once: true });
+
   function render() {
-    const { items, total } = searchGlobal(input.value);
+    const blank = input.value.trim() === '';
+    if (!searchGlobal && !blank) {
+      fetchIndex();
+      rows = [];
+      list.replaceChildren();
+      status.textContent = '';
+      select(0);
+      return;
+    }
+    const { items, total } = searchGlobal ? searchGlobal(input.value) : toolsOnly();
     rows = items.map((item, i) => {
       const a = doc.createElement('a');
       a.id = `globalSearch-${item.id}`;
@@ -148,7 +184,6 @@ function mount(doc) {
       return a;
     });
     list.replaceChildren(...rows);
-    const blank = input.value.trim() === '';
     if (!rows.length) status.textContent = '未找到结果，试试「八字」「水天需」「潜龙勿用」或拼音。';
     else if (blank) status.textContent = '';
     else status.textContent = `共 ${total} 项结果${total > rows.length ? `，显示前 ${rows.length} 项` : ''}`;

@@ -144,6 +144,7 @@ const OUT_LON = 3;
 const L_RAD = 4; // heliocentric L, B (radians) and R (au) of the Earth
 const B_RAD = 5;
 const R_AU = 6;
+const OUT_RATE = 7; // the Sun's rate in degrees a day at io[IN_JDE]
 
 // Coefficients as numerator and divisor (1 for a plain coefficient) in typed arrays.
 function prepare(p) {
@@ -247,9 +248,31 @@ const DAY_MS = 86400000;
 const JD_EPOCH = 2440587.5; // JD of 1970-01-01 00:00 UT
 const SUN_DEG_PER_DAY = 0.9856473;
 
-// The instant (ms, UT) at which the apparent longitude reaches `deg`, from a first guess in ms.
+// The rows of L0 and L1 that move the longitude fastest, as [A·C, B, C]; their
+// derivative with L1's constant gives the Sun's rate to about 10⁻⁴, enough
+// for the first Newton steps to land within a fraction of a second.
+const RATE_ROWS = Float64Array.from(
+  EARTH.L0.filter(([a, , c]) => a * c >= 1e7).flatMap(([a, b, c]) => [a * c, b, c]),
+);
+const RATE_BASE = EARTH.L1[0][0];
+const RAD_PER_MILLENNIUM_TO_DEG_PER_DAY = 1 / DEG / 365250 / 1e8;
+
+// io[OUT_RATE] = the Sun's rate in degrees a day at io[IN_JDE]
+function evalSunRate() {
+  const tau = (io[IN_JDE] - 2451545) / 365250;
+  let r = RATE_BASE;
+  for (let i = 0; i < RATE_ROWS.length; i += 3) r -= RATE_ROWS[i] * Math.sin(RATE_ROWS[i + 1] + RATE_ROWS[i + 2] * tau);
+  io[OUT_RATE] = r * RAD_PER_MILLENNIUM_TO_DEG_PER_DAY;
+}
+
+// The instant (ms, UT) at which the apparent longitude reaches `deg`, from a
+// first guess in ms. Two Newton steps on the estimated rate, then secant steps
+// on the rate measured between the last two rounds: about four evaluations of
+// the series where the mean rate alone needs seven.
 function solveLongitude(deg, guessMs) {
   let jd = guessMs / DAY_MS + JD_EPOCH;
+  let prevJd = jd;
+  let prevDiff = 0;
   for (let round = 0; round < 40; round++) {
     io[IN_YEAR] = 2000 + (jd - 2451545) / 365.25;
     evalDeltaT();
@@ -257,7 +280,18 @@ function solveLongitude(deg, guessMs) {
     evalSunLongitude();
     const diff = ((io[OUT_LON] - deg + 540) % 360) - 180;
     if (Math.abs(diff) < 1e-9) break;
-    jd -= diff / SUN_DEG_PER_DAY;
+    let rate = SUN_DEG_PER_DAY;
+    if (round < 2) {
+      evalSunRate();
+      rate = io[OUT_RATE];
+    } else {
+      rate = (diff - prevDiff) / (jd - prevJd);
+    }
+    // A measured rate far from the Sun's own (a step too small to measure) falls back on the mean.
+    if (!(rate > 0.9 && rate < 1.1)) rate = SUN_DEG_PER_DAY;
+    prevJd = jd;
+    prevDiff = diff;
+    jd -= diff / rate;
   }
   return (jd - JD_EPOCH) * DAY_MS;
 }

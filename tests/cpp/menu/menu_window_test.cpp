@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -55,13 +56,16 @@ Shown shown(const Window& window) {
   return out;
 }
 
-int& main_loads() {
-  static int count = 0;
+// Finished loads by window label.
+std::map<std::string, int>& loads() {
+  static std::map<std::string, int> count;
   return count;
 }
 
+int& main_loads() { return loads()["main"]; }
+
 void count_loads(Window& window, const WindowEvent& event) {
-  if (event.kind == WindowEvent::Kind::LoadFinished && window.label() == "main") ++main_loads();
+  if (event.kind == WindowEvent::Kind::LoadFinished) ++loads()[window.label()];
 }
 
 // Set-up as the program does it, without the service.
@@ -120,11 +124,14 @@ class MenuWindow : public testing::Test {
     page(std::string("await fetch('/__shell/language', { method: 'POST', body: '") + language + "' })");
   }
 
+  // With a submenu open the page's picture comes back a little later than the window's.
+  static void page_has_drawn() { EXPECT_TRUE(pump_until([] { return page_in_picture(main_window()); }, LOAD_TIMEOUT)); }
+
   static void picture_each_submenu(const std::string& script) {
     for (int index = 0; index < 4; ++index) {
       pop_up_submenu(main_window(), index);
-      auto until = std::chrono::steady_clock::now() + 400ms;
-      pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+      EXPECT_TRUE(pump_until([&] { return submenu_ready(main_window(), index); }, LOAD_TIMEOUT)) << index;
+      page_has_drawn();
       auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / ("menu-" + script + "-" + std::to_string(index) + ".png");
       EXPECT_TRUE(save_window_picture(main_window(), png.string())) << png;
     }
@@ -205,8 +212,8 @@ TEST_F(MenuWindow, PredefinedItemsShowTheDesktopShortcuts) {
   };
   EXPECT_EQ(shortcuts, expected);
   pop_up_submenu(main_window(), 1);
-  auto until = std::chrono::steady_clock::now() + 400ms;
-  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+  EXPECT_TRUE(pump_until([] { return submenu_ready(main_window(), 1); }, LOAD_TIMEOUT));
+  page_has_drawn();
   auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "menu-edit-shortcuts.png";
   EXPECT_TRUE(save_window_picture(main_window(), png.string())) << png;
   pop_up_submenu(main_window(), -1);
@@ -257,8 +264,11 @@ TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
   page("document.getElementById('keysbox').addEventListener('keydown', (e) => e.preventDefault())");
   chord({"Control_L", "z"});
   ASSERT_TRUE(pump_until([] { return page("return chords.filter((k) => k === 'Ctrl+z').length") == "3"; }, SCRIPT_TIMEOUT));
-  auto until = std::chrono::steady_clock::now() + 300ms;
-  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+  // Keys reach the page one after another, each once the window has done with
+  // the one before: when a lone Shift arrives, an undo that Ctrl+Z set off has
+  // already been sent ahead of it.
+  chord({"Shift_L"});
+  ASSERT_TRUE(pump_until([] { return page("return chords.at(-1)") == "\"Shift+Shift\""; }, SCRIPT_TIMEOUT));
   EXPECT_EQ(page("return document.getElementById('keysbox').value"), "\"甲乙丙甲乙丙b\"");
   page("document.getElementById('keysbox').remove()");
 }
@@ -266,9 +276,7 @@ TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
 TEST_F(MenuWindow, CtrlWClosesTheWindowItIsPressedIn) {
   Result<Window> second = WebviewWindowBuilder(app_->handle(), "second", APP_ORIGIN + "/").inner_size(600, 400).build();
   ASSERT_FALSE(error_of(second)) << error_of(second)->message;
-  ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_TIMEOUT));
-  auto until = std::chrono::steady_clock::now() + 500ms;
-  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+  ASSERT_TRUE(pump_until([] { return loads()["second"] > 0; }, LOAD_TIMEOUT));
   ScreenPoint origin = page_origin(std::get<Window>(second));
   real_chord(origin.x + 50, origin.y + 50, {"Control_L", "w"});
   EXPECT_TRUE(pump_until([&] { return !get_window(app_->handle(), "second"); }, LOAD_TIMEOUT));
@@ -281,8 +289,10 @@ TEST_F(MenuWindow, CloseWindowClosesItAndALateSignInReturnDoesNothing) {
   EXPECT_TRUE(pump_until([] { return !get_window(app_->handle(), MAIN_WINDOW_LABEL); }, LOAD_TIMEOUT));
   AppHandle app = app_->handle();
   std::thread([app] { reload_main_with_auth(app, "ok"); }).join();
-  auto until = std::chrono::steady_clock::now() + 300ms;
-  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+  // The return is handed to the UI thread; a hand-off queued after it runs after it.
+  bool behind = false;
+  std::thread([app, &behind] { app.run_on_main_thread([&behind] { behind = true; }); }).join();
+  ASSERT_TRUE(pump_until([&] { return behind; }, LOAD_TIMEOUT));
   EXPECT_FALSE(get_window(app_->handle(), MAIN_WINDOW_LABEL));
 }
 
@@ -298,8 +308,7 @@ TEST_F(MenuWindow, CtrlQQuits) {
     Result<Window> built = WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + "/").inner_size(600, 400).build();
     ASSERT_FALSE(error_of(built)) << error_of(built)->message;
   }
-  auto until = std::chrono::steady_clock::now() + 1500ms;
-  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 3s);
+  ASSERT_TRUE(pump_until([] { return loads()["one"] > 0 && loads()["two"] > 0; }, LOAD_TIMEOUT));
   ScreenPoint origin = page_origin(*get_window(app_->handle(), "two"));
   real_chord(origin.x + 50, origin.y + 50, {"Control_L", "q"});
   EXPECT_TRUE(pump_until([&] { return !get_window(app_->handle(), "one") && !get_window(app_->handle(), "two"); },

@@ -93,10 +93,12 @@ class NavWindow : public testing::Test {
     ASSERT_TRUE(pump_until([&] { return main_loads() > before; }, LOAD_TIMEOUT)) << url;
   }
 
-  // Lets the page act, then gives the webview time to decide what it asked for.
-  static void settle() {
-    auto until = std::chrono::steady_clock::now() + 700ms;
-    pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+  // Runs `act` and waits until the webview has had the navigation it sets off decided.
+  template <typename Act>
+  static void decided(Act act) {
+    int before = navigation_requests(main_window());
+    act();
+    ASSERT_TRUE(pump_until([&] { return navigation_requests(main_window()) > before; }, LOAD_TIMEOUT));
   }
 
   static inline App* app_ = nullptr;
@@ -108,8 +110,8 @@ TEST_F(NavWindow, ActivatingTheWindowAgainTellsThePage) {
   page("window.heard = []; addEventListener('focus', e => heard.push(e.isTrusted));");
   auto synthetic = [] { return page("return heard.filter(trusted => !trusted).length"); };
 
+  // A script the relay would run is queued ahead of the page's next one.
   send_focus(main_window(), false);
-  settle();
   EXPECT_EQ(synthetic(), "0");
 
   for (int round = 1; round <= 2; ++round) {
@@ -117,7 +119,6 @@ TEST_F(NavWindow, ActivatingTheWindowAgainTellsThePage) {
     EXPECT_TRUE(pump_until([&] { return synthetic() == std::to_string(round); }, SCRIPT_TIMEOUT)) << round;
     send_focus(main_window(), false);
   }
-  settle();
   EXPECT_EQ(synthetic(), "2");
 }
 
@@ -132,8 +133,7 @@ TEST_F(NavWindow, OutsideAddressesGoToTheSystemAndThePageStays) {
       "/api/auth/google/start?mode=link&back=%2Fbazi.html",  // the sign-in task's
   };
   for (const char* target : attempts) {
-    page(std::string("location.href = \"") + target + "\"");
-    settle();
+    decided([&] { page(std::string("location.href = \"") + target + "\""); });
     EXPECT_EQ(main_window().url(), here) << target;
   }
   // The webview hands the address over as its parser wrote it.
@@ -160,12 +160,7 @@ TEST_F(NavWindow, NewWindowLinksOpenOutsideAndNoSecondWindowAppears) {
       "window.blankFtp = link('ftp://example.com/', '_blank');"
       "window.same = link('http://example.com/ctrl');"
       "window.sameShift = link('mailto:a@example.com');");
-  page("blank.click()");
-  settle();
-  page("blankHttp.click()");
-  settle();
-  page("blankFtp.click()");
-  settle();
+  for (const char* link : {"blank", "blankHttp", "blankFtp"}) decided([&] { page(std::string(link) + ".click()"); });
   // Only a real click carries its keys; Ctrl on an ordinary link, then Shift.
   auto click = [](const char* link, bool ctrl, bool shift) {
     std::string at = page(std::string("const r = ") + link + ".getBoundingClientRect();"
@@ -173,8 +168,7 @@ TEST_F(NavWindow, NewWindowLinksOpenOutsideAndNoSecondWindowAppears) {
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(at.c_str(), "[%d,%d]", &x, &y), 2) << at;
     ScreenPoint origin = page_origin(main_window());
-    real_click(origin.x + x, origin.y + y, ctrl, shift);
-    settle();
+    decided([&] { real_click(origin.x + x, origin.y + y, ctrl, shift); });
   };
   click("same", true, false);
   click("sameShift", false, true);

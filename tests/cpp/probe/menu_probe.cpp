@@ -2,6 +2,10 @@
 
 #include "platform/gtk/native.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
 // Last: Xlib's macros clash with names in the headers above.
 #include <gdk/gdkx.h>
 
@@ -94,13 +98,110 @@ bool choose_menu_item(const Window& window, std::string_view label) {
   return false;
 }
 
+namespace {
+
+// The frame of the window's frame clock at the last pop-up, by window.
+std::map<GtkWidget*, gint64>& popped_at() {
+  static std::map<GtkWidget*, gint64> frames;
+  return frames;
+}
+
+gint64 frame_of(GtkWidget* top) {
+  GdkWindow* shown = top ? gtk_widget_get_window(top) : nullptr;
+  GdkFrameClock* clock = shown ? gdk_window_get_frame_clock(shown) : nullptr;
+  return clock ? gdk_frame_clock_get_frame_counter(clock) : -1;
+}
+
+}  // namespace
+
 void pop_up_submenu(const Window& window, int index) {
   GtkWidget* bar = menu_bar_of(window);
   if (!bar) return;
+  GtkWidget* top = native_of(window).window;
+  popped_at()[top] = frame_of(top);
+  gtk_widget_queue_draw(top);
   gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
   std::vector<GtkWidget*> tops = children_of(bar);
   if (index < 0 || index >= int(tops.size())) return;
   gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), tops[index]);
+}
+
+bool submenu_ready(const Window& window, int index) {
+  GtkWidget* bar = menu_bar_of(window);
+  if (!bar) return false;
+  std::vector<GtkWidget*> tops = children_of(bar);
+  if (index < 0 || index >= int(tops.size())) return false;
+  GtkWidget* list = gtk_menu_item_get_submenu(GTK_MENU_ITEM(tops[index]));
+  if (!list || !gtk_widget_get_mapped(list)) return false;
+  GtkWidget* popup = gtk_widget_get_toplevel(list);
+  GdkWindow* shown = popup ? gtk_widget_get_window(popup) : nullptr;
+  if (!shown || !gdk_window_is_viewable(shown) || gtk_widget_get_allocated_height(list) <= 1) return false;
+  // The window has laid itself out and painted once since the pop-up: until
+  // then its widgets wait for their new sizes and draw nothing.
+  GtkWidget* top = native_of(window).window;
+  auto popped = popped_at().find(top);
+  return popped == popped_at().end() || frame_of(top) > popped->second;
+}
+
+namespace {
+
+// Counts by webview; an emission hook sees every decision before any handler
+// can stop the signal.
+std::map<WebKitWebView*, int>& navigation_counts() {
+  static std::map<WebKitWebView*, int> counts;
+  return counts;
+}
+
+gboolean count_navigation(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count < 3) return TRUE;
+  auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&values[2]));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    ++navigation_counts()[WEBKIT_WEB_VIEW(g_value_get_object(&values[0]))];
+  return TRUE;
+}
+
+}  // namespace
+
+bool page_in_picture(const Window& window) {
+  GtkWidget* top = native_of(window).window;
+  WebKitWebView* view = native_of(window).view;
+  if (!top || !view || !gtk_widget_get_window(top)) return false;
+  GtkAllocation at;
+  gtk_widget_get_allocation(GTK_WIDGET(view), &at);
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(GTK_WIDGET(view), top, 0, 0, &x, &y) || at.width <= 0 || at.height <= 0)
+    return false;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(top),
+                                                        gtk_widget_get_allocated_height(top));
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(top, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  int stride = cairo_image_surface_get_stride(surface);
+  int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  bool varied = false;
+  std::uint32_t first = 0;
+  bool seen = false;
+  for (int row = std::max(0, y); row < std::min(height, y + at.height) && !varied; ++row) {
+    const auto* pixels = reinterpret_cast<const std::uint32_t*>(data + row * stride);
+    for (int col = std::max(0, x); col < std::min(width, x + at.width); ++col) {
+      if (!seen) first = pixels[col], seen = true;
+      else if (pixels[col] != first) {
+        varied = true;
+        break;
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+  return varied;
+}
+
+int navigation_requests(const Window& window) {
+  static const gulong hook = g_signal_add_emission_hook(
+      g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, count_navigation, nullptr, nullptr);
+  (void)hook;
+  return navigation_counts()[native_of(window).view];
 }
 
 bool save_window_picture(const Window& window, const std::string& png_path) {

@@ -26,6 +26,19 @@ bool choose_menu_item(const Window& window, std::string_view label);
 // Opens the submenu at `index` of the bar (or closes every one for -1).
 void pop_up_submenu(const Window& window, int index);
 
+// True once the submenu at `index` is on screen and laid out, so that a
+// picture shows it whole.
+bool submenu_ready(const Window& window, int index);
+
+// True when a picture of the window would show the page: the webview's part
+// of it holds more than one colour.
+bool page_in_picture(const Window& window);
+
+// How many navigations the window's page has asked for (links, scripts, new
+// windows), each counted as the webview hands it over to be decided; the
+// decision is made by the time a later pump sees the count.
+int navigation_requests(const Window& window);
+
 // Saves a picture of the window with its open submenu, if any, as PNG;
 // false when that failed.
 bool save_window_picture(const Window& window, const std::string& png_path);
