@@ -5,6 +5,7 @@ add_executable(proxy_tests
   cpp/proxy/cookie_jar_test.cpp
   cpp/proxy/cookie_file_test.cpp
   cpp/proxy/forward_test.cpp
+  cpp/proxy/sign_in_test.cpp
 )
 target_link_libraries(proxy_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 target_compile_definitions(proxy_tests PRIVATE
