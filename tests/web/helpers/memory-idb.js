@@ -1,0 +1,66 @@
+// A small in-memory IndexedDB factory with the parts the device key store
+// uses: open with an upgrade step, one object store with out-of-line keys,
+// get, put, clear, and transactions that complete or abort. Values are kept
+// as structured clones, as IndexedDB does. `fail` makes every write abort.
+export function memoryIdb({ fail = false } = {}) {
+  const dbs = new Map();
+  const stats = { open: 0, closed: 0 };
+  const later = (fn) => setTimeout(fn, 0);
+  function connection(data) {
+    let closed = false;
+    return {
+      get objectStoreNames() { return [...data.keys()]; },
+      createObjectStore(name) { data.set(name, new Map()); return {}; },
+      close() { if (!closed) { closed = true; stats.closed++; } },
+      transaction(name, mode) {
+        if (closed) throw new Error('InvalidStateError');
+        const rows = data.get(name);
+        if (!rows) throw new Error('NotFoundError');
+        const tx = { error: null };
+        const steps = [];
+        const request = (run) => {
+          const req = {};
+          steps.push(() => { req.result = run(); req.onsuccess?.(); });
+          return req;
+        };
+        tx.objectStore = () => ({
+          get: (key) => request(() => (rows.has(key) ? structuredClone(rows.get(key)) : undefined)),
+          put: (value, key) => request(() => {
+            if (mode !== 'readwrite') throw new Error('ReadOnlyError');
+            rows.set(key, structuredClone(value));
+            return key;
+          }),
+          clear: () => request(() => { rows.clear(); }),
+        });
+        later(() => {
+          if (fail && mode === 'readwrite') {
+            tx.error = new Error('QuotaExceededError');
+            tx.onerror?.();
+            tx.onabort?.();
+            return;
+          }
+          for (const step of steps) step();
+          tx.oncomplete?.();
+        });
+        return tx;
+      },
+    };
+  }
+  return {
+    stats,
+    dbs,
+    open(name, version) {
+      const req = {};
+      stats.open++;
+      later(() => {
+        const fresh = !dbs.has(name);
+        if (fresh) dbs.set(name, { version, data: new Map() });
+        const db = dbs.get(name);
+        req.result = connection(db.data);
+        if (fresh) req.onupgradeneeded?.();
+        req.onsuccess?.();
+      });
+      return req;
+    },
+  };
+}

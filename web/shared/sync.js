@@ -1,0 +1,378 @@
+// Saved-record sync: aligns the five local record stores with the signed-in
+// account on the service, record by record, one exchange at a time. A shadow
+// under "sync.v1" remembers each record's version and JSON text as it last
+// agreed with the service. The same rules (keys, limits, ids, forms of sealed
+// texts and digests) are the service's. Touches only the storage and the
+// functions handed in.
+
+export const RECORD_KEYS = Object.freeze(['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1']);
+export const RECORD_LABELS = Object.freeze({
+  'meihua.cases.v1': '梅花卦例',
+  'liuyao.records.v1': '六爻卦例',
+  'liuren.records.v1': '六壬课式',
+  'bazi.charts.v1': '八字命盘',
+  'ziwei.charts.v1': '紫微命盘',
+});
+export const RECORD_MAX = 1000;
+export const ID_MAX = 100;
+export const RECORD_BYTES = 65536;
+export const BATCH = 200;
+export const SHADOW_KEY = 'sync.v1';
+export const SEALED_MAX = 262184;
+
+function coded(message, code) {
+  const e = new Error(message);
+  if (code) e.code = code;
+  return e;
+}
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+export function validId(id) {
+  return typeof id === 'string' && id.length >= 1 && id.length <= ID_MAX;
+}
+
+/** The id of a conflict copy: the id's first 96 code units, "~" and the first free number from 2. */
+export function freshId(id, taken) {
+  const prefix = String(id).slice(0, ID_MAX - 4);
+  for (let k = 2; ; k++) {
+    const candidate = `${prefix}~${k}`;
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+export function validData(id, data) {
+  if (typeof data !== 'string' || data.length > RECORD_BYTES) return false;
+  let value;
+  try {
+    value = JSON.parse(data);
+  } catch {
+    return false;
+  }
+  return isObject(value) && value.id === id;
+}
+
+const B64_FORM = /^[A-Za-z0-9+/]+=*$/;
+
+export function validSealed(s) {
+  return typeof s === 'string' && s.length > 40 && s.length <= SEALED_MAX && B64_FORM.test(s);
+}
+
+export function validDigest(s) {
+  return typeof s === 'string' && /^[A-Za-z0-9+/]{43}=$/.test(s);
+}
+
+export function lockedError() {
+  return coded('存档已端到端加密，请在账号里输口令解锁。', 'locked');
+}
+
+/** The stored shadow, or null when it is absent or malformed. */
+export function readShadow(raw) {
+  let value;
+  try {
+    value = JSON.parse(raw ?? 'null');
+  } catch {
+    return null;
+  }
+  if (!isObject(value) || typeof value.owner !== 'string' || !Number.isSafeInteger(value.version) || !isObject(value.items)) {
+    return null;
+  }
+  const shadow = { owner: value.owner, version: value.version };
+  if (typeof value.epoch === 'string') shadow.epoch = value.epoch;
+  shadow.items = value.items;
+  return shadow;
+}
+
+export function emptyShadow(owner) {
+  return { owner, version: 0, items: {} };
+}
+
+// Shadow items as maps: ids such as "__proto__" must stay plain keys.
+function itemMaps(items) {
+  const out = new Map();
+  for (const [store, records] of Object.entries(items ?? {})) {
+    if (!isObject(records)) continue;
+    const m = new Map();
+    for (const [id, entry] of Object.entries(records)) {
+      if (Array.isArray(entry)) m.set(id, entry);
+    }
+    out.set(store, m);
+  }
+  return out;
+}
+
+function itemObject(maps) {
+  return Object.fromEntries([...maps].map(([store, m]) => [store, Object.fromEntries(m)]));
+}
+
+/** Each record store: null when unreadable, else its parsed array and id → record JSON text. */
+export function snapshot(storage) {
+  const snap = {};
+  for (const key of RECORD_KEYS) {
+    let list;
+    try {
+      const raw = storage.getItem(key);
+      list = raw == null || raw === '' ? [] : JSON.parse(raw);
+    } catch {
+      list = null;
+    }
+    if (!Array.isArray(list)) {
+      snap[key] = null;
+      continue;
+    }
+    const map = new Map();
+    for (const el of list) {
+      if (isObject(el) && validId(el.id) && !map.has(el.id)) map.set(el.id, JSON.stringify(el));
+    }
+    snap[key] = { list, map };
+  }
+  return snap;
+}
+
+export function hasRecords(snap) {
+  return RECORD_KEYS.some((key) => snap[key] && snap[key].map.size > 0);
+}
+
+// Pending changes, and the records the service would refuse: longer than
+// RECORD_BYTES, or new ones past RECORD_MAX in their store. Those stay local
+// and unsent, so that they cannot block every other record.
+function plan(snap, shadow) {
+  const items = itemMaps(shadow.items);
+  const pending = [];
+  const skipped = [];
+  for (const store of RECORD_KEYS) {
+    const s = snap[store];
+    if (!s) continue;
+    const known = items.get(store) ?? new Map();
+    let held = 0;
+    for (const id of known.keys()) if (s.map.has(id)) held++;
+    for (const [id, data] of s.map) {
+      const entry = known.get(id);
+      if (entry && entry[1] === data) continue;
+      if (data.length > RECORD_BYTES) {
+        skipped.push({ store, id, reason: 'size' });
+        continue;
+      }
+      if (!entry) {
+        if (held >= RECORD_MAX) {
+          skipped.push({ store, id, reason: 'count' });
+          continue;
+        }
+        held++;
+      }
+      pending.push({ store, id, data, base: entry ? entry[0] : 0 });
+    }
+    for (const [id, entry] of known) {
+      if (!s.map.has(id)) pending.push({ store, id, data: null, base: entry[0] });
+    }
+  }
+  return { pending, skipped };
+}
+
+export function pendingChanges(snap, shadow) {
+  return plan(snap, shadow).pending;
+}
+
+/** What to tell the user about records left out of the sync. */
+export function leftOutText(skipped) {
+  const parts = [];
+  for (const store of RECORD_KEYS) {
+    const size = skipped.filter((s) => s.store === store && s.reason === 'size').length;
+    const count = skipped.filter((s) => s.store === store && s.reason === 'count').length;
+    if (size) parts.push(`${RECORD_LABELS[store]}里有 ${size} 条太大（超过 ${RECORD_BYTES} 字），没有同步`);
+    if (count) parts.push(`${RECORD_LABELS[store]}超过 ${RECORD_MAX} 条，多出的 ${count} 条没有同步`);
+  }
+  return parts.length ? `${parts.join('；')}。这些存档仍留在这台设备上。` : '';
+}
+
+const pairKey = (store, id) => `${store}\u0000${id}`;
+
+/** Merges a reply into the local stores: the arrays to rewrite and the new shadow. */
+export function applySync({ snap, shadow, sent, result }) {
+  const items = itemMaps(shadow.items);
+  const sentBy = new Map(sent.map((c) => [pairKey(c.store, c.id), c]));
+  const records = [...(result.records ?? [])];
+  if (result.full === true) {
+    const listed = new Set(records.map((r) => pairKey(r.store, r.id)));
+    const gone = new Map();
+    for (const [store, m] of items) for (const id of m.keys()) gone.set(pairKey(store, id), { store, id });
+    for (const c of sent) gone.set(pairKey(c.store, c.id), { store: c.store, id: c.id });
+    for (const [k, { store, id }] of gone) {
+      if (!listed.has(k)) records.push({ store, id, version: result.version, deleted: true, data: null });
+    }
+  }
+  const edits = new Map();
+  for (const rec of records) {
+    const s = RECORD_KEYS.includes(rec.store) ? snap[rec.store] : null;
+    if (!s) continue;
+    if (rec.deleted !== true && !(typeof rec.data === 'string' && parsesToObject(rec.data))) continue;
+    const c = sentBy.get(pairKey(rec.store, rec.id));
+    const m = items.get(rec.store) ?? new Map();
+    const before = c ? (c.data ?? undefined) : m.get(rec.id)?.[1];
+    const local = s.map.get(rec.id);
+    const wanted = rec.deleted === true ? undefined : rec.data;
+    if (local === before) {
+      if (wanted !== local) {
+        if (!edits.has(rec.store)) edits.set(rec.store, new Map());
+        edits.get(rec.store).set(rec.id, wanted);
+      }
+    } else if (!c && local !== wanted) {
+      // The device holds an unsent edit of this record: its base stays the
+      // version that edit was made on, so pushing it later meets the other
+      // device's version as a conflict (a copy) rather than overwriting it.
+      continue;
+    }
+    if (rec.deleted === true) m.delete(rec.id);
+    else m.set(rec.id, [rec.version, rec.data]);
+    items.set(rec.store, m);
+  }
+  const lists = {};
+  for (const [store, storeEdits] of edits) {
+    const rest = new Map(storeEdits);
+    const kept = [];
+    for (const el of snap[store].list) {
+      if (isObject(el) && validId(el.id) && rest.has(el.id)) {
+        const w = rest.get(el.id);
+        rest.delete(el.id);
+        if (w !== undefined) kept.push(JSON.parse(w));
+        continue;
+      }
+      kept.push(el);
+    }
+    const added = [...rest.values()].filter((w) => w !== undefined).map((w) => JSON.parse(w));
+    lists[store] = [...added, ...kept];
+  }
+  const next = { owner: shadow.owner, version: result.version };
+  const epoch = result.epoch ?? shadow.epoch;
+  if (epoch != null) next.epoch = epoch;
+  next.items = itemObject(items);
+  return { lists, shadow: next };
+}
+
+// A reply's records as the merge wants them; malformed ones are dropped.
+function replyRecords(reply) {
+  const out = [];
+  for (const r of Array.isArray(reply.records) ? reply.records : []) {
+    if (!isObject(r) || typeof r.store !== 'string' || !validId(r.id) || !Number.isSafeInteger(r.version)) continue;
+    out.push(r);
+  }
+  return out;
+}
+
+function parsesToObject(text) {
+  try {
+    return isObject(JSON.parse(text));
+  } catch {
+    return false;
+  }
+}
+
+function unsyncedOwnerError(count) {
+  const e = coded(`这台设备上还有上一个账号的 ${count} 条存档没传上服务器，换账号会把它们删掉。请先登录原来的账号同步，再换账号。`, 'unsynced');
+  e.count = count;
+  return e;
+}
+
+function emptySnapshot(storage) {
+  const now = snapshot(storage);
+  const snap = {};
+  for (const key of RECORD_KEYS) snap[key] = now[key] ? { list: [], map: new Map() } : null;
+  return snap;
+}
+
+/** One exchange with the service: push up to BATCH pending changes, merge the reply. */
+export async function syncRound(storage, owner, post, codec) {
+  let shadow = readShadow(storage.getItem(SHADOW_KEY));
+  // Another account's copy is on this device: it is replaced only once this
+  // account's records have arrived, and never while it holds unsent records.
+  const previous = shadow && shadow.owner !== owner ? shadow.owner : null;
+  if (previous != null) {
+    const left = unsynced(storage, previous);
+    if (left > 0) throw unsyncedOwnerError(left);
+    shadow = null;
+  }
+  shadow ??= emptyShadow(owner);
+  const { pending, skipped } = previous != null ? { pending: [], skipped: [] } : plan(snapshot(storage), shadow);
+  const sent = pending.slice(0, BATCH);
+
+  const e2e = codec?.mode === 'e2e';
+  if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
+  const changes = await Promise.all(sent.map(async (c) => {
+    if (c.data === null || !e2e) return { store: c.store, id: c.id, data: c.data, base: c.base };
+    const { sealed, digest } = await codec.seal(c.store, c.id, c.data);
+    return { store: c.store, id: c.id, base: c.base, sealed, digest };
+  }));
+  const body = { since: shadow.version, changes };
+  if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
+  const reply = await post(body);
+  if (!isObject(reply) || !Number.isSafeInteger(reply.version)) throw coded('服务器的存档回复看不懂，请稍后再试。', 'bad_reply');
+
+  if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
+  const written = [];
+  const writeStores = (lists) => {
+    for (const key of RECORD_KEYS) {
+      if (!lists[key]) continue;
+      storage.setItem(key, JSON.stringify(lists[key]));
+      written.push(key);
+    }
+  };
+
+  if (reply.reset === true) {
+    if (previous != null) {
+      const empty = emptySnapshot(storage);
+      writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])));
+    }
+    const next = { owner, version: 0 };
+    if (typeof reply.epoch === 'string') next.epoch = reply.epoch;
+    next.items = {};
+    storage.setItem(SHADOW_KEY, JSON.stringify(next));
+    return { changed: written, more: true, mode: reply.mode, skipped };
+  }
+
+  const records = replyRecords(reply);
+  if (records.some((r) => r.sealed != null && r.deleted !== true) && !codec?.open) throw lockedError();
+  const opened = await Promise.all(records.map(async (r) => {
+    if (r.deleted === true) return { store: r.store, id: r.id, version: r.version, deleted: true, data: null };
+    const data = r.sealed != null ? await codec.open(r.store, r.id, r.sealed) : r.data;
+    return { store: r.store, id: r.id, version: r.version, deleted: false, data };
+  }));
+
+  const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
+  const { lists, shadow: next } = applySync({ snap, shadow, sent, result: { ...reply, records: opened } });
+  if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
+  writeStores(lists);
+  storage.setItem(SHADOW_KEY, JSON.stringify(next));
+  return { changed: written, more: pending.length > BATCH, mode: reply.mode, skipped };
+}
+
+/** Sends every shadow record sealed, in batches, for the switch to end-to-end encryption; gives the shadow's version. */
+export async function stageSealed(storage, owner, seal, send) {
+  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  if (!shadow || shadow.owner !== owner) throw new Error('存档还没与服务器对齐，请稍后再试。');
+  const items = [];
+  for (const [store, m] of itemMaps(shadow.items)) {
+    for (const [id, entry] of m) {
+      const { sealed, digest } = await seal(store, id, entry[1]);
+      items.push({ store, id, sealed, digest });
+    }
+  }
+  let at = 0;
+  do {
+    await send({ fresh: at === 0, items: items.slice(at, at + BATCH) });
+    at += BATCH;
+  } while (at < items.length);
+  return shadow.version;
+}
+
+/** How many local records are not on the service as they stand here, those left out included. */
+export function unsynced(storage, owner) {
+  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const { pending, skipped } = plan(snapshot(storage), shadow && shadow.owner === owner ? shadow : emptyShadow(owner));
+  return pending.length + skipped.length;
+}
+
+/** Empties the five stores (an absent one would bring back a legacy chart) and removes the shadow. */
+export function clearLocal(storage) {
+  for (const key of RECORD_KEYS) storage.setItem(key, '[]');
+  storage.removeItem(SHADOW_KEY);
+}
