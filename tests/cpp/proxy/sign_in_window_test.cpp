@@ -1,10 +1,10 @@
-// The browser sign-in in a real window: the page's Google link is caught by
-// the main window's navigation policy, the system browser (a recorder here)
-// gets the provider's address, the person finishes there (the test tells the
-// fake service so), the task's claims pick the sign-in up, and the window
-// reloads with "auth=ok", signed in. A restart of the shell is still signed
-// in. Each run of the shell is a child process of this test. Runs under
-// xvfb-run.
+// The browser sign-in in a real window with the built-in pages: the account
+// dialog's Google link is caught by the main window's navigation policy, the
+// system browser (a recorder here) gets the provider's address, the person
+// finishes there (the test tells the fake service so), the task's claims pick
+// the sign-in up, and the window reloads with "auth=ok" and shows the account.
+// A restart of the shell is still signed in. Each run of the shell is a child
+// process of this test. Runs under xvfb-run.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,7 +22,7 @@
 #include "proxy/cookie_file.hpp"
 #include "url/app_origin.hpp"
 
-const vesmire::FileTable& shell_fixture_files();
+const vesmire::FileTable& web_file_table();
 
 using namespace vesmire;
 using namespace vesmire::platform;
@@ -72,7 +72,7 @@ std::optional<Window> open_shell(const std::string& path, std::string& failure) 
       })
       .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme)
       .setup([](AppHandle app) { return setup_shared_state(app, client_settings()); });
-  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
+  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
   if (const Error* error = error_of(built)) return failure = "no display: " + error->message, std::nullopt;
   static std::optional<App> app;
   app.emplace(std::get<App>(std::move(built)));
@@ -93,6 +93,19 @@ std::string page(const Window& window, const std::string& script) {
 
 const char* WHO = "const r = await fetch('api/me'); return (await r.json()).account?.email ?? null";
 
+// Page script: waits (up to 10 s) until `test` gives something.
+std::string waiting(const std::string& test) {
+  return "const wait = async (f) => { for (let i = 0; i < 200; i += 1) { const v = f(); if (v) return v;"
+         " await new Promise((ok) => setTimeout(ok, 50)); } return null; };"
+         "return await wait(() => " + test + ");";
+}
+
+// The account dialog as it shows: title, message and the button's text.
+const char* DIALOG = "(() => { const d = document.querySelector('#accountDialog[open]');"
+                     " return d && [d.querySelector('#accountTitle').textContent,"
+                     " d.querySelector('.sheet__message').textContent,"
+                     " document.querySelector('.account-entry').textContent]; })()";
+
 std::string read_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream out;
@@ -106,32 +119,39 @@ std::string read_file(const std::filesystem::path& file) {
 TEST(SignInWindowPhase, SignsInThroughTheBrowser) {
   if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside SignInWindow.SignsInAndStaysSignedIn";
   std::string failure;
-  auto window = open_shell("/sign-in.html?x=1", failure);
+  auto window = open_shell("/ganzhili.html?x=1", failure);
   ASSERT_TRUE(window) << failure;
   EXPECT_EQ(page(*window, WHO), "null");
 
   int before = loads;
-  page(*window, "document.getElementById('google').click(); return 1");
+  // The Google way shows once the service has said that it is offered.
+  page(*window, "document.querySelector('.account-entry').click(); return 1");
+  EXPECT_EQ(page(*window, waiting("document.querySelector('#accountDialog .acct__google')?.getAttribute('href')")),
+            "\"api/auth/google/start?back=%2Fganzhili.html%3Fx%3D1\"");
+  page(*window, "document.querySelector('#accountDialog .acct__google').click(); return 1");
   ASSERT_TRUE(pump_until([] { return !opened.empty(); }, 20s)) << "the browser was not asked";
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].starts_with("https://accounts.google.com/o/oauth2/v2/auth?")) << opened[0];
   // The navigation was refused: the page is still there, unreloaded.
-  EXPECT_EQ(page(*window, "return location.href"), "\"" + APP_ORIGIN + "/sign-in.html?x=1\"");
+  EXPECT_EQ(page(*window, "return location.href"), "\"" + APP_ORIGIN + "/ganzhili.html?x=1\"");
   EXPECT_EQ(loads, before);
 
   ASSERT_TRUE(finish_in_browser(opened[0]));
   // The first claim goes out three seconds after the browser opened.
   ASSERT_TRUE(pump_until([&] { return loads > before; }, 30s)) << "the window was not reloaded";
-  EXPECT_EQ(page(*window, "return location.href"), "\"" + APP_ORIGIN + "/sign-in.html?auth=ok\"");
-  EXPECT_EQ(page(*window, WHO), "\"lan@example.com\"");
+  EXPECT_EQ(page(*window, waiting(DIALOG)), "[\"账号\",\"已登录。\",\"账号\"]");
+  // The return is taken off the address once read.
+  EXPECT_EQ(page(*window, "return location.href"), "\"" + APP_ORIGIN + "/ganzhili.html\"");
+  EXPECT_EQ(page(*window, "return document.querySelector('.acct__who').textContent"), "\"lan@example.com\"");
 }
 
 TEST(SignInWindowPhase, StillSignedInAfterARestart) {
   if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside SignInWindow.SignsInAndStaysSignedIn";
   std::string failure;
-  auto window = open_shell("/sign-in.html", failure);
+  auto window = open_shell("/ganzhili.html", failure);
   ASSERT_TRUE(window) << failure;
   EXPECT_EQ(page(*window, WHO), "\"lan@example.com\"");
+  EXPECT_EQ(page(*window, waiting("document.querySelector('.account-entry')?.textContent === '账号'")), "true");
 }
 
 TEST(SignInWindow, SignsInAndStaysSignedIn) {
@@ -172,7 +192,7 @@ TEST(SignInWindow, SignsInAndStaysSignedIn) {
   for (const auto& entry : service.log())
     if (entry["url"].get<std::string>().starts_with("/api/auth/")) auth.push_back(entry);
   ASSERT_GE(auth.size(), 2u);
-  EXPECT_EQ(auth[0]["url"], "/api/auth/google/start?back=%2Fsign-in.html%3Fx%3D1");
+  EXPECT_EQ(auth[0]["url"], "/api/auth/google/start?back=%2Fganzhili.html%3Fx%3D1");
   for (std::size_t i = 1; i < auth.size(); ++i) EXPECT_EQ(auth[i]["url"], "/api/auth/google/claim");
   auto file = home / "data" / config::identifier / ("cookies-" + std::string(config::service_host) + ".json");
   auto saved = read_cookie_file_text(read_file(file));
