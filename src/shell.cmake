@@ -19,6 +19,7 @@ add_library(vesmire_core STATIC
   proxy/remote_origin.cpp
   proxy/http_client.cpp
   proxy/forward_request.cpp
+  proxy/sign_in.cpp
 )
 target_include_directories(vesmire_core PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 target_link_libraries(vesmire_core PUBLIC vesmire_assets nlohmann_json::nlohmann_json CURL::libcurl PkgConfig::SODIUM Threads::Threads)

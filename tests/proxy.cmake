@@ -5,6 +5,7 @@ add_executable(proxy_tests
   cpp/proxy/cookie_jar_test.cpp
   cpp/proxy/cookie_file_test.cpp
   cpp/proxy/forward_test.cpp
+  cpp/proxy/sign_in_test.cpp
 )
 target_link_libraries(proxy_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 target_compile_definitions(proxy_tests PRIVATE
@@ -49,3 +50,13 @@ gtest_discover_tests(proxy_exit_tests TEST_PREFIX "proxy.exit." TEST_FILTER "-Ex
 add_executable(proxy_handover_tests cpp/proxy/reply_handover_test.cpp)
 target_link_libraries(proxy_handover_tests PRIVATE vesmire_platform PkgConfig::GTK PkgConfig::WEBKIT GTest::gtest_main)
 gtest_discover_tests(proxy_handover_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 30)
+
+# The browser sign-in in a real window, across a restart of the shell.
+add_executable(sign_in_window_tests cpp/proxy/sign_in_window_test.cpp)
+target_link_libraries(sign_in_window_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table
+  GTest::gtest_main)
+target_compile_definitions(sign_in_window_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
+# The phases run only as children of the window test.
+gtest_discover_tests(sign_in_window_tests TEST_PREFIX "proxy.window." TEST_FILTER "-SignInWindowPhase.*"
+  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

@@ -5,10 +5,9 @@
 #include <string_view>
 
 #include "platform/app_handle.hpp"
+#include "proxy/sign_in.hpp"
 
 namespace vesmire {
-
-inline constexpr std::string_view SIGN_IN_START_PATH = "/api/auth/google/start";
 
 struct SignInTask {
   platform::AppHandle app;

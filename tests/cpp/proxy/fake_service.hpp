@@ -85,6 +85,18 @@ class Service {
     return std::get<vesmire::Proxy>(std::move(built));
   }
 
+  // Posts JSON to one of the service's test controls (a path beginning "/__").
+  nlohmann::json post(const std::string& path, const nlohmann::json& body) const {
+    auto jar = std::make_shared<vesmire::SharedJar>();
+    auto client = std::get<vesmire::HttpClient>(vesmire::HttpClient::build(this->client(), jar));
+    auto url = std::get<vesmire::Url>(vesmire::parse_url(origin(path)));
+    std::string text = body.dump();
+    auto sent = client.send({"POST", url, {{"Content-Type", "application/json"}}, {text.begin(), text.end()}});
+    auto* received = std::get_if<vesmire::Received>(&sent);
+    if (!received) throw std::runtime_error("no reply from " + path);
+    return nlohmann::json::parse(received->body.begin(), received->body.end());
+  }
+
   // The requests the service saw since the last call.
   nlohmann::json log() const {
     auto jar = std::make_shared<vesmire::SharedJar>();
