@@ -139,6 +139,14 @@ test('the time tab casts the present, its fields commit, step and wheel, and Ent
   assert.equal(await page.locator('#wM').inputValue(), '1');
   await page.locator('#wM').press('ArrowUp');
   assert.equal(await page.locator('#wM').inputValue(), '2');
+  // From 31 March a month step up gives 30 April.
+  await page.fill('#wM', '3');
+  await page.fill('#wD', '31');
+  assert.equal(await page.locator('#wD').inputValue(), '31');
+  await page.locator('#wM').press('ArrowUp');
+  assert.deepEqual(await page.evaluate(() => [wM.value, wD.value]), ['4', '30']);
+  await page.fill('#wD', '10');
+  await page.locator('#wD').press('Tab');
   // The wheel: 40 units make a step, scrolling down raises the value.
   const box = await page.locator('#wD').boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
