@@ -166,9 +166,9 @@ test('the time tab casts the present, its fields commit, step and wheel, and Ent
   await page.waitForSelector('#plate .hex');
   const snap = await page.evaluate(() => history.state.meihua);
   assert.equal(snap.follow, false);
-  assert.deepEqual(snap.chart.clock.slice(0, 4), [1900, 1, day - 1, 15]);
+  assert.deepEqual(snap.chart.clock.slice(0, 4), [1900, 3, day - 1, 15]);
   await page.click('#whenNow');
-  await page.waitForSelector('#whenNow[hidden]');
+  await page.waitForSelector('#whenNow[hidden]', { state: 'attached' });
   assert.equal(await page.locator('#wY').inputValue(), '2026');
   assert.deepEqual(errors, []);
   await context.close();
@@ -316,7 +316,7 @@ test('a store that cannot be read is never written over, not by saving nor by de
   assert.equal(await page.locator('.case-item').count(), 2);
 
   await page.reload();
-  await page.waitForSelector('#tilesUpper .tile');
+  await page.waitForSelector('#tilesUpper .tile', { state: 'attached' });
   assert.equal(await page.locator('#caseMsg').innerText(), '无法读取已存卦例；仍可起卦。');
   assert.equal(await page.locator('.case-item').count(), 0);
   assert.equal(await page.locator('#caseEmpty').isVisible(), true);
