@@ -1,0 +1,124 @@
+// The case journal: the user's saved casts as one JSON list in local storage,
+// read all or nothing. A case keeps how the cast was made (method, trigrams,
+// clock), never the computed chart. Every date check runs on plain calendar
+// arithmetic, so a case written in another time zone reads the same here.
+
+import { TRIGRAMS } from './data.js';
+import { VERIFIED_MIN, VERIFIED_MAX } from '../shared/solar.js';
+
+export const KEY = 'meihua.cases.v1';
+export const NAME_MAX = 40;
+export const EVENT_MAX = 4000;
+
+const MSG_READ = '已存卦例格式不符，请保留原数据后检查。';
+const MSG_WRITE = '卦例资料不完整，未写入。';
+
+const isInt = Number.isInteger;
+const isTrigram = (id) => typeof id === 'string' && Object.hasOwn(TRIGRAMS, id);
+
+function daysIn(y, m) {
+  if (m === 2) return (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0 ? 29 : 28;
+  return [4, 6, 9, 11].includes(m) ? 30 : 31;
+}
+
+function validTime(t) {
+  if (!Array.isArray(t) || t.length !== 5 || !t.every(isInt)) return false;
+  const [y, m, d, h, mi] = t;
+  return y >= VERIFIED_MIN && y <= VERIFIED_MAX && m >= 1 && m <= 12 && d >= 1 && d <= daysIn(y, m)
+    && h >= 0 && h <= 23 && mi >= 0 && mi <= 59;
+}
+
+/** Whether seven fields are a stored clock with a year in [min, max] (checked in UTC). */
+export function validClock(c, min = 100, max = Infinity) {
+  if (!Array.isArray(c) || c.length !== 7 || !c.every(isInt)) return false;
+  const [y, mo, d, h, mi, s, ms] = c;
+  if (y < min || y > max) return false;
+  if (mo < 0 || mo > 11 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) return false;
+  return d >= 1 && d <= daysIn(y, mo + 1);
+}
+
+const plainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/** A clean case record, or null when a rule fails. */
+export function normalizeRecord(r) {
+  if (!plainObject(r)) return null;
+  const { id, name = '', event = '', time, mode, chart } = r;
+  if (typeof id !== 'string' || id === '') return null;
+  if (typeof name !== 'string' || typeof event !== 'string') return null;
+  const n = name.trim();
+  const e = event.trim();
+  if (n.length > NAME_MAX || e.length > EVENT_MAX) return null;
+  if (!validTime(time)) return null;
+  if (mode !== 'xiang' && mode !== 'shi') return null;
+  if (!plainObject(chart) || !isTrigram(chart.upper) || !isTrigram(chart.lower)) return null;
+  const ok = mode === 'shi' ? validClock(chart.clock, VERIFIED_MIN, VERIFIED_MAX) : validClock(chart.clock);
+  if (!ok) return null;
+  return {
+    id,
+    name: n,
+    event: e,
+    time: [...time],
+    mode,
+    chart: { upper: chart.upper, lower: chart.lower, clock: [...chart.clock] },
+  };
+}
+
+function cleanAll(list, message) {
+  if (!Array.isArray(list)) throw new Error(message);
+  const ids = new Set();
+  return list.map((r) => {
+    const clean = normalizeRecord(r);
+    if (!clean || ids.has(clean.id)) throw new Error(message);
+    ids.add(clean.id);
+    return clean;
+  });
+}
+
+/** The journal's clean records; throws rather than drop anything it cannot read. */
+export function readRecords(storage) {
+  const text = storage.getItem(KEY);
+  if (text === null || text === undefined) return [];
+  return cleanAll(JSON.parse(text), MSG_READ);
+}
+
+/** Writes the whole journal after checking every record; nothing is written on a refusal. */
+export function writeRecords(storage, records) {
+  const clean = cleanAll(records, MSG_WRITE);
+  storage.setItem(KEY, JSON.stringify(clean));
+  return clean;
+}
+
+const TIME_RE = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2})/;
+
+/** The five-field time of a date-and-time field's value, or null. */
+export function parseTime(value) {
+  const m = TIME_RE.exec(String(value ?? ''));
+  if (!m) return null;
+  const t = m.slice(1).map(Number);
+  return validTime(t) ? t : null;
+}
+
+const p2 = (n) => String(n).padStart(2, '0');
+
+export function timeValue([y, m, d, h, mi]) {
+  return `${String(y).padStart(4, '0')}-${p2(m)}-${p2(d)}T${p2(h)}:${p2(mi)}`;
+}
+
+export function timeSay([y, m, d, h, mi]) {
+  return `${y}年${m}月${d}日 ${p2(h)}:${p2(mi)}`;
+}
+
+/** The five-field time of a clock date. */
+export function timeOf(date) {
+  return [date.getUTCFullYear(), date.getUTCMonth() + 1, date.getUTCDate(), date.getUTCHours(), date.getUTCMinutes()];
+}
+
+function compareTime(a, b) {
+  for (let i = 0; i < 5; i++) if (a[i] !== b[i]) return b[i] - a[i];
+  return 0;
+}
+
+/** Latest time first; equal times keep their order. */
+export function sortRecords(list) {
+  return [...list].sort((a, b) => compareTime(a.time, b.time));
+}
