@@ -8,7 +8,9 @@
 //
 // Outputs are rewritten only when their content changes, and the first line of
 // the .cpp records a fingerprint of the inputs so an unchanged folder costs one
-// read instead of a full recompression.
+// read instead of a full recompression. <out dir>/<accessor>.cache maps each
+// file's content fingerprint to its bytes in the last blob, so a change to one
+// file recompresses that file alone.
 
 #include <brotli/encode.h>
 
@@ -41,6 +43,7 @@ struct Entry {
   std::string key;
   std::string plain;
   std::string compressed;
+  bool reused = false;
 };
 
 std::string read_file(const fs::path& path) {
@@ -128,7 +131,8 @@ void compress_all(std::vector<Entry>& entries) {
   auto work = [&] {
     try {
       for (std::size_t i; (i = next++) < order.size();) {
-        entries[order[i]].compressed = compress(entries[order[i]].plain);
+        Entry& e = entries[order[i]];
+        if (!e.reused) e.compressed = compress(e.plain);
       }
     } catch (...) {
       failed = true;
@@ -163,6 +167,54 @@ struct Fingerprint {
     return buf;
   }
 };
+
+std::string content_key(const std::string& plain) {
+  Fingerprint fp;
+  fp.add(kFormat);
+  fp.add_size(kQuality);
+  fp.add_size(kWindowBits);
+  fp.add_size(BrotliEncoderVersion());
+  fp.add(plain);
+  return fp.hex() + ":" + std::to_string(plain.size());
+}
+
+// The last run's compressed files, by content key: "<key> <offset> <size>" a
+// line. Anything odd (a missing or shorter blob, a bad line) just means the
+// file is compressed again.
+void reuse_cached(const fs::path& cache_path, const fs::path& bin_path, std::vector<Entry>& entries) {
+  const auto cache = read_if_exists(cache_path);
+  const auto blob = read_if_exists(bin_path);
+  if (!cache || !blob) return;
+  std::istringstream lines(*cache);
+  std::string key;
+  std::size_t offset = 0;
+  std::size_t size = 0;
+  std::vector<std::pair<std::string, std::string_view>> known;
+  while (lines >> key >> offset >> size) {
+    if (offset > blob->size() || size > blob->size() - offset) return;
+    known.emplace_back(key, std::string_view(*blob).substr(offset, size));
+  }
+  std::sort(known.begin(), known.end());
+  for (auto& e : entries) {
+    const std::string k = content_key(e.plain);
+    auto it = std::lower_bound(known.begin(), known.end(), k,
+                               [](const auto& a, const std::string& b) { return a.first < b; });
+    if (it != known.end() && it->first == k) {
+      e.compressed = std::string(it->second);
+      e.reused = true;
+    }
+  }
+}
+
+std::string cache_text(const std::vector<Entry>& entries) {
+  std::string out;
+  std::size_t offset = 0;
+  for (const auto& e : entries) {
+    out += content_key(e.plain) + " " + std::to_string(offset) + " " + std::to_string(e.compressed.size()) + "\n";
+    offset += e.compressed.size();
+  }
+  return out;
+}
 
 // Every byte outside printable ASCII, and the quote, backslash and question mark,
 // as a three-digit octal escape: never ambiguous with the byte that follows.
@@ -229,6 +281,7 @@ int run(const fs::path& web_arg, const fs::path& out_dir, const std::string& acc
   fs::create_directories(out_dir);
   const fs::path cpp_path = fs::absolute(out_dir / (accessor + ".cpp"));
   const fs::path bin_path = fs::absolute(out_dir / (accessor + ".bin"));
+  const fs::path cache_path = fs::absolute(out_dir / (accessor + ".cache"));
 
   std::vector<Entry> entries;
   std::vector<fs::path> sources;
@@ -260,10 +313,14 @@ int run(const fs::path& web_arg, const fs::path& out_dir, const std::string& acc
     return 0;
   }
 
+  reuse_cached(cache_path, bin_path, entries);
   compress_all(entries);
   std::string blob;
   for (const auto& e : entries) blob += e.compressed;
+  // The cache goes first: an old cache beside a new blob would hand out wrong bytes.
+  fs::remove(cache_path);
   write_if_changed(bin_path, blob);
+  write_if_changed(cache_path, cache_text(entries));
   write_if_changed(cpp_path, source_text(fingerprint, web_dir, bin_path, accessor, entries, blob.size()));
   return 0;
 }

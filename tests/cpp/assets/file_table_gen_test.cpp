@@ -92,6 +92,34 @@ TEST_F(FileTableGen, RewritesOutputsOnlyWhenTheFolderChanged) {
   EXPECT_EQ(source().find("/sub/b.js"), std::string::npos);
 }
 
+// A change recompresses only what changed, yet the blob is byte for byte what a
+// run from nothing gives, also when the cache beside it is damaged.
+TEST_F(FileTableGen, ReusedFilesGiveTheSameBlobAsAFreshRun) {
+  ASSERT_EQ(generate(), 0);
+  write(web_ / "a.txt", "alpha, changed");
+  write(web_ / "sub" / "c.css", "body { color: red; }\n");
+  ASSERT_EQ(generate(), 0);
+  const std::string incremental = read(out_ / "scratch_table.bin");
+
+  const fs::path kept = out_;
+  out_ = scratch_ / "fresh";
+  ASSERT_EQ(generate(), 0);
+  EXPECT_EQ(read(out_ / "scratch_table.bin"), incremental);
+  EXPECT_EQ(read(out_ / "scratch_table.cache"), read(kept / "scratch_table.cache"));
+
+  for (const std::string& bad : {std::string("x 0 999999\n"), std::string("garbage"),
+                                read(kept / "scratch_table.cache").substr(0, 20)}) {
+    write(kept / "scratch_table.cache", bad);
+    write(web_ / "a.txt", "alpha, changed again " + std::to_string(bad.size()));
+    out_ = kept;
+    ASSERT_EQ(generate(), 0);
+    const std::string again = read(kept / "scratch_table.bin");
+    out_ = scratch_ / "fresh";
+    ASSERT_EQ(generate(), 0);
+    EXPECT_EQ(read(out_ / "scratch_table.bin"), again) << bad;
+  }
+}
+
 TEST_F(FileTableGen, RefusesBadArguments) {
   EXPECT_NE(generate("not an identifier"), 0);
   EXPECT_NE(generate("9lives"), 0);
