@@ -16,6 +16,13 @@ function open(path = 'meihua.html', { seed = null, seedFlag = 'sessionStorage', 
   });
 }
 
+// The casting screen lasts 620 ms only: record that it came rather than race it.
+const watchCalc = (page) => page.evaluate(() => {
+  window.calcSeen = false;
+  const plate = document.getElementById('plate');
+  new MutationObserver(() => { if (plate.querySelector('.calc')) window.calcSeen = true; })
+    .observe(plate, { childList: true, subtree: true });
+});
 const stored = (page) => page.evaluate((k) => localStorage.getItem(k), KEY);
 const plateName = (page) => page.locator('#plate .hex__name').innerText();
 // The page writes 動; the script painter may show it as 动 in Simplified.
@@ -34,8 +41,9 @@ test('typing a pair casts at once; a single name waits; a bad text shows the err
   assert.equal(await page.locator('#cast').isHidden(), true);
   await page.locator('#guaInput').pressSequentially('乾');
   assert.equal(await page.locator('#guaInputError').isHidden(), true);
+  await watchCalc(page);
   await page.locator('#guaInput').pressSequentially('巽');
-  await page.waitForSelector('#plate .calc');
+  await page.waitForFunction(() => window.calcSeen);
   await waitChart(page, '天风姤');
   // 乾 1 + 巽 5 + 午 7 = 13 → the first line moves.
   assert.equal(await movingTitle(page), '初六动');
@@ -94,10 +102,11 @@ test('the hour picker recasts with the chosen double hour, and only the newest c
   assert.deepEqual(snap.chart.clock, [2026, 9, 29, 1, 20, 0, 0]);
   assert.equal(snap.shi, '2');
   // Change a tile and then the hour inside one cast: only the last pair and hour show.
+  await watchCalc(page);
   await page.click('#tilesUpper .tile[data-id="kun"]');
   await page.click('#pickerBtn');
   await page.click('#opt-1');
-  await page.waitForSelector('#plate .calc');
+  await page.waitForFunction(() => window.calcSeen);
   await waitChart(page, '地风升');
   // 坤 8 + 巽 5 + 子 1 = 14 → the second line; 子 sets 23:20 of the same day.
   assert.equal(await movingTitle(page), '九二动');
@@ -161,8 +170,9 @@ test('the time tab casts the present, its fields commit, step and wheel, and Ent
   // Enter commits and casts the pinned moment.
   await page.click('#wH');
   await page.keyboard.type('15');
+  await watchCalc(page);
   await page.keyboard.press('Enter');
-  await page.waitForSelector('#plate .calc');
+  await page.waitForFunction(() => window.calcSeen);
   await page.waitForSelector('#plate .hex');
   const snap = await page.evaluate(() => history.state.meihua);
   assert.equal(snap.follow, false);

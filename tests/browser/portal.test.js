@@ -123,12 +123,12 @@ test('a vertical wheel moves the cards sideways and wraps past the last card', a
 });
 
 // Wheel events from the test driver arrive a quarter second apart; a gesture
-// of several events is sent from the page itself, a few milliseconds apart.
-const wheelBurst = (page, deltas) => page.evaluate(async (list) => {
+// of several events is sent from the page itself in one task, so that a loaded
+// machine cannot stretch it into two gestures.
+const wheelBurst = (page, deltas) => page.evaluate((list) => {
   const gates = document.getElementById('gates');
   for (const [deltaX, deltaY] of list) {
     gates.dispatchEvent(new WheelEvent('wheel', { deltaX, deltaY, bubbles: true, cancelable: true }));
-    await new Promise((ok) => setTimeout(ok, 16));
   }
 }, deltas);
 
