@@ -180,12 +180,16 @@ test('staging seals the shadow in order and sends it in batches, always at least
   }
 });
 
-test('clearing leaves an empty list under every record key and no shadow', () => {
+test('clearing leaves an empty list under every readable record key and no shadow', () => {
   const storage = memoryStorage({ [MEI]: j([{ id: 'a' }]), [SHADOW_KEY]: '{}', other: 'kept' });
   clearLocal(storage);
   for (const key of RECORD_KEYS) assert.equal(storage.getItem(key), '[]');
   assert.equal(storage.getItem(SHADOW_KEY), null);
   assert.equal(storage.getItem('other'), 'kept');
+  // A store that cannot be read never synced: it is the only copy.
+  const odd = memoryStorage({ [MEI]: '{"a":1}', [LIU]: 'broken', [BAZI]: j([{ id: 'b' }]) });
+  clearLocal(odd);
+  assert.deepEqual(RECORD_KEYS.map((k) => odd.getItem(k)), ['{"a":1}', 'broken', '[]', '[]', '[]']);
 });
 
 test('in end-to-end mode without keys, upserts stop before sending and deletions still go', async () => {

@@ -26,15 +26,16 @@ async function withStore(idb, mode, act) {
   const db = await openDb(idb);
   return new Promise((resolve, reject) => {
     let tx;
+    let req;
     try {
       tx = db.transaction(STORE, mode);
+      req = act(tx.objectStore(STORE));
     } catch (e) {
       db.close();
       reject(e);
       return;
     }
     let result;
-    const req = act(tx.objectStore(STORE));
     req.onsuccess = () => { result = req.result; };
     tx.oncomplete = () => { db.close(); resolve(result); };
     tx.onerror = () => { db.close(); reject(tx.error ?? req.error ?? new Error('钥匙库出错')); };

@@ -371,8 +371,13 @@ export function unsynced(storage, owner) {
   return pending.length + skipped.length;
 }
 
-/** Empties the five stores (an absent one would bring back a legacy chart) and removes the shadow. */
+/**
+ * Empties the five stores (an absent one would bring back a legacy chart) and
+ * removes the shadow. A store that cannot be read never synced: it is the
+ * device's only copy, so it is left as it is.
+ */
 export function clearLocal(storage) {
-  for (const key of RECORD_KEYS) storage.setItem(key, '[]');
+  const snap = snapshot(storage);
+  for (const key of RECORD_KEYS) if (snap[key]) storage.setItem(key, '[]');
   storage.removeItem(SHADOW_KEY);
 }

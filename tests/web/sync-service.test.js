@@ -1,0 +1,326 @@
+// Saved-record sync between devices through the test service over https:
+// each device is its own local storage, the service keeps the accounts.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { RECORD_KEYS, SHADOW_KEY, BATCH, syncRound, stageSealed, unsynced, readShadow, leftOutText } from '../../web/shared/sync.js';
+import { keysFrom, sealRecord, openRecord, createMaterial } from '../../web/shared/e2e.js';
+import { memoryStorage } from './helpers/memory-storage.js';
+import { startService } from './helpers/records-service.js';
+
+const [MEI, LIU, REN, BAZI, ZIWEI] = RECORD_KEYS;
+const j = (o) => JSON.stringify(o);
+let service;
+let accounts = 0;
+
+before(async () => { service = await startService(); });
+after(() => service?.stop());
+
+const newAccount = () => `acct-${++accounts}`;
+
+// A device signed in to `account`: its storage and the request the account client would hand in.
+function device(account, entries = {}) {
+  const storage = memoryStorage(Object.fromEntries(Object.entries(entries).map(([k, v]) => [k, typeof v === 'string' ? v : j(v)])));
+  const { post } = service.client(account);
+  return { account, storage, post, bodies: [], replies: [] };
+}
+
+// One exchange; `during` runs after the request went out and before the reply is merged.
+async function round(dev, { codec, during } = {}) {
+  const post = async (body) => {
+    dev.bodies.push(body);
+    const reply = await dev.post(body);
+    dev.replies.push(reply);
+    if (during) during(dev.storage);
+    return reply;
+  };
+  return syncRound(dev.storage, dev.account, post, codec);
+}
+
+async function syncAll(dev, options) {
+  const outs = [];
+  for (let i = 0; i < 20; i++) {
+    const out = await round(dev, options);
+    outs.push(out);
+    if (!out.more) return outs;
+  }
+  throw new Error('sync never settled');
+}
+
+const list = (dev, key) => JSON.parse(dev.storage.getItem(key) ?? '[]');
+const edit = (storage, key, id, change) => {
+  const items = JSON.parse(storage.getItem(key));
+  storage.setItem(key, j(items.map((r) => (r.id === id ? { ...r, ...change } : r))));
+};
+const live = async (account) => (await service.control(account, 'dump')).records.filter((r) => !r.deleted);
+
+async function e2eCodec(account, seed = 7) {
+  const keys = await keysFrom(new Uint8Array(32).fill(seed));
+  return {
+    keys,
+    codec: {
+      mode: 'e2e',
+      seal: (store, id, json) => sealRecord(keys, account, store, id, json),
+      open: (store, id, sealed) => openRecord(keys, account, store, id, sealed),
+    },
+  };
+}
+
+test('a first exchange pushes every local record as new, and another device pulls them on top of its own', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'm1', n: 1 }, { id: 'm2' }], [BAZI]: [{ id: 'b1' }] });
+  assert.deepEqual(await round(a), { changed: [], more: false, mode: 'server', skipped: [] });
+  assert.deepEqual(a.bodies[0], {
+    since: 0, changes: [
+      { store: MEI, id: 'm1', data: j({ id: 'm1', n: 1 }), base: 0 },
+      { store: MEI, id: 'm2', data: j({ id: 'm2' }), base: 0 },
+      { store: BAZI, id: 'b1', data: j({ id: 'b1' }), base: 0 },
+    ],
+  });
+  const shadow = readShadow(a.storage.getItem(SHADOW_KEY));
+  assert.equal(shadow.version, 3);
+  assert.equal(typeof shadow.epoch, 'string');
+
+  const b = device(acct, { [MEI]: [{ id: 'mine' }] });
+  const out = await round(b);
+  assert.deepEqual(out.changed, [MEI, BAZI]);
+  assert.deepEqual(list(b, MEI), [{ id: 'm1', n: 1 }, { id: 'm2' }, { id: 'mine' }]);
+  assert.deepEqual(list(b, BAZI), [{ id: 'b1' }]);
+  assert.equal(b.bodies[0].epoch, undefined);
+  await round(a);
+  assert.deepEqual(a.bodies[1].epoch, shadow.epoch);
+  assert.deepEqual(list(a, MEI), [{ id: 'mine' }, { id: 'm1', n: 1 }, { id: 'm2' }]);
+  assert.equal(unsynced(a.storage, acct), 0);
+  assert.equal(unsynced(b.storage, acct), 0);
+});
+
+test('more than a batch of changes goes in rounds of 200, 200 and 50', async () => {
+  const many = (p, n) => Array.from({ length: n }, (_, i) => ({ id: `${p}${i}` }));
+  const a = device(newAccount(), { [MEI]: many('m', 150), [LIU]: many('l', 250), [ZIWEI]: many('z', 50) });
+  const outs = await syncAll(a);
+  assert.deepEqual(outs.map((o) => o.more), [true, true, false]);
+  assert.deepEqual(a.bodies.map((b) => b.changes.length), [BATCH, BATCH, 50]);
+  assert.deepEqual(a.bodies.map((b) => b.since), [0, 200, 400]);
+  assert.equal((await live(a.account)).length, 450);
+  assert.equal(unsynced(a.storage, a.account), 0);
+});
+
+for (const mode of ['server', 'e2e']) {
+  test(`two devices change one record (${mode}): the later change becomes the copy "~2" and both devices end with both`, async () => {
+    const acct = newAccount();
+    let codec;
+    if (mode === 'e2e') {
+      await service.control(acct, 'mode', { mode: 'e2e' });
+      ({ codec } = await e2eCodec(acct));
+    }
+    const a = device(acct, { [MEI]: [{ id: 'X', n: 0, name: '甲' }] });
+    const b = device(acct);
+    await round(a, { codec });
+    await round(b, { codec });
+    assert.deepEqual(list(b, MEI), [{ id: 'X', n: 0, name: '甲' }]);
+    edit(a.storage, MEI, 'X', { n: 'A' });
+    edit(b.storage, MEI, 'X', { n: 'B' });
+    await round(a, { codec });
+    await round(b, { codec });
+    await round(a, { codec });
+    const want = [{ id: 'X~2', n: 'B', name: '甲' }, { id: 'X', n: 'A', name: '甲' }];
+    assert.deepEqual(list(b, MEI), want);
+    assert.deepEqual(list(a, MEI), want);
+    const held = (await live(acct)).map((r) => r.id).sort();
+    assert.deepEqual(held, ['X', 'X~2']);
+    if (mode === 'e2e') assert.ok((await live(acct)).every((r) => r.sealed && !('data' in r)));
+    assert.equal(unsynced(a.storage, acct) + unsynced(b.storage, acct), 0);
+  });
+}
+
+test('an edit made while the exchange is under way stays, and goes next on the version the reply gave', async () => {
+  const a = device(newAccount(), { [MEI]: [{ id: 'X', n: 0 }] });
+  await round(a);
+  edit(a.storage, MEI, 'X', { n: 1 });
+  await round(a, { during: (s) => edit(s, MEI, 'X', { n: 2 }) });
+  assert.deepEqual(list(a, MEI), [{ id: 'X', n: 2 }]);
+  await round(a);
+  assert.deepEqual(a.bodies[2].changes, [{ store: MEI, id: 'X', data: j({ id: 'X', n: 2 }), base: 2 }]);
+  assert.deepEqual((await live(a.account)).map((r) => [r.id, r.data]), [['X', j({ id: 'X', n: 2 })]]);
+});
+
+// Mended fault: had the shadow taken the reply's version for every listed
+// record, device A's unsent edit of X would next go out on device B's version
+// as its base; the service would take it as a plain update, and B's edit would
+// be gone without a copy. Only records A sent move their base, so A's edit
+// meets B's as a conflict: X keeps B's edit and X~2 holds A's.
+const unsentEdits = [
+  ['edited during the request', () => {}, (a) => round(a, { during: (s) => edit(s, MEI, 'X', { n: 'A' }) })],
+  ['waiting beyond the batch', (s) => {
+    s.setItem(MEI, j([...Array.from({ length: BATCH }, (_, i) => ({ id: `l${i}` })), ...JSON.parse(s.getItem(MEI))]));
+  }, async (a) => {
+    edit(a.storage, MEI, 'X', { n: 'A' });
+    const first = await round(a);
+    assert.equal(first.more, true);
+    assert.ok(!a.bodies.at(-1).changes.some((c) => c.id === 'X'));
+    assert.ok(a.replies.at(-1).records.some((r) => r.id === 'X'));
+  }],
+];
+for (const [name, extra, act] of unsentEdits) {
+  test(`a record this device did not send keeps its base, so another device's edit survives (${name})`, async () => {
+    const acct = newAccount();
+    const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }] });
+    const b = device(acct);
+    await round(a);
+    await round(b);
+    extra(a.storage);
+    edit(b.storage, MEI, 'X', { n: 'B' });
+    await round(b);
+    await act(a);
+    assert.deepEqual(list(a, MEI).find((r) => r.id === 'X'), { id: 'X', n: 'A' });
+    await syncAll(a);
+    const held = Object.fromEntries((await live(acct)).filter((r) => r.id.startsWith('X')).map((r) => [r.id, JSON.parse(r.data).n]));
+    assert.deepEqual(held, { X: 'B', 'X~2': 'A' });
+    assert.deepEqual(list(a, MEI).filter((r) => r.id.startsWith('X')), [{ id: 'X~2', n: 'A' }, { id: 'X', n: 'B' }]);
+  });
+}
+
+test('a full reply deletes what it lacks, except in an unreadable store and what changed here meanwhile', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'X' }, { id: 'W' }, { id: 'K' }], [LIU]: [{ id: 'Z' }] });
+  const b = device(acct);
+  await round(a);
+  await round(b);
+  a.storage.setItem(MEI, j([{ id: 'K' }]));
+  a.storage.setItem(LIU, '[]');
+  await round(a);
+  await service.control(acct, 'purge');
+  b.storage.setItem(LIU, 'not a list');
+  await round(b, { during: (s) => edit(s, MEI, 'W', { n: 'kept' }) });
+  assert.equal(b.replies.at(-1).full, true);
+  assert.deepEqual(list(b, MEI), [{ id: 'W', n: 'kept' }, { id: 'K' }]);
+  assert.equal(b.storage.getItem(LIU), 'not a list');
+  await round(b);
+  assert.deepEqual((await live(acct)).map((r) => r.id).sort(), ['K', 'W']);
+});
+
+test('after the records were wiped elsewhere, a reset keeps the stores and the next exchange pushes them all as new', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'X' }], [REN]: [{ id: 'Y' }] });
+  await round(a);
+  const old = readShadow(a.storage.getItem(SHADOW_KEY));
+  await service.control(acct, 'wipe');
+  const stores = RECORD_KEYS.map((k) => a.storage.getItem(k));
+  assert.deepEqual(await round(a), { changed: [], more: true, mode: 'server', skipped: [] });
+  assert.deepEqual(RECORD_KEYS.map((k) => a.storage.getItem(k)), stores);
+  const shadow = readShadow(a.storage.getItem(SHADOW_KEY));
+  assert.deepEqual([shadow.version, shadow.items], [0, {}]);
+  assert.notEqual(shadow.epoch, old.epoch);
+  await round(a);
+  assert.deepEqual(a.bodies.at(-1).changes.map((c) => [c.id, c.base]), [['X', 0], ['Y', 0]]);
+  assert.equal(a.bodies.at(-1).since, 0);
+  assert.deepEqual((await live(acct)).map((r) => r.id), ['X', 'Y']);
+});
+
+test('another account signing in replaces the device copy only once its own records arrived', async () => {
+  const p = newAccount();
+  const q = newAccount();
+  const other = device(q, { [BAZI]: [{ id: 'q1' }] });
+  await round(other);
+  const dev = device(p, { [MEI]: [{ id: 'p1' }], [LIU]: 'unreadable' });
+  await round(dev);
+
+  // Mended fault: clearing before the request would leave the stores empty
+  // when it fails, without telling open tools, which then write P's lists
+  // back; with no shadow left, the next exchange pushes them into Q.
+  const failing = { ...device(q), storage: dev.storage, post: async () => { throw Object.assign(new Error('连不上服务器'), { code: 'offline' }); } };
+  const kept = new Map(dev.storage.data);
+  await assert.rejects(round(failing), { code: 'offline' });
+  assert.deepEqual(dev.storage.data, kept);
+
+  const signedQ = { ...device(q), storage: dev.storage };
+  const out = await round(signedQ);
+  assert.deepEqual(signedQ.bodies[0], { since: 0, changes: [] });
+  assert.deepEqual(out.changed, [MEI, REN, BAZI, ZIWEI]);
+  assert.deepEqual(list(signedQ, MEI), []);
+  assert.deepEqual(list(signedQ, BAZI), [{ id: 'q1' }]);
+  assert.equal(dev.storage.getItem(LIU), 'unreadable');
+  assert.equal(readShadow(dev.storage.getItem(SHADOW_KEY)).owner, q);
+  assert.deepEqual((await live(q)).map((r) => r.id), ['q1']);
+});
+
+// Mended fault: wiping the device copy on an owner change would delete
+// records the previous account never pushed, without a word.
+test('another account signing in never wipes records the previous one did not push', async () => {
+  const p = newAccount();
+  const q = newAccount();
+  const dev = device(p, { [MEI]: [{ id: 'p1' }] });
+  await round(dev);
+  edit(dev.storage, MEI, 'p1', { n: 'unsent' });
+  const kept = new Map(dev.storage.data);
+  const signedQ = { ...device(q), storage: dev.storage };
+  await assert.rejects(round(signedQ), (e) => e.code === 'unsynced' && e.count === 1 && /1 条存档/.test(e.message));
+  assert.equal(signedQ.bodies.length, 0);
+  assert.deepEqual(dev.storage.data, kept);
+  assert.equal((await service.control(q, 'dump')).version, 0);
+
+  // A save during the owner change's request stops it too, before anything is written.
+  await round(dev);
+  const again = new Map(dev.storage.data);
+  await assert.rejects(round(signedQ, { during: (s) => edit(s, MEI, 'p1', { n: 'late' }) }), { code: 'unsynced' });
+  edit(dev.storage, MEI, 'p1', { n: 'unsent' });
+  assert.deepEqual(dev.storage.data, again);
+});
+
+// Mended fault: pushed as they are, an over-long record or a store past
+// RECORD_MAX makes the service refuse the whole exchange, every time, so no
+// other record ever syncs again; here they stay on the device, unsent, named.
+test('records too long or past the store limit stay on the device and do not hold back the others', async () => {
+  const acct = newAccount();
+  const big = { id: 'big', text: '长'.repeat(70000) };
+  const many = Array.from({ length: 1002 }, (_, i) => ({ id: `r${i}` }));
+  const a = device(acct, { [MEI]: [{ id: 'small' }, big], [REN]: many });
+  await assert.rejects(a.post({ since: 0, changes: [{ store: MEI, id: 'big', data: j(big), base: 0 }] }), { code: 'bad_record' });
+
+  const outs = await syncAll(a);
+  assert.deepEqual(outs.at(-1).skipped, [
+    { store: MEI, id: 'big', reason: 'size' }, { store: REN, id: 'r1000', reason: 'count' }, { store: REN, id: 'r1001', reason: 'count' },
+  ]);
+  assert.match(leftOutText(outs.at(-1).skipped), /梅花卦例里有 1 条太大.*六壬课式超过 1000 条，多出的 2 条没有同步/);
+  const held = await live(acct);
+  assert.equal(held.length, 1001);
+  assert.ok(!held.some((r) => ['big', 'r1000', 'r1001'].includes(r.id)));
+  assert.deepEqual(list(a, MEI), [{ id: 'small' }, big]);
+  assert.equal(list(a, REN).length, 1002);
+  assert.equal(unsynced(a.storage, acct), 3);
+
+  a.storage.setItem(ZIWEI, j([{ id: 'later' }]));
+  await syncAll(a);
+  assert.ok((await live(acct)).some((r) => r.id === 'later'));
+});
+
+test('switching to end-to-end: the shadow is staged sealed, and another device opens what it pulls', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'm1', t: '乾' }], [ZIWEI]: [{ id: 'z1' }] });
+  await round(a);
+  const { material, keys } = await createMaterial({ accountId: acct, passphrase: 'passphrase', recovery: 'ABCDE-FGHJK-MNPQR-STVWX-YZ012', iter: 100000 });
+  const seal = (store, id, json) => sealRecord(keys, acct, store, id, json);
+  const { send, enable } = service.client(acct);
+  const version = await stageSealed(a.storage, acct, seal, send);
+
+  // A change since the staging refuses the switch.
+  const b = device(acct);
+  await round(b);
+  b.storage.setItem(MEI, j([{ id: 'm1', t: '坤' }]));
+  await round(b);
+  await assert.rejects(enable({ material, version }), { code: 'records_changed' });
+  await round(a);
+  await enable({ material, version: await stageSealed(a.storage, acct, seal, send) });
+  assert.ok((await live(acct)).every((r) => r.sealed));
+
+  // The stale device pushes plain and is told; with the keys it goes on sealed.
+  a.storage.setItem(ZIWEI, j([{ id: 'z1', n: 1 }]));
+  await assert.rejects(round(a), { code: 'e2e_on' });
+  const codec = { mode: 'e2e', seal, open: (store, id, sealed) => openRecord(keys, acct, store, id, sealed) };
+  const out = await round(a, { codec });
+  assert.equal(out.mode, 'e2e');
+  const c = device(acct);
+  await round(c, { codec });
+  assert.deepEqual(list(c, MEI), [{ id: 'm1', t: '坤' }]);
+  assert.deepEqual(list(c, ZIWEI), [{ id: 'z1', n: 1 }]);
+  await assert.rejects(round(device(acct), { codec: { mode: 'e2e' } }), { code: 'locked' });
+});
