@@ -77,8 +77,10 @@ export async function startDevices() {
   }
 
   // A new device with `seed` in its local storage, its page open.
-  async function device({ seed = null, viewport = { width: 1000, height: 900 } } = {}) {
-    const context = await browser.newContext({ locale: 'zh-CN', viewport, acceptDownloads: true });
+  async function device({ seed = null, viewport = { width: 1000, height: 900 }, phone = false } = {}) {
+    const context = await browser.newContext({
+      locale: 'zh-CN', viewport, acceptDownloads: true, ...(phone ? { hasTouch: true, isMobile: true } : {}),
+    });
     if (seed) {
       await context.addInitScript((values) => {
         if (sessionStorage.getItem('test.seeded')) return;
