@@ -331,6 +331,11 @@ test('A reset link leads through the forgotten-password and new-password views t
   await waitTitle(page, '忘记密码');
   assert.equal(await page.inputValue('#acct-email'), email);
   assert.equal(await page.textContent('#accountDialog .sheet__lead'), '填上注册用的邮箱，我们寄一个重设密码的链接给你。');
+  // A refusal without words of its own.
+  await control('/__fail', { path: '/api/auth/reset', status: 400, error: 'odd', message: '' });
+  await page.click('#accountDialog form[data-form="forgot"] .sheet__btn--main');
+  await waitMessage(page, '请求失败');
+  assert.deepEqual(await message(page), { text: '请求失败', bad: true });
   await page.click('#accountDialog form[data-form="forgot"] .sheet__btn--main');
   await waitMessage(page, '若这个邮箱注册过');
   assert.deepEqual(await message(page), { text: '若这个邮箱注册过，重设链接已寄出，1 小时内有效。', bad: false });

@@ -181,10 +181,10 @@ test('the guide menu: items, keys, Escape closes it without going back, the guid
   await page.waitForSelector('.guide-entry');
   await page.click('.guide-entry');
   const items = await page.$$eval('#guideMenu .guide-menu__item', (els) => els.filter((e) => !e.hidden).map((e) => e.textContent));
-  // The account client does not put its button on the page yet.
-  assert.deepEqual(items, ['操作指南', '下载 App', '意见反馈', '使用说明与隐私']);
+  // The account client's button is on the page, so the settings item shows.
+  assert.deepEqual(items, ['账号设置', '操作指南', '下载 App', '意见反馈', '使用说明与隐私']);
   assert.equal(await page.getAttribute('.guide-entry', 'aria-expanded'), 'true');
-  assert.equal(await page.evaluate(() => document.activeElement.textContent), '操作指南');
+  assert.equal(await page.evaluate(() => document.activeElement.textContent), '账号设置');
   await page.keyboard.press('ArrowUp');
   assert.equal(await page.evaluate(() => document.activeElement.textContent), '使用说明与隐私');
   await page.keyboard.press('Escape');
@@ -192,17 +192,17 @@ test('the guide menu: items, keys, Escape closes it without going back, the guid
   assert.equal(new URL(page.url()).pathname, '/ganzhili.html');
   assert.equal(await page.evaluate(() => document.getElementById('guideMenu').hidden), true);
   assert.equal(await page.evaluate(() => document.activeElement.className), 'guide-entry');
-  // With an account button the settings item shows and sends its event.
+  // The settings item sends its event, and the account dialog opens on it.
   await page.evaluate(() => {
-    const b = document.createElement('button');
-    b.className = 'account-entry';
-    document.body.append(b);
     window.addEventListener('vesmire:account-settings', () => { window.settingsAsked = true; });
   });
   await page.click('.guide-entry');
   assert.equal(await page.evaluate(() => document.activeElement.textContent), '账号设置');
   await page.keyboard.press('Enter');
   assert.equal(await page.evaluate(() => window.settingsAsked), true);
+  await page.waitForFunction(() => document.getElementById('accountDialog').open);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('accountDialog').open);
   await page.click('.guide-entry');
   await page.click('[data-guide="open"]');
   const guide = await page.evaluate(() => [...document.querySelectorAll('.guide__row dt')].map((dt) => dt.textContent));
@@ -231,8 +231,9 @@ test('feedback reaches the test service with the signature, the contact and the 
   await page.route('**/api/feedback', forwardTo(servicePort));
   await openFeedback(page);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'fb-message');
-  // No account rules module on the page yet: the contact field starts empty.
-  assert.equal(await page.inputValue('input[name="contact"]'), '');
+  // The signed-in address of the account cache fills the contact field.
+  await page.waitForFunction(() => document.querySelector('input[name="contact"]').value !== '');
+  assert.equal(await page.inputValue('input[name="contact"]'), 'user@example.org');
   await page.fill('#fb-message', '排盘很好用');
   await page.check('input[value="name"]');
   assert.deepEqual(await page.$$eval('.fb__name', (rows) => rows.map((r) => [r.dataset.for, r.hidden, r.querySelector('input').disabled])),
