@@ -308,8 +308,13 @@ export function mountSync(ctx) {
       + '<button type="button" class="sheet__btn sheet__btn--main" data-go="account">留着</button></div>';
   };
 
-  // How many unsent records a step would lose, store by store (for the removal).
-  const unsentCounts = () => (ctx.storage && accountId() ? unsentByStore(ctx.storage, accountId()) : {});
+  // The unsent records that clearing this account's copy would lose, store by
+  // store: none when the device never synced or holds another account's copy,
+  // since those are left as they are.
+  const unsentCounts = () => {
+    const shadow = ctx.storage ? readShadow(ctx.storage.getItem(SHADOW_KEY)) : null;
+    return shadow && shadow.owner === accountId() ? unsentByStore(ctx.storage, accountId()) : {};
+  };
 
   ctx.hooks.syncSoon = syncSoon;
   ctx.hooks.refreshLock = () => {
