@@ -404,8 +404,8 @@ test('Returns on the address show their view and message, in the right style', a
     [signedOut, 'google-failed', 'Vesmire账号', 'Google 登录没有完成，请再试一次。', true],
     [signedOut, 'google-exists', 'Vesmire账号', '这个邮箱已注册过Vesmire。请先用密码或邮件链接登录，再到「账号设置」里绑定 Google。', true],
     [signedOut, 'reset&token=nothing-like-it', 'Vesmire账号', '这个链接已失效或已用过，请重新申请。', true],
-    [signedIn, 'google-taken', '账号', '这个 Google 账号已绑在别的Vesmire账号上。', true],
-    [signedIn, 'linked', '账号', '已绑定 Google，此后可用 Google 直接登录。', false],
+    [signedIn, 'google-taken', '账号设置', '这个 Google 账号已绑在别的Vesmire账号上。', true],
+    [signedIn, 'linked', '账号设置', '已绑定 Google，此后可用 Google 直接登录。', false],
   ];
   for (const [{ page }, word, view, text, bad] of cases) {
     await open(`account.html?q=a%20b&auth=${word}`, { page });

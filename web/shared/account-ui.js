@@ -4,6 +4,9 @@
 // shell forwards them with its cookie jar); the sign-in lives in the service's
 // cookie, so this module keeps no token of its own.
 import { esc } from './html.js';
+import { mountSync } from './account-sync.js';
+import { mountSettings } from './account-settings-ui.js';
+import { mountCipher } from './account-e2e-ui.js';
 import {
   CACHE_KEY, RETURN_TEXT, SEEN_KEY, SIGNUP_LOGIN, badge, entryView, googleStart, parseReturn, readCache,
   signupLoginDue, signupLoginRetry, stripReturn,
@@ -118,12 +121,13 @@ export function mountAccount(win) {
   const signedIn = () => cache.account !== null;
   const here = () => win.location.pathname + win.location.search;
 
-  // What the sync driver and the settings views add to this client; until
-  // they are mounted here these do nothing.
-  const syncSoon = () => {};
-  const refreshLock = () => {};
-  const syncState = () => ({ text: '', ok: false });
-  const lockLine = () => '';
+  // What the sync driver and the settings views add to this client; they
+  // fill these in when they are mounted below.
+  const hooks = {};
+  const syncSoon = (delay) => hooks.syncSoon?.(delay);
+  const refreshLock = () => hooks.refreshLock?.();
+  const syncState = () => hooks.syncState?.() ?? { text: '', ok: false };
+  const lockLine = () => hooks.lockLine?.() ?? '';
   const settingsView = () => (VIEWS.settings ? 'settings' : 'account');
 
   async function call(path, json) {
@@ -169,6 +173,7 @@ export function mountAccount(win) {
     if (cache.account) save(SEEN_KEY, '1');
     cache.records = me.records ?? null;
     refreshLock();
+    hooks.afterMe?.(me);
     if (signedIn()) syncSoon(0);
     persist();
     render();
@@ -241,6 +246,7 @@ export function mountAccount(win) {
     const build = VIEWS[name];
     if (!build) return;
     view = name;
+    hooks.onShow?.(name);
     const focused = doc.activeElement?.getAttribute?.('name') ?? null;
     dialog.innerHTML = build() + MESSAGE + CLOSE;
     say(message, bad);
@@ -421,7 +427,8 @@ export function mountAccount(win) {
 
   entry.addEventListener('click', () => show(entryView({ signedIn: signedIn(), seen: load(SEEN_KEY) })));
   win.addEventListener('vesmire:account-settings', () => {
-    show(VIEWS.settings ? 'settings' : entryView({ signedIn: signedIn(), seen: load(SEEN_KEY) }));
+    if (signedIn() && VIEWS.settings) show('settings');
+    else show(entryView({ signedIn: signedIn(), seen: load(SEEN_KEY) }), signedIn() ? '' : '先登录，再改账号设置。');
   });
   dialog.addEventListener('click', (event) => {
     const go = event.target.closest?.('[data-go]');
@@ -456,6 +463,15 @@ export function mountAccount(win) {
     busy(button, () => handler(value, form));
   });
 
+  const ctx = {
+    win, doc, storage, session, dialog, cache, hooks, VIEWS, SUBMITS, ACTS, G_MARK, ADMIN_KEY,
+    call, refreshMe, show, say, busy, persist, render, load, save, remove, head, field, actions, esc, here, failure,
+    signedIn, view: () => view, google: () => google, apple: () => apple, appleNative,
+  };
+  const sync = mountSync(ctx);
+  mountSettings(ctx);
+  mountCipher(ctx);
+
   // A return on the address is read once and taken off it, so that a reload,
   // a bookmark or a shared address does not repeat it and no token stays.
   const { auth, token } = parseReturn(win.location.search);
@@ -483,7 +499,10 @@ export function mountAccount(win) {
     if (doc.visibilityState === 'visible') signupLogin();
   });
 
-  return { entry, dialog };
+  return {
+    entry, dialog, syncNow: sync.syncNow, syncSoon: sync.syncSoon, syncState: sync.syncState, lockLine: sync.lockLine,
+    dropLocal: sync.dropLocal,
+  };
 }
 
 if (typeof document !== 'undefined' && document.body) mountAccount(window);

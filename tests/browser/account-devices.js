@@ -1,0 +1,181 @@
+// Devices for page tests of the account client against the test service: a
+// device is a browser context (its own local storage and IndexedDB) whose
+// api/… requests go to the service through a stand-in for the program's
+// forwarding with one cookie jar per device. `down` answers as the shell does
+// with no connection; `block` does so for the paths listed.
+import { spawn } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import { request } from 'node:https';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
+import { serveShellRules, launchBrowser } from './harness.js';
+import { toolPage } from './chrome-server.js';
+
+const SERVICE = fileURLToPath(new URL('../fixtures/fake-service/server.js', import.meta.url));
+const PAGE = toolPage({ extraBody: '<script type="module" src="shared/account-ui.js"></script>' });
+
+export async function startDevices() {
+  const server = await serveShellRules({ pages: { 'account.html': PAGE } });
+  const browser = await launchBrowser();
+  const child = spawn(process.execPath, [SERVICE], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const first = await new Promise((ok) => createInterface({ input: child.stdout }).once('line', ok));
+  const info = JSON.parse(first);
+  const ca = await readFile(info.ca);
+  let serial = 0;
+
+  const toService = ({ method = 'GET', path, headers = {}, body = '', down = false }) => new Promise((ok) => {
+    const out = request({
+      host: '127.0.0.1', port: down ? 1 : info.port, servername: 'vesmire.app', ca, method, path,
+      headers: { ...headers, Host: 'vesmire.app' },
+    }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => ok({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    });
+    out.on('error', () => ok(null));
+    out.end(body);
+  });
+
+  // The test's own hand on the service.
+  async function control(path, value) {
+    const reply = await toService({
+      method: value === undefined ? 'GET' : 'POST', path, headers: { 'Content-Type': 'application/json' },
+      body: value === undefined ? '' : JSON.stringify(value),
+    });
+    return JSON.parse(reply.body.toString('utf8'));
+  }
+
+  function forwarding(dev) {
+    return async (route) => {
+      const req = route.request();
+      const url = new URL(req.url());
+      const path = url.pathname.replace(/^\//, '');
+      dev.calls.push({ path, body: req.postData() });
+      const headers = {};
+      const type = req.headers()['content-type'];
+      if (type) headers['Content-Type'] = type;
+      const cookie = [...dev.jar].map(([k, v]) => `${k}=${v}`).join('; ');
+      if (cookie) headers.Cookie = cookie;
+      const reply = await toService({
+        method: req.method(), path: url.pathname + url.search, headers, body: req.postDataBuffer() ?? '',
+        down: dev.down || dev.block.has(path),
+      });
+      if (!reply) {
+        await route.fulfill({ status: 502, contentType: 'text/plain; charset=utf-8', body: '连不上服务器' });
+        return;
+      }
+      for (const line of reply.headers['set-cookie'] ?? []) {
+        const pair = line.split(';')[0];
+        const at = pair.indexOf('=');
+        const name = pair.slice(0, at).trim();
+        if (/max-age=0/i.test(line)) dev.jar.delete(name);
+        else dev.jar.set(name, pair.slice(at + 1).trim());
+      }
+      await route.fulfill({ status: reply.status, contentType: reply.headers['content-type'], body: reply.body });
+    };
+  }
+
+  // A new device with `seed` in its local storage, its page open.
+  async function device({ seed = null, viewport = { width: 1000, height: 900 }, phone = false } = {}) {
+    const context = await browser.newContext({
+      locale: 'zh-CN', viewport, acceptDownloads: true, ...(phone ? { hasTouch: true, isMobile: true } : {}),
+    });
+    if (seed) {
+      await context.addInitScript((values) => {
+        if (sessionStorage.getItem('test.seeded')) return;
+        sessionStorage.setItem('test.seeded', '1');
+        for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
+      }, seed);
+    }
+    const dev = { context, jar: new Map(), calls: [], down: false, block: new Set(), logs: [] };
+    await context.route(`${server.url}api/**`, forwarding(dev));
+    dev.page = await context.newPage();
+    dev.page.errors = [];
+    dev.page.on('pageerror', (e) => dev.page.errors.push(e));
+    dev.page.on('console', (m) => dev.logs.push(m.text()));
+    await reload(dev);
+    return dev;
+  }
+
+  // Opens the page again; resolves once its start-up has asked the service.
+  async function reload(dev) {
+    const asked = dev.page.waitForResponse((r) => r.url().endsWith('/api/me'));
+    await dev.page.goto(`${server.url}account.html`);
+    await asked;
+    await dev.page.waitForSelector('.account-entry');
+  }
+
+  // A Google sign-in finished in "the browser": the device's jar gets the sign-in.
+  async function googleSignIn(dev, email) {
+    const start = await toService({ path: '/api/auth/google/start?back=%2F' });
+    const state = /state=([^&]+)/.exec(start.headers.location)[1];
+    const gsign = /gsign=([^;]+)/.exec(start.headers['set-cookie'].join(';'))[1];
+    await control('/__google/finish', { state, email });
+    const claim = await toService({
+      method: 'POST', path: '/api/auth/google/claim', headers: { Cookie: `gsign=${gsign}`, 'Content-Type': 'application/json' },
+      body: '{}',
+    });
+    const sid = /sid=([^;]+)/.exec(claim.headers['set-cookie'].join('\n'))[1];
+    dev.jar.set('sid', sid);
+    await reload(dev);
+  }
+
+  const uniqueEmail = (name) => `${name}-${process.pid}-${(serial += 1)}@example.com`;
+
+  return {
+    server, browser, control, device, reload, uniqueEmail, googleSignIn, toService,
+    async close() {
+      await browser.close();
+      await server.close();
+      child.stdin.end();
+    },
+  };
+}
+
+// Page helpers.
+export const waitTitle = (page, text) => page.waitForFunction(
+  (t) => document.querySelector('#accountDialog[open] #accountTitle')?.textContent === t, text,
+);
+export const waitMessage = (page, text) => page.waitForFunction(
+  (t) => document.querySelector('#accountDialog .sheet__message')?.textContent.startsWith(t), text,
+);
+export const message = (page) => page.$eval('#accountDialog .sheet__message', (p) => ({
+  text: p.hidden ? '' : p.textContent, bad: p.classList.contains('is-bad'),
+}));
+
+export async function signIn(page, email, password) {
+  await page.click('.account-entry');
+  await page.waitForSelector('#accountDialog form[data-form="login"], #accountDialog form[data-form="register"]');
+  if (await page.$('#accountDialog form[data-form="register"]')) await page.click('.acct__tabs a[data-go="signin"]');
+  await page.fill('#acct-email', email);
+  await page.fill('#acct-password', password);
+  await page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
+  await waitTitle(page, '账号');
+}
+
+// Shows a view of the open dialog through one of its own links or buttons.
+export async function go(page, view, title) {
+  await page.click(`#accountDialog [data-go="${view}"]`);
+  await waitTitle(page, title);
+}
+
+export const storeOf = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
+
+// A tool saving: the list is written, then the records bus hears of it.
+export const save = (page, key, list) => page.evaluate(async ([k, items]) => {
+  localStorage.setItem(k, JSON.stringify(items));
+  const bus = await import('./shared/membership.js');
+  bus.recordsSaved();
+}, [key, list]);
+
+// The page coming back into view, which pulls changes from elsewhere.
+export const comeBack = (page) => page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+
+export async function until(check, what) {
+  for (let i = 0; i < 400; i += 1) {
+    if (await check()) return;
+    await new Promise((ok) => setTimeout(ok, 25));
+  }
+  assert.fail(`never happened: ${what}`);
+}

@@ -1,0 +1,227 @@
+// Saved-record sync and signing out in Chromium, with devices that are
+// browser contexts of their own against the test service: a save on one shows
+// on the other, an edit on both keeps a conflict copy, logout pushes first or
+// refuses, and records never land in another account's cloud.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import { SHOTS } from './harness.js';
+import {
+  startDevices, waitTitle, waitMessage, message, signIn, storeOf, save, comeBack, until,
+} from './account-devices.js';
+
+const KEYS = ['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1'];
+const [MEI, , , BAZI] = KEYS;
+const SEEN = { 'account.seen': '1' };
+let env;
+
+before(async () => {
+  env = await startDevices();
+  await mkdir(SHOTS, { recursive: true });
+});
+after(() => env?.close());
+
+const list = async (dev, key) => JSON.parse((await storeOf(dev.page, key)) ?? '[]');
+const shadow = async (dev) => JSON.parse((await storeOf(dev.page, 'sync.v1')) ?? 'null');
+const synced = (dev, store, id, check = () => true) => until(async () => {
+  const s = await shadow(dev);
+  const entry = s?.items?.[store]?.[id];
+  return Boolean(entry) && check(JSON.parse(entry[1]));
+}, `${id} synced`);
+const cloud = async (accountId) => (await env.control('/__records', { account: accountId, op: 'dump' }))
+  .records.filter((r) => !r.deleted);
+const accountIdOf = (dev) => dev.page.evaluate(() => JSON.parse(localStorage.getItem('account.v1')).account.id);
+const syncLine = (dev) => dev.page.$eval('[data-sync]', (p) => ({ text: p.textContent, ok: p.classList.contains('is-ok') }));
+
+async function account(name) {
+  const email = env.uniqueEmail(name);
+  await env.control('/__account', { email, password: 'password 1' });
+  return email;
+}
+
+test('A save on one device shows on the other, and an edit made on both keeps the later one as a copy', async () => {
+  const email = await account('two');
+  const a = await env.device({ seed: SEEN });
+  const b = await env.device({ seed: SEEN });
+  await signIn(a.page, email, 'password 1');
+  await signIn(b.page, email, 'password 1');
+  await b.page.evaluate(async () => {
+    window.pulled = [];
+    (await import('./shared/membership.js')).onPulled('bazi.charts.v1', () => window.pulled.push('bazi'));
+  });
+
+  await save(a.page, BAZI, [{ id: 'c1', name: '甲子' }]);
+  await synced(a, BAZI, 'c1');
+  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.classList.contains('is-ok'));
+  assert.deepEqual(await syncLine(a), { text: '卦例命盘已存进账号，换设备登录即见。', ok: true });
+  await comeBack(b.page);
+  await until(async () => (await list(b, BAZI)).length === 1, 'the chart on the other device');
+  assert.deepEqual(await list(b, BAZI), [{ id: 'c1', name: '甲子' }]);
+  assert.deepEqual(await b.page.evaluate(() => window.pulled), ['bazi']);
+
+  // Both edit the one chart; the second to arrive becomes c1~2 with its own id inside.
+  await save(a.page, BAZI, [{ id: 'c1', name: '乙丑' }]);
+  await synced(a, BAZI, 'c1', (r) => r.name === '乙丑');
+  await save(b.page, BAZI, [{ id: 'c1', name: '丙寅' }]);
+  await synced(b, BAZI, 'c1~2');
+  await comeBack(a.page);
+  await synced(a, BAZI, 'c1~2');
+  const sorted = (items) => [...items].sort((x, y) => x.id.localeCompare(y.id));
+  const want = [{ id: 'c1', name: '乙丑' }, { id: 'c1~2', name: '丙寅' }];
+  await until(async () => (await list(a, BAZI)).length === 2, 'the copy on the first device');
+  assert.deepEqual(sorted(await list(a, BAZI)), want);
+  assert.deepEqual(sorted(await list(b, BAZI)), want);
+  assert.deepEqual((await cloud(await accountIdOf(a))).map((r) => r.id).sort(), ['c1', 'c1~2']);
+  assert.deepEqual([...a.page.errors, ...b.page.errors], []);
+  await a.context.close();
+  await b.context.close();
+});
+
+test('Logout pushes the last change first, refuses while it cannot, and then clears the device copy', async () => {
+  const email = await account('out');
+  const a = await env.device({ seed: { ...SEEN, 'shared.accent.v1': 'mu' } });
+  await signIn(a.page, email, 'password 1');
+  await until(async () => (await storeOf(a.page, 'account.accent')) === 'mu', 'the device accent adopted');
+  await save(a.page, MEI, [{ id: 'm1' }]);
+  await synced(a, MEI, 'm1');
+
+  // Offline with a change not yet sent: the person stays signed in and nothing goes.
+  a.down = true;
+  await a.page.evaluate(() => localStorage.setItem('meihua.cases.v1', JSON.stringify([{ id: 'm1' }, { id: 'm2' }])));
+  await a.page.click('[data-act="logout"]');
+  await waitMessage(a.page, '还有存档没传上服务器');
+  assert.deepEqual(await message(a.page), { text: '还有存档没传上服务器，联网后再退出，免得丢失。', bad: true });
+  assert.equal(await a.page.textContent('#accountTitle'), '账号');
+  assert.equal((await list(a, MEI)).length, 2);
+  assert.notEqual(await storeOf(a.page, 'sync.v1'), null);
+  await a.page.screenshot({ path: `${SHOTS}account-sync-logout-refused.png` });
+
+  a.down = false;
+  const id = await accountIdOf(a);
+  await a.page.evaluate(() => {
+    window.events = [];
+    for (const name of ['vesmire:accent', 'vesmire:back']) window.addEventListener(name, () => window.events.push(name));
+  });
+  await a.page.click('[data-act="logout"]');
+  await waitTitle(a.page, 'Vesmire账号');
+  assert.deepEqual(await message(a.page), { text: '已退出登录。', bad: false });
+  assert.deepEqual((await cloud(id)).map((r) => r.id).sort(), ['m1', 'm2']);
+  const left = await a.page.evaluate((keys) => Object.fromEntries(
+    [...keys, 'sync.v1', 'account.accent', 'account.back', 'account.seen', 'shared.accent.v1']
+      .map((k) => [k, localStorage.getItem(k)]),
+  ), KEYS);
+  assert.deepEqual(left, {
+    ...Object.fromEntries(KEYS.map((k) => [k, '[]'])), 'sync.v1': null, 'account.accent': null, 'account.back': null,
+    'account.seen': '1', 'shared.accent.v1': 'mu',
+  });
+  assert.deepEqual(await a.page.evaluate(() => window.events), ['vesmire:accent', 'vesmire:back']);
+  assert.equal(await a.page.evaluate(() => JSON.parse(localStorage.getItem('account.v1')).account), null);
+  assert.equal(await a.page.textContent('.account-entry'), '登录');
+  assert.ok(a.calls.some((c) => c.path === 'api/auth/logout'));
+  await a.context.close();
+});
+
+test('Records that never reached the account are asked about at logout and never pushed into the next account', async () => {
+  const first = await account('first');
+  const second = await account('second');
+  const a = await env.device({ seed: { ...SEEN, [BAZI]: JSON.stringify([{ id: 'own1' }, { id: 'own2' }]), [MEI]: '[{"id":"m"}]' } });
+  a.block.add('api/records/sync');
+  await signIn(a.page, first, 'password 1');
+  const firstId = await accountIdOf(a);
+  await a.page.click('[data-act="logout"]');
+  await waitTitle(a.page, '退出前');
+  const ask = await a.page.$eval('#accountDialog', (d) => ({
+    lead: d.querySelector('.sheet__lead').textContent,
+    buttons: [...d.querySelectorAll('.sheet__actions button')].map((b) => b.textContent),
+  }));
+  assert.deepEqual(ask, {
+    lead: '这台设备上有 3 条存档还没传上服务器：梅花卦例 1 条、八字命盘 2 条。',
+    buttons: ['留着，退出登录', '删掉，退出登录', '返回'],
+  });
+  await a.page.screenshot({ path: `${SHOTS}account-sync-logout-ask.png` });
+  await a.page.click('[data-act="drop-keep"]');
+  await waitMessage(a.page, '已退出登录。');
+  assert.equal((await list(a, BAZI)).length, 2);
+  assert.deepEqual(await shadow(a), { owner: firstId, version: 0, items: {} });
+
+  // Another account on this device: none of them go into its cloud, and it says why.
+  a.block.clear();
+  await a.page.fill('#acct-email', second);
+  await a.page.fill('#acct-password', 'password 1');
+  await a.page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
+  await waitTitle(a.page, '账号');
+  const secondId = await accountIdOf(a);
+  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.textContent.startsWith('存档同步出错'));
+  assert.equal((await syncLine(a)).text,
+    '存档同步出错：这台设备上还有上一个账号的 3 条存档没传上服务器，换账号会把它们删掉。请先登录原来的账号同步，再换账号。');
+  assert.deepEqual(await cloud(secondId), []);
+  await a.page.click('[data-act="drop-switch"]');
+  await waitTitle(a.page, '换用这个账号');
+  assert.match(await a.page.textContent('#accountDialog .sheet__lead'), /3 条存档还没传上服务器：梅花卦例 1 条、八字命盘 2 条/);
+  await a.page.screenshot({ path: `${SHOTS}account-sync-switch-ask.png` });
+  await a.page.click('[data-go="account"]');
+  await waitTitle(a.page, '账号');
+
+  // The second account can leave without taking or clearing them.
+  await a.page.click('[data-act="logout"]');
+  await waitMessage(a.page, '已退出登录。');
+  assert.equal((await list(a, BAZI)).length, 2);
+  assert.deepEqual(await cloud(secondId), []);
+
+  // Back in the first account they go up to it.
+  await a.page.fill('#acct-email', first);
+  await a.page.fill('#acct-password', 'password 1');
+  await a.page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
+  await waitTitle(a.page, '账号');
+  await synced(a, BAZI, 'own2');
+  assert.deepEqual((await cloud(firstId)).map((r) => r.id).sort(), ['m', 'own1', 'own2']);
+  assert.deepEqual(await cloud(secondId), []);
+  await a.context.close();
+});
+
+test('A sign-in that lapsed ties unsent records to their account; clearing them at logout is a choice', async () => {
+  const email = await account('lapse');
+  const other = await account('lapse-other');
+  const a = await env.device({ seed: { ...SEEN, [BAZI]: '[{"id":"x"}]' } });
+  a.block.add('api/records/sync');
+  await signIn(a.page, email, 'password 1');
+  const id = await accountIdOf(a);
+  // The sign-in ends elsewhere (a password reset, a logout on the service).
+  await env.toService({ method: 'POST', path: '/api/auth/logout', headers: { Cookie: `sid=${a.jar.get('sid')}`, 'Content-Type': 'application/json' }, body: '{}' });
+  await env.reload(a);
+  await until(async () => (await shadow(a))?.owner === id, 'records tied to the lapsed account');
+  assert.equal(await a.page.textContent('.account-entry'), '登录');
+  a.block.clear();
+  await signIn(a.page, other, 'password 1');
+  const otherId = await accountIdOf(a);
+  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.textContent.startsWith('存档同步出错'));
+  assert.deepEqual(await cloud(otherId), []);
+
+  // Choosing to clear: the other account's copy goes, and this account's sync goes on.
+  await a.page.click('[data-act="drop-switch"]');
+  await waitTitle(a.page, '换用这个账号');
+  await a.page.click('[data-act="drop-clear"]');
+  await waitTitle(a.page, '账号');
+  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.classList.contains('is-ok'));
+  assert.deepEqual(await list(a, BAZI), []);
+  assert.equal((await shadow(a)).owner, otherId);
+
+  // And at logout with nothing synced yet, "删掉" clears without a push.
+  const third = await account('lapse-third');
+  await a.page.click('[data-act="logout"]');
+  await waitMessage(a.page, '已退出登录。');
+  await a.page.evaluate(() => localStorage.setItem('bazi.charts.v1', '[{"id":"y"}]'));
+  a.block.add('api/records/sync');
+  await a.page.fill('#acct-email', third);
+  await a.page.fill('#acct-password', 'password 1');
+  await a.page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
+  await waitTitle(a.page, '账号');
+  await a.page.click('[data-act="logout"]');
+  await waitTitle(a.page, '退出前');
+  await a.page.click('[data-act="drop-clear"]');
+  await waitMessage(a.page, '已退出登录。');
+  assert.deepEqual(await list(a, BAZI), []);
+  assert.equal(await storeOf(a.page, 'sync.v1'), null);
+  assert.deepEqual(a.page.errors, []);
+  await a.context.close();
+});

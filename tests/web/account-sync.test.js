@@ -1,0 +1,165 @@
+// The sync driver's timing and its status line, with the account client's
+// parts it uses stood in for: how many runs start, when, one at a time, how a
+// run ends, and what the line then says. The passphrase rules and the
+// recovery-code file of the encryption views are here too.
+import { test, mock } from 'node:test';
+import assert from 'node:assert/strict';
+import { mountSync, SAVED_DELAY_MS, lossText } from '../../web/shared/account-sync.js';
+import { newPass, codeFileText } from '../../web/shared/account-e2e-ui.js';
+import { recordsSaved } from '../../web/shared/membership.js';
+import { createMaterial } from '../../web/shared/e2e.js';
+import { memoryStorage } from './helpers/memory-storage.js';
+import { memoryIdb } from './helpers/memory-idb.js';
+
+const BAZI = 'bazi.charts.v1';
+
+function coded(message, code, status) {
+  const e = new Error(message);
+  e.code = code;
+  if (status !== undefined) e.status = status;
+  return e;
+}
+
+// A mounted driver whose requests go to `post`; `refreshMe` counts and may change the cache.
+function driver({ post, entries = {}, records = { mode: 'server', e2e: null }, onMe = () => {} }) {
+  const cache = { account: { id: 'u1', email: 'u1@example.com' }, records };
+  const stats = { me: 0, posts: 0, inFlight: 0, most: 0 };
+  const ctx = {
+    win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: memoryIdb() },
+    doc: { visibilityState: 'visible', addEventListener() {} },
+    dialog: { open: true, querySelector: () => null },
+    storage: memoryStorage(entries),
+    cache, hooks: {}, VIEWS: {}, ACTS: {}, SUBMITS: {},
+    signedIn: () => cache.account !== null,
+    failure: coded,
+    load: () => null, save() {}, show() {}, busy() {}, persist() {}, render() {}, esc: (s) => s, head: (s) => s,
+    async call(path, body) {
+      stats.posts += 1;
+      stats.inFlight += 1;
+      stats.most = Math.max(stats.most, stats.inFlight);
+      try {
+        return await post(body, stats.posts);
+      } finally {
+        stats.inFlight -= 1;
+      }
+    },
+    async refreshMe() {
+      stats.me += 1;
+      onMe(cache, stats.me);
+    },
+  };
+  const api = mountSync(ctx);
+  // Inert once the test is over: the records bus is shared by every driver here.
+  const done = () => { cache.account = null; };
+  return { ...api, ctx, stats, cache, done };
+}
+
+const empty = (version = 0) => ({ version, epoch: 'e1', mode: 'server', records: [] });
+
+test('saves in a row start one run after the last, and calls during a run each get a full run after it', async () => {
+  mock.timers.enable({ apis: ['setTimeout'] });
+  try {
+    const d = driver({ post: async () => empty() });
+    recordsSaved();
+    mock.timers.tick(300);
+    recordsSaved();
+    mock.timers.tick(SAVED_DELAY_MS - 1);
+    assert.equal(d.stats.posts, 0);
+    mock.timers.tick(1);
+    for (let i = 0; i < 5; i += 1) await new Promise((ok) => setImmediate(ok));
+    assert.equal(d.stats.posts, 1);
+    d.done();
+  } finally {
+    mock.timers.reset();
+  }
+
+  let release;
+  const d = driver({ post: () => new Promise((ok) => { release = () => ok(empty()); }) });
+  const first = d.syncNow();
+  const more = [d.syncNow(), d.syncNow(), d.syncNow()];
+  for (let i = 1; i <= 4; i += 1) {
+    await new Promise((ok) => setImmediate(ok));
+    assert.equal(d.stats.posts, i);
+    release();
+    await new Promise((ok) => setImmediate(ok));
+  }
+  await Promise.all([first, ...more]);
+  assert.equal(d.stats.posts, 4);
+  assert.equal(d.stats.most, 1);
+  d.done();
+});
+
+test('how a run ends: rounds, mode changes and refusals, and the status line after it', async () => {
+  const many = Object.fromEntries([[BAZI, JSON.stringify(Array.from({ length: 201 }, (_, i) => ({ id: `r${i}` })))]]);
+  const cases = [
+    {
+      name: 'replies that never take the changes stop after 50 rounds without error',
+      entries: many, post: async () => empty(), posts: 50, me: 0, ok: true, line: '还有 201 条存档待传，联网后自动同步。',
+    },
+    {
+      name: 'e2e_on four times in a row ends the run with it',
+      post: async () => { throw coded('这个账号的存档已端到端加密。', 'e2e_on', 400); },
+      posts: 4, me: 3, ok: false, line: '存档同步出错：这个账号的存档已端到端加密。',
+    },
+    {
+      name: 'e2e_off once asks for the account and goes on',
+      post: async (body, n) => { if (n === 1) throw coded('没有端到端加密。', 'e2e_off', 400); return empty(); },
+      posts: 2, me: 1, ok: true, line: '卦例命盘已存进账号，换设备登录即见。',
+    },
+    {
+      name: 'a reply in another mode asks for the account before the next round',
+      post: async (body, n) => (n === 1 ? { ...empty(), mode: 'e2e' } : empty()),
+      onMe: (cache) => { cache.records = { mode: 'server', e2e: null }; },
+      posts: 2, me: 1, ok: true, line: '卦例命盘已存进账号，换设备登录即见。',
+    },
+    {
+      name: 'offline leaves no error text, only the count',
+      entries: { [BAZI]: '[{"id":"a"}]' },
+      post: async () => { throw coded('连不上服务器，请检查网络后再试。', 'offline'); },
+      posts: 1, me: 0, ok: false, line: '还有 1 条存档待传，联网后自动同步。',
+    },
+    {
+      name: 'a lapsed sign-in asks for the account in the background',
+      post: async () => { throw coded('请先登录。', 'signed_out', 401); },
+      posts: 1, me: 1, ok: false, line: '存档同步出错：请先登录。',
+    },
+  ];
+  for (const c of cases) {
+    const d = driver({ post: c.post, entries: c.entries, onMe: c.onMe });
+    const outcome = await d.syncNow().then(() => true, () => false);
+    await new Promise((ok) => setImmediate(ok));
+    assert.deepEqual([outcome, d.stats.posts, d.stats.me, d.syncState().text], [c.ok, c.posts, c.me, c.line], c.name);
+    assert.equal(d.syncState().ok, c.line.startsWith('卦例'), c.name);
+    d.done();
+  }
+});
+
+test('an encrypted account without keys here pauses: no error text, the lock line, and nothing sent', async () => {
+  const { material } = await createMaterial({ accountId: 'u1', passphrase: 'a good pass', recovery: '0123456789ABCDEFGHJKMNPQR', iter: 1000 });
+  const d = driver({
+    post: async () => empty(), entries: { [BAZI]: '[{"id":"a"}]' }, records: { mode: 'e2e', e2e: material },
+  });
+  await assert.rejects(d.syncNow(), { code: 'locked' });
+  assert.equal(d.stats.posts, 0);
+  assert.deepEqual(d.syncState(), { text: '存档同步已暂停，这台设备解锁后接着传。', ok: false });
+  assert.equal(d.lockLine(), '<p class="acct__e2e is-bad" data-lock>存档已端到端加密，这台设备尚未解锁 · <a href="#" data-go="unlock">输口令解锁</a></p>');
+  d.done();
+});
+
+test('passphrases, the loss summary and the recovery-code file', () => {
+  const passes = [
+    ['1234567', '1234567', '口令至少 8 位。'],
+    ['e\u0301e\u0301e\u0301e\u0301', 'e\u0301e\u0301e\u0301e\u0301', '口令至少 8 位。'],
+    ['cafe\u0301 noir', 'caf\u00e9 noir', '两遍口令不一致。'],
+    ['12345678', '12345678', null],
+  ];
+  for (const [pass, again, error] of passes) {
+    if (error) assert.throws(() => newPass(pass, again), { message: error }, pass);
+    else assert.equal(newPass(pass, again), pass);
+  }
+  assert.equal(lossText({ 'bazi.charts.v1': 2, 'meihua.cases.v1': 1, 'ziwei.charts.v1': 0 }), '梅花卦例 1 条、八字命盘 2 条');
+  const when = new Date(2026, 0, 2, 3, 4, 5);
+  assert.equal(codeFileText('a@example.com', 'AAAAA-BBBBB-CCCCC-DDDDD-EEEEE', when),
+    'Vesmire存档恢复码\n\n账号：a@example.com\n恢复码：AAAAA-BBBBB-CCCCC-DDDDD-EEEEE\n'
+    + `生成于：${when.toLocaleString('zh-CN')}\n\n忘了端到端加密的口令时，凭它设新口令。请妥善保存，我们这里没有副本。\n`);
+});

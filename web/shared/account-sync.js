@@ -1,0 +1,358 @@
+// The account client's sync driver: when record exchanges run and how many,
+// the device keys of an end-to-end encrypted account, the status line, and
+// signing out without losing or misplacing a saved record.
+import { CIPHER_ASKED_KEY, cipherAskDue, markCipherAsked } from './account.js';
+import { openRecord, sealRecord } from './e2e.js';
+import { dropKeys, loadKeys, saveKeys } from './e2e-keys.js';
+import { onSaved, recordsPulled } from './membership.js';
+import {
+  RECORD_KEYS, RECORD_LABELS, SHADOW_KEY, clearLocal, emptyShadow, readShadow, snapshot, syncRound, unsynced,
+} from './sync.js';
+
+export const SYNC_MS = 60000;
+export const SAVED_DELAY_MS = 800;
+export const MAX_ROUNDS = 50;
+
+const LOGOUT_REFUSED = '还有存档没传上服务器，联网后再退出，免得丢失。';
+
+/** "八字命盘 2 条、梅花卦例 1 条": what a list of unsent records holds, store by store. */
+export function lossText(counts) {
+  return RECORD_KEYS.filter((k) => counts[k] > 0).map((k) => `${RECORD_LABELS[k]} ${counts[k]} 条`).join('、');
+}
+
+// Local records per store that the shadow of `owner` does not hold as they stand.
+function unsentByStore(storage, owner) {
+  const snap = snapshot(storage);
+  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const items = shadow && shadow.owner === owner ? shadow.items : emptyShadow(owner).items;
+  const counts = {};
+  for (const key of RECORD_KEYS) {
+    const known = items[key] ?? {};
+    counts[key] = snap[key] ? [...snap[key].map].filter(([id, json]) => !Array.isArray(known[id]) || known[id][1] !== json).length : 0;
+  }
+  return counts;
+}
+
+export function mountSync(ctx) {
+  const { win, doc, dialog } = ctx;
+  let syncing = null;
+  let syncTimer = null;
+  let syncError = '';
+  let syncCode = '';
+  let deviceKeys = null;
+  let lockState = 'none';
+  let lastOwner = ctx.cache.account?.id ?? null;
+  // A question about records that would be lost or misplaced: {reason, count, detail, owner}.
+  let dropAsk = null;
+
+  const accountId = () => ctx.cache.account?.id ?? null;
+  const mode = () => ctx.cache.records?.mode ?? 'server';
+  const material = () => ctx.cache.records?.e2e ?? null;
+  const idb = () => {
+    try {
+      return win.indexedDB;
+    } catch {
+      return undefined;
+    }
+  };
+
+  async function deviceKey() {
+    const id = accountId();
+    const m = material();
+    if (!id || !m) return null;
+    if (!deviceKeys || deviceKeys.owner !== id) {
+      const stored = await loadKeys(id, idb());
+      if (accountId() !== id) return null;
+      deviceKeys = { owner: id, ...(stored ?? {}) };
+    }
+    return deviceKeys.enc && deviceKeys.check === m.check ? deviceKeys : null;
+  }
+
+  async function refreshLock() {
+    const before = lockState;
+    if (!ctx.signedIn() || !material()) lockState = 'none';
+    else lockState = (await deviceKey()) ? 'open' : 'locked';
+    if (before !== lockState) updateLines();
+  }
+
+  async function remember(keys, check) {
+    const id = accountId();
+    deviceKeys = { owner: id, enc: keys.enc, mac: keys.mac, check };
+    try {
+      await saveKeys(id, { enc: keys.enc, mac: keys.mac, check }, idb());
+    } catch {
+      // kept in memory until the page closes
+    }
+    await refreshLock();
+  }
+
+  async function forget() {
+    deviceKeys = null;
+    lockState = 'none';
+    await dropKeys(idb());
+  }
+
+  async function codec() {
+    const m = mode();
+    const keys = await deviceKey();
+    if (!keys) return { mode: m };
+    const id = accountId();
+    return {
+      mode: m,
+      seal: (store, rid, json) => sealRecord(keys, id, store, rid, json),
+      open: (store, rid, sealed) => openRecord(keys, id, store, rid, sealed),
+    };
+  }
+
+  function syncSoon(delay) {
+    win.clearTimeout(syncTimer);
+    syncTimer = win.setTimeout(() => {
+      syncTimer = null;
+      syncNow().catch(() => {});
+    }, delay);
+  }
+
+  function syncNow() {
+    if (syncing) return syncing.catch(() => {}).then(() => syncNow());
+    if (!ctx.storage || !ctx.signedIn()) return Promise.resolve();
+    const run = (async () => {
+      try {
+        for (let round = 0; round < MAX_ROUNDS && ctx.signedIn(); round += 1) {
+          let out;
+          try {
+            const post = (body) => ctx.call('api/records/sync', body);
+            out = await syncRound(ctx.storage, accountId(), post, await codec());
+          } catch (error) {
+            if ((error.code === 'e2e_on' || error.code === 'e2e_off') && round < 3) {
+              await ctx.refreshMe();
+              continue;
+            }
+            throw error;
+          }
+          if (out.changed.length) recordsPulled(out.changed);
+          if (out.mode && out.mode !== mode()) {
+            await ctx.refreshMe();
+            continue;
+          }
+          if (!out.more) break;
+        }
+        syncError = '';
+        syncCode = '';
+      } catch (error) {
+        syncCode = error?.code ?? '';
+        syncError = syncCode === 'offline' || syncCode === 'locked' ? '' : (error?.message || '请求失败');
+        if (syncCode === 'locked') await refreshLock();
+        if (error?.status === 401) ctx.refreshMe().catch(() => {});
+        throw error;
+      } finally {
+        syncing = null;
+        updateLines();
+      }
+    })();
+    syncing = run;
+    return run;
+  }
+
+  function syncState() {
+    if (!ctx.signedIn()) return { text: '', ok: false };
+    if (syncError) return { text: `存档同步出错：${syncError}`, ok: false };
+    if (lockState === 'locked') return { text: '存档同步已暂停，这台设备解锁后接着传。', ok: false };
+    let left = 0;
+    try {
+      left = ctx.storage ? unsynced(ctx.storage, accountId()) : 0;
+    } catch {
+      left = 0;
+    }
+    if (left > 0) return { text: `还有 ${left} 条存档待传，联网后自动同步。`, ok: false };
+    return { text: '卦例命盘已存进账号，换设备登录即见。', ok: true };
+  }
+
+  function lockLine() {
+    if (lockState === 'locked') {
+      return '<p class="acct__e2e is-bad" data-lock>存档已端到端加密，这台设备尚未解锁 · '
+        + '<a href="#" data-go="unlock">输口令解锁</a></p>';
+    }
+    // Another account's unsent records hold this account's sync back: say
+    // how to go on without losing them unasked.
+    if (syncCode === 'unsynced') {
+      return '<p class="acct__e2e is-bad" data-lock><a href="#" data-act="drop-switch">删掉上一个账号的存档，换用这个账号</a></p>';
+    }
+    return '';
+  }
+
+  // The status line and the line below it follow the state while the account view is open.
+  function updateLines() {
+    const line = dialog.querySelector('[data-sync]');
+    if (!line) return;
+    const state = syncState();
+    line.textContent = state.text;
+    line.classList.toggle('is-ok', state.ok);
+    dialog.querySelector('[data-lock]')?.remove();
+    const extra = lockLine();
+    if (extra) line.insertAdjacentHTML('afterend', extra);
+  }
+
+  // Ties records that never reached `owner` to it, so that no other account's
+  // first exchange takes them as its own.
+  function keepFor(owner) {
+    if (!ctx.storage || !owner || readShadow(ctx.storage.getItem(SHADOW_KEY))) return;
+    if (unsynced(ctx.storage, owner) === 0) return;
+    try {
+      ctx.storage.setItem(SHADOW_KEY, JSON.stringify(emptyShadow(owner)));
+    } catch {
+      // nothing is written: the records stay as they are
+    }
+  }
+
+  function clearDevice() {
+    try {
+      clearLocal(ctx.storage);
+    } catch {
+      // a store that could not be cleared keeps its records
+    }
+    recordsPulled(RECORD_KEYS);
+  }
+
+  async function dropLocal({ push }) {
+    const storage = ctx.storage;
+    if (!storage) return;
+    const id = accountId();
+    let shadow = readShadow(storage.getItem(SHADOW_KEY));
+    if (push && ctx.signedIn()) {
+      await syncNow().catch(() => {});
+      shadow = readShadow(storage.getItem(SHADOW_KEY));
+      if (!shadow && unsynced(storage, id) > 0) {
+        const error = ctx.failure(LOGOUT_REFUSED, 'unowned');
+        error.counts = unsentByStore(storage, id);
+        throw error;
+      }
+    }
+    // Never synced here, or another account's copy: not this account's to clear.
+    if (!shadow || (id && shadow.owner !== id)) return;
+    if (push && ctx.signedIn() && unsynced(storage, id) > 0) throw ctx.failure(LOGOUT_REFUSED, 'unsynced');
+    clearDevice();
+  }
+
+  async function signOut() {
+    try {
+      await ctx.call('api/auth/logout', {});
+    } finally {
+      await forget();
+    }
+    ctx.cache.account = null;
+    lastOwner = null;
+    ctx.hooks.signedOut?.();
+    ctx.persist();
+    ctx.render();
+    ctx.show('signin', '已退出登录。');
+  }
+
+  function ask(reason, counts, owner) {
+    const count = Object.values(counts).reduce((a, b) => a + b, 0);
+    dropAsk = { reason, count, detail: lossText(counts), owner };
+    ctx.show('drop-ask');
+  }
+
+  ctx.ACTS.logout = (button) => ctx.busy(button, async () => {
+    try {
+      await dropLocal({ push: true });
+    } catch (error) {
+      if (error.code !== 'unowned') throw error;
+      ask('logout', error.counts, accountId());
+      return;
+    }
+    await signOut();
+  });
+
+  ctx.ACTS['drop-keep'] = (button) => ctx.busy(button, async () => {
+    if (dropAsk?.reason !== 'logout' || dropAsk.owner !== accountId()) return ctx.show('account');
+    keepFor(dropAsk.owner);
+    await signOut();
+  });
+
+  ctx.ACTS['drop-clear'] = (button) => ctx.busy(button, async () => {
+    const asked = dropAsk;
+    if (!asked) return ctx.show('account');
+    if (asked.reason === 'logout') {
+      if (asked.owner !== accountId()) return ctx.show('account');
+      clearDevice();
+      await signOut();
+      return;
+    }
+    // Switching: the other account's copy goes, then this account's records come.
+    const shadow = readShadow(ctx.storage?.getItem(SHADOW_KEY));
+    if (shadow && shadow.owner !== accountId()) clearDevice();
+    ctx.show('account');
+    await syncNow().catch(() => {});
+  });
+
+  ctx.ACTS['drop-switch'] = () => {
+    const shadow = readShadow(ctx.storage?.getItem(SHADOW_KEY));
+    if (!shadow || shadow.owner === accountId()) return;
+    ask('switch', unsentByStore(ctx.storage, shadow.owner), shadow.owner);
+  };
+
+  ctx.VIEWS['drop-ask'] = () => {
+    const a = dropAsk ?? { reason: 'switch', count: 0, detail: '' };
+    const lead = `<p class="sheet__lead">这台设备上有 ${a.count} 条存档还没传上服务器：${ctx.esc(a.detail)}。</p>`;
+    if (a.reason === 'logout') {
+      return `${ctx.head('退出前')}${lead}<p class="acct__note">留着，它们只等这个账号再登录时接着传，`
+        + '不会传进别的账号；删掉，就找不回了。</p><div class="sheet__actions">'
+        + '<button type="button" class="sheet__btn sheet__btn--main" data-act="drop-keep">留着，退出登录</button>'
+        + '<button type="button" class="sheet__btn" data-act="drop-clear">删掉，退出登录</button>'
+        + '<button type="button" class="sheet__btn" data-go="account">返回</button></div>';
+    }
+    return `${ctx.head('换用这个账号')}${lead}<p class="acct__note">它们属于上一个登录这台设备的账号。`
+      + '留着，请先登录那个账号把它们传上去；删掉，就找不回了。</p><div class="sheet__actions">'
+      + '<button type="button" class="sheet__btn" data-act="drop-clear">删掉，换用这个账号</button>'
+      + '<button type="button" class="sheet__btn sheet__btn--main" data-go="account">留着</button></div>';
+  };
+
+  // The unsent records that clearing this account's copy would lose, store by
+  // store: none when the device never synced or holds another account's copy,
+  // since those are left as they are.
+  const unsentCounts = () => {
+    const shadow = ctx.storage ? readShadow(ctx.storage.getItem(SHADOW_KEY)) : null;
+    return shadow && shadow.owner === accountId() ? unsentByStore(ctx.storage, accountId()) : {};
+  };
+
+  ctx.hooks.syncSoon = syncSoon;
+  ctx.hooks.refreshLock = () => {
+    refreshLock().catch(() => {});
+  };
+  ctx.hooks.syncState = syncState;
+  ctx.hooks.lockLine = lockLine;
+  const before = ctx.hooks.afterMe;
+  ctx.hooks.afterMe = (me) => {
+    before?.(me);
+    // Signed out behind the page's back (a 401, a logout elsewhere): records
+    // that never reached the account stay tied to it.
+    const now = accountId();
+    if (lastOwner && now !== lastOwner) keepFor(lastOwner);
+    lastOwner = now;
+  };
+
+  win.setInterval(() => {
+    if (ctx.signedIn() && doc.visibilityState === 'visible') syncSoon(0);
+  }, SYNC_MS);
+  doc.addEventListener('visibilitychange', () => {
+    if (ctx.signedIn()) syncSoon(0);
+  });
+  onSaved(() => {
+    if (!ctx.signedIn()) return;
+    syncSoon(SAVED_DELAY_MS);
+    if (dialog.open) return;
+    const asked = ctx.load(CIPHER_ASKED_KEY);
+    if (!cipherAskDue({ accountId: accountId(), records: ctx.cache.records, asked })) return;
+    ctx.save(CIPHER_ASKED_KEY, markCipherAsked(asked, accountId()));
+    ctx.show('cipher-ask');
+  });
+
+  const api = {
+    syncNow, syncSoon, syncState, lockLine, deviceKey, remember, forget, refreshLock, codec, dropLocal, unsentCounts,
+    lockState: () => lockState,
+    clearOwner: () => { lastOwner = null; },
+  };
+  Object.assign(ctx, api);
+  return api;
+}
