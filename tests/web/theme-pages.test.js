@@ -68,8 +68,13 @@ for (const file of present) {
     const expected = [...MODULES, file === 'xiazai.html' ? 'xiazai/android.js' : 'shared/account-ui.js'];
     // Every page loads all of them, in this order; the help page has no account client.
     assert.deepEqual(order, file === 'shuoming.html' ? MODULES : expected, `module order ${order}`);
-    assert.ok(sheets.some(([t]) => attr(t.tag, 'href') === 'shared/global-search.css'), 'no global-search sheet');
-    assert.match(html, /<script type="module" src="shared\/global-search\.js"><\/script>\s*<\/body>/, 'global search last in the body');
+    if (file === 'shuoming.html' || file === 'xiazai.html') {
+      // The help and download pages carry no global search.
+      assert.ok(!html.includes('global-search'), 'global search on the help or download page');
+    } else {
+      assert.ok(sheets.some(([t]) => attr(t.tag, 'href') === 'shared/global-search.css'), 'no global-search sheet');
+      assert.match(html, /<script type="module" src="shared\/global-search\.js"><\/script>\s*<\/body>/, 'global search last in the body');
+    }
 
     const themeColor = tags.find((t) => t.name === 'meta' && attr(t.tag, 'name') === 'theme-color');
     if (file === 'meihua.html') assert.equal(themeColor, undefined);
