@@ -3,78 +3,19 @@
 // api/… requests go to the service through a stand-in for the program's
 // forwarding with one cookie jar per device. `down` answers as the shell does
 // with no connection; `block` does so for the paths listed.
-import { spawn } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
-import { request } from 'node:https';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
 import { serveShellRules, launchBrowser } from './harness.js';
 import { toolPage } from './chrome-server.js';
+import { startService } from './test-service.js';
 
-const SERVICE = fileURLToPath(new URL('../fixtures/fake-service/server.js', import.meta.url));
 const PAGE = toolPage({ extraBody: '<script type="module" src="shared/account-ui.js"></script>' });
 
 export async function startDevices() {
   const server = await serveShellRules({ pages: { 'account.html': PAGE } });
   const browser = await launchBrowser();
-  const child = spawn(process.execPath, [SERVICE], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const first = await new Promise((ok) => createInterface({ input: child.stdout }).once('line', ok));
-  const info = JSON.parse(first);
-  const ca = await readFile(info.ca);
+  const service = await startService();
+  const { toService, control, forwarding } = service;
   let serial = 0;
-
-  const toService = ({ method = 'GET', path, headers = {}, body = '', down = false }) => new Promise((ok) => {
-    const out = request({
-      host: '127.0.0.1', port: down ? 1 : info.port, servername: 'vesmire.app', ca, method, path,
-      headers: { ...headers, Host: 'vesmire.app' },
-    }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => ok({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
-    });
-    out.on('error', () => ok(null));
-    out.end(body);
-  });
-
-  // The test's own hand on the service.
-  async function control(path, value) {
-    const reply = await toService({
-      method: value === undefined ? 'GET' : 'POST', path, headers: { 'Content-Type': 'application/json' },
-      body: value === undefined ? '' : JSON.stringify(value),
-    });
-    return JSON.parse(reply.body.toString('utf8'));
-  }
-
-  function forwarding(dev) {
-    return async (route) => {
-      const req = route.request();
-      const url = new URL(req.url());
-      const path = url.pathname.replace(/^\//, '');
-      dev.calls.push({ path, body: req.postData() });
-      const headers = {};
-      const type = req.headers()['content-type'];
-      if (type) headers['Content-Type'] = type;
-      const cookie = [...dev.jar].map(([k, v]) => `${k}=${v}`).join('; ');
-      if (cookie) headers.Cookie = cookie;
-      const reply = await toService({
-        method: req.method(), path: url.pathname + url.search, headers, body: req.postDataBuffer() ?? '',
-        down: dev.down || dev.block.has(path),
-      });
-      if (!reply) {
-        await route.fulfill({ status: 502, contentType: 'text/plain; charset=utf-8', body: '连不上服务器' });
-        return;
-      }
-      for (const line of reply.headers['set-cookie'] ?? []) {
-        const pair = line.split(';')[0];
-        const at = pair.indexOf('=');
-        const name = pair.slice(0, at).trim();
-        if (/max-age=0/i.test(line)) dev.jar.delete(name);
-        else dev.jar.set(name, pair.slice(at + 1).trim());
-      }
-      await route.fulfill({ status: reply.status, contentType: reply.headers['content-type'], body: reply.body });
-    };
-  }
 
   // A new device with `seed` in its local storage, its page open.
   async function device({ seed = null, viewport = { width: 1000, height: 900 }, phone = false } = {}) {
@@ -128,7 +69,7 @@ export async function startDevices() {
     async close() {
       await browser.close();
       await server.close();
-      child.stdin.end();
+      service.stop();
     },
   };
 }

@@ -5,100 +5,35 @@
 // registration. Screenshots go to test-output/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdir, readFile } from 'node:fs/promises';
-import { request } from 'node:https';
-import { createInterface } from 'node:readline';
+import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, serveShellRules } from './harness.js';
 import { toolPage } from './chrome-server.js';
+import { startService } from './test-service.js';
 
 const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
-const SERVICE = fileURLToPath(new URL('../fixtures/fake-service/server.js', import.meta.url));
 const PAGE = toolPage({ extraBody: '<script type="module" src="shared/account-ui.js"></script>' });
-const DOWN = 1; // nothing listens there
 
 let server;
 let browser;
 let service;
-let serviceCa;
-let servicePort;
 let serial = 0;
 
 before(async () => {
   server = await serveShellRules({ pages: { 'account.html': PAGE } });
   browser = await launchBrowser();
   await mkdir(SHOTS, { recursive: true });
-  service = spawn(process.execPath, [SERVICE], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const first = await new Promise((ok) => createInterface({ input: service.stdout }).once('line', ok));
-  const info = JSON.parse(first);
-  servicePort = info.port;
-  serviceCa = await readFile(info.ca);
+  service = await startService();
 });
 
 after(async () => {
   await browser?.close();
   await server?.close();
-  service?.stdin.end();
+  service?.stop();
 });
 
-function toService({ port = servicePort, method = 'GET', path, headers = {}, body = '' }) {
-  return new Promise((ok) => {
-    const out = request({
-      host: '127.0.0.1', port, servername: 'vesmire.app', ca: serviceCa, method, path,
-      headers: { ...headers, Host: 'vesmire.app' },
-    }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => ok({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
-    });
-    out.on('error', () => ok(null));
-    out.end(body);
-  });
-}
-
-// The test's own hand on the service.
-async function control(path, value) {
-  const reply = await toService({
-    method: value === undefined ? 'GET' : 'POST', path, headers: { 'Content-Type': 'application/json' },
-    body: value === undefined ? '' : JSON.stringify(value),
-  });
-  return JSON.parse(reply.body.toString('utf8'));
-}
-
+const control = (path, value) => service.control(path, value);
 const uniqueEmail = (name) => `${name}-${process.pid}-${(serial += 1)}@example.com`;
-
-// What the program's forwarding does for api/…, with one cookie jar per page:
-// the request goes to the service; no connection gives the shell's plain-text
-// reply. Every forwarded path is noted in `calls`.
-function forwarding(conn) {
-  return async (route) => {
-    const req = route.request();
-    const url = new URL(req.url());
-    conn.calls.push(url.pathname.replace(/^\//, ''));
-    const headers = {};
-    const type = req.headers()['content-type'];
-    if (type) headers['Content-Type'] = type;
-    const cookie = [...conn.jar].map(([k, v]) => `${k}=${v}`).join('; ');
-    if (cookie) headers.Cookie = cookie;
-    const reply = await toService({
-      port: conn.down ? DOWN : servicePort, method: req.method(), path: url.pathname + url.search, headers,
-      body: req.postDataBuffer() ?? '',
-    });
-    if (!reply) {
-      await route.fulfill({ status: 502, contentType: 'text/plain; charset=utf-8', body: '连不上服务器' });
-      return;
-    }
-    for (const line of reply.headers['set-cookie'] ?? []) {
-      const pair = line.split(';')[0];
-      const at = pair.indexOf('=');
-      const name = pair.slice(0, at).trim();
-      if (/max-age=0/i.test(line)) conn.jar.delete(name);
-      else conn.jar.set(name, pair.slice(at + 1).trim());
-    }
-    await route.fulfill({ status: reply.status, contentType: reply.headers['content-type'], body: reply.body });
-  };
-}
 
 // Opens the page with the account client; resolves once its start-up has
 // asked the service (or failed to).
@@ -116,7 +51,7 @@ async function open(path = 'account.html', {
         for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
       }, seed);
     }
-    await context.route(`${server.url}api/**`, forwarding(conn));
+    await context.route(`${server.url}api/**`, service.forwarding(conn));
     page = await context.newPage();
     if (clock) await page.clock.install();
     page.errors = [];
@@ -274,7 +209,7 @@ test('Registration signs in by itself once the address is verified elsewhere, an
     text: `验证信已寄到 ${email}，点信里的链接即完成注册（24 小时内有效），验证后回到这一页即自动登录。没收到请看看垃圾邮件。`,
     bad: false,
   });
-  const logins = () => conn.calls.filter((c) => c === 'api/auth/login').length;
+  const logins = () => conn.calls.filter((c) => c.path === 'api/auth/login').length;
 
   // The first trigger tries at once; not verified yet, so it is refused quietly.
   await page.evaluate(() => dispatchEvent(new Event('focus')));
@@ -309,7 +244,7 @@ test('Any refusal but a wrong address or password ends the automatic sign-in', a
   await waitMessage(page, '验证信已寄到');
   await control('/__fail', { path: '/api/auth/login', status: 429, error: 'rate_limited' });
   await page.evaluate(() => dispatchEvent(new Event('focus')));
-  const logins = () => conn.calls.filter((c) => c === 'api/auth/login').length;
+  const logins = () => conn.calls.filter((c) => c.path === 'api/auth/login').length;
   await until(async () => logins() === 1, 'the first try');
   await control('/__verify', { token: (await control(`/__mail?to=${encodeURIComponent(email)}`)).token });
   // The armed timers and later triggers find nothing pending.
@@ -359,7 +294,7 @@ test('A confirm link shows whose address it signs in to before it does', async (
   const other = uniqueEmail('other');
   await control('/__account', { email: other, password: 'other password' });
   const email = `a"<b>${process.pid}@example.com`;
-  await toService({
+  await service.toService({
     method: 'POST', path: '/api/auth/register', headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ email, password: 'password 1' }),
   });

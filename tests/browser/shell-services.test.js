@@ -3,15 +3,12 @@
 // form against the test service and with the service down, the dark notice.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdir, readFile } from 'node:fs/promises';
-import { request } from 'node:https';
-import { createInterface } from 'node:readline';
+import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, serveShellRules } from './harness.js';
+import { startService } from './test-service.js';
 
 const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
-const SERVICE = fileURLToPath(new URL('../fixtures/fake-service/server.js', import.meta.url));
 const DARK = '<!doctype html><html lang="zh-Hans"><head><meta charset="utf-8"><title>d</title>'
   + '<link rel="stylesheet" href="shared/tokens.css"><link rel="stylesheet" href="shared/chrome.css">'
   + '<script type="module" src="shared/dark-notice.js"></script></head><body><p>正文</p></body></html>';
@@ -19,47 +16,22 @@ const DARK = '<!doctype html><html lang="zh-Hans"><head><meta charset="utf-8"><t
 let server;
 let browser;
 let service;
-let serviceCa;
-let servicePort;
 
 before(async () => {
   server = await serveShellRules({ pages: { 'dark.html': DARK } });
   browser = await launchBrowser();
   await mkdir(SHOTS, { recursive: true });
-  service = spawn(process.execPath, [SERVICE], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const first = await new Promise((ok) => createInterface({ input: service.stdout }).once('line', ok));
-  const info = JSON.parse(first);
-  servicePort = info.port;
-  serviceCa = await readFile(info.ca);
+  service = await startService();
 });
 
 after(async () => {
   await browser?.close();
   await server?.close();
-  service?.stdin.end();
+  service?.stop();
 });
 
-// What the program's forwarding does for api/…: the request goes to the
-// service; no connection gives the shell's plain-text 503.
-function forwardTo(port) {
-  return async (route) => {
-    const req = route.request();
-    const url = new URL(req.url());
-    const reply = await new Promise((ok) => {
-      const out = request({
-        host: '127.0.0.1', port, servername: 'vesmire.app', ca: serviceCa, method: req.method(), path: url.pathname,
-        headers: { 'Content-Type': req.headers()['content-type'] ?? 'application/octet-stream', Host: 'vesmire.app' },
-      }, (res) => {
-        const chunks = [];
-        res.on('data', (c) => chunks.push(c));
-        res.on('end', () => ok({ status: res.statusCode, contentType: res.headers['content-type'], body: Buffer.concat(chunks) }));
-      });
-      out.on('error', () => ok({ status: 503, contentType: 'text/plain; charset=utf-8', body: Buffer.from('连不上服务器') }));
-      out.end(req.postData() ?? '');
-    });
-    await route.fulfill({ status: reply.status, contentType: reply.contentType, body: reply.body });
-  };
-}
+// The program's forwarding of api/… to the service, or with no connection.
+const forwardTo = ({ down = false } = {}) => service.forwarding({ jar: new Map(), calls: [], down });
 
 async function open(path = '', { viewport = { width: 1280, height: 800 }, init = null } = {}) {
   const context = await browser.newContext({ locale: 'zh-CN', viewport });
@@ -231,7 +203,7 @@ test('feedback reaches the test service with the signature, the contact and the 
   const { page, context } = await open('bazi.html', {
     init: () => localStorage.setItem('account.v1', JSON.stringify({ account: { id: 'a1', email: 'user@example.org' } })),
   });
-  await page.route('**/api/feedback', forwardTo(servicePort));
+  await page.route('**/api/feedback', forwardTo());
   await openFeedback(page);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'fb-message');
   // The signed-in address of the account cache fills the contact field.
@@ -245,13 +217,7 @@ test('feedback reaches the test service with the signature, the contact and the 
   await page.screenshot({ path: `${SHOTS}feedback-form.png` });
   await page.click('dialog.fb button[type="submit"]');
   await page.waitForSelector('text=已收到，谢谢您！每一条我们都会认真看。');
-  const log = await new Promise((ok) => {
-    request({ host: '127.0.0.1', port: servicePort, servername: 'vesmire.app', ca: serviceCa, path: '/__log' }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => ok(JSON.parse(Buffer.concat(chunks).toString())));
-    }).end();
-  });
+  const log = JSON.parse((await service.toService({ path: '/__log' })).body.toString('utf8'));
   const sent = log.filter((r) => r.url === '/api/feedback').map((r) => JSON.parse(Buffer.from(r.body, 'latin1').toString('utf8')));
   assert.deepEqual(sent.at(-1), { message: '排盘很好用', sign: 'name', name: '老王', page: '/bazi.html' });
   // Sent: closing asks nothing.
@@ -264,7 +230,7 @@ test('feedback reaches the test service with the signature, the contact and the 
 
 test('anonymous feedback sends only the message; a service error shows its own message', async () => {
   const { page, context } = await open('qimen.html');
-  await page.route('**/api/feedback', forwardTo(servicePort));
+  await page.route('**/api/feedback', forwardTo());
   await openFeedback(page);
   await page.fill('#fb-message', '   ');
   await page.check('input[value="anon"]');
@@ -285,7 +251,7 @@ test('anonymous feedback sends only the message; a service error shows its own m
 test('with the service down or no reply at all the form keeps the text and says why', async () => {
   const { page, context } = await open('zhouyi.html');
   // A port with nothing behind it: the forwarding answers 503 in plain text.
-  await page.route('**/api/feedback', forwardTo(1));
+  await page.route('**/api/feedback', forwardTo({ down: true }));
   await openFeedback(page);
   await page.fill('#fb-message', '想要更多卦例');
   await page.fill('input[name="contact"]', 'me@example.org');

@@ -15,6 +15,7 @@
 
 #include "assets/app_context.hpp"
 #include "fake_service.hpp"
+#include "phase_child.hpp"
 #include "main/main_window.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
@@ -159,32 +160,7 @@ TEST(SignInWindow, SignsInAndStaysSignedIn) {
   auto home = std::filesystem::temp_directory_path() / ("sign-in-window-" + std::to_string(getpid()));
   std::filesystem::remove_all(home);
   auto run = [&](const char* phase) {
-    std::vector<std::string> env_text = {
-        std::string(PHASE) + "=1",
-        std::string(CA) + "=" + service.client().ca_file,
-        std::string(PORT) + "=" + std::to_string(service.port()),
-        "VESMIRE_REMOTE=" + service.origin(),
-        "XDG_DATA_HOME=" + (home / "data").string(),
-        "XDG_CACHE_HOME=" + (home / "cache").string(),
-        "MESA_SHADER_CACHE_DISABLE=true",
-    };
-    for (char** e = environ; *e; ++e) {
-      std::string_view entry(*e);
-      if (!entry.starts_with("VESMIRE_REMOTE=") && !entry.starts_with("XDG_DATA_HOME=") &&
-          !entry.starts_with("XDG_CACHE_HOME="))
-        env_text.emplace_back(entry);
-    }
-    std::vector<char*> env;
-    for (auto& e : env_text) env.push_back(e.data());
-    env.push_back(nullptr);
-    std::string filter = std::string("--gtest_filter=SignInWindowPhase.") + phase;
-    std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return fake::exit_code_of(fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("SignInWindowPhase.") + phase));
   };
 
   ASSERT_EQ(run("SignsInThroughTheBrowser"), 0);
