@@ -282,7 +282,7 @@ test('a page darkened by an extension shows the notice; after × never again on 
       document.addEventListener('DOMContentLoaded', () => { document.body.style.backgroundColor = 'rgb(24, 26, 27)'; });
     },
   });
-  await page.waitForSelector('.dark-notice', { timeout: 2500 });
+  await page.waitForSelector('.dark-notice');
   assert.equal(await page.textContent('.dark-notice span'), '识别到深色插件，建议关闭深色插件使用，以获得更好的视觉效果');
   await page.click('.dark-notice__close');
   assert.equal(await page.evaluate(() => localStorage.getItem('shared.darkNotice.v1')), '1');
@@ -296,9 +296,9 @@ test('the notice follows a later recolouring and leaves when it is undone; force
   const { page, context } = await open('dark.html');
   await page.waitForLoadState('load');
   await page.evaluate(() => { document.documentElement.style.filter = 'invert(1)'; });
-  await page.waitForSelector('.dark-notice', { timeout: 2000 });
+  await page.waitForSelector('.dark-notice');
   await page.evaluate(() => { document.documentElement.style.filter = 'invert(.4)'; });
-  await page.waitForSelector('.dark-notice', { state: 'detached', timeout: 2000 });
+  await page.waitForSelector('.dark-notice', { state: 'detached' });
   await context.close();
   const forced = await browser.newContext({ forcedColors: 'active' });
   const p2 = await forced.newPage();

@@ -64,8 +64,16 @@ test('typing a number, a name, a passage and pinyin', async () => {
   await page.screenshot({ path: `${SHOTS}zhouyi-passages.png` });
   // The leaf stayed on 乾, where the words are marked.
   assert.equal(await page.locator('#leaf .jing mark').first().innerText(), '潜龙勿用');
+  // The flash lasts a moment only: record that it came rather than race it.
+  await page.evaluate(() => {
+    new MutationObserver(() => {
+      const row = document.getElementById('y0');
+      if (row?.classList.contains('is-flash')) window.flashed = row.className;
+    }).observe(document.body, { attributes: true, attributeFilter: ['class'], childList: true, subtree: true });
+  });
   await page.click('#hits .hit--line[data-n="1"][data-i="0"]');
-  assert.equal(await page.locator('#y0').getAttribute('class'), 'yao is-sel is-flash');
+  await page.waitForFunction(() => window.flashed);
+  assert.equal(await page.evaluate(() => window.flashed), 'yao is-sel is-flash');
   assert.equal(await page.locator('#leaf .line--sel').getAttribute('data-yao'), '0');
   assert.match(await address(page), /\?q=.*&yao=0#1$/);
   await page.waitForFunction(() => !document.getElementById('y0').classList.contains('is-flash'), null, { timeout: 3000 });
