@@ -110,8 +110,10 @@ test('on a tool page the hint sits in the crown, its own row reads 当前, and E
   assert.deepEqual((await rows(page)).map((r) => r.name), ['六爻纳甲']);
   await page.screenshot({ path: `${SHOTS}global-search-qimen.png` });
   await page.keyboard.press('Escape');
-  // The dialog hands the focus back when its close event runs.
-  await page.waitForFunction(() => document.activeElement?.classList.contains('global-search-trigger'));
+  // The dialog hands the focus back when its close event runs (which also
+  // marks the box collapsed); the browser's own close moves it there first.
+  await page.waitForFunction(() => document.getElementById('globalSearchInput').getAttribute('aria-expanded') === 'false');
+  assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('global-search-trigger')), true);
   // Space in an ordinary field stays with the field.
   const typed = await page.evaluate(() => {
     const input = document.createElement('input');
