@@ -273,7 +273,8 @@ test('replace overwrites only a record that still exists', async () => {
   const other = await openIn(context);
   await other.click('#savedList button[data-action="delete"][data-id="b"]');
   await other.click('#savedList button[data-action="confirm"][data-id="b"]');
-  await other.waitForFunction((key) => !localStorage.getItem(key).includes('"id":"b"'), KEY);
+  // Each page's view of the storage learns of the other's write a moment later.
+  await page.waitForFunction((key) => !localStorage.getItem(key).includes('"id":"b"'), KEY);
   const after = await stored(page);
   assert.equal(await page.evaluate(() => window.panel.replace({ id: 'b', name: '又改', year: 1985 })), false);
   assert.deepEqual(await message(page), { text: '原命盘已不存在，请从「已存命盘」重新选择。', bad: true });
