@@ -44,6 +44,7 @@ struct Entry {
   std::string plain;
   std::string compressed;
   bool reused = false;
+  std::string content;  // content key, for the cache
 };
 
 std::string read_file(const fs::path& path) {
@@ -196,7 +197,7 @@ void reuse_cached(const fs::path& cache_path, const fs::path& bin_path, std::vec
   }
   std::sort(known.begin(), known.end());
   for (auto& e : entries) {
-    const std::string k = content_key(e.plain);
+    const std::string& k = e.content;
     auto it = std::lower_bound(known.begin(), known.end(), k,
                                [](const auto& a, const std::string& b) { return a.first < b; });
     if (it != known.end() && it->first == k) {
@@ -210,7 +211,7 @@ std::string cache_text(const std::vector<Entry>& entries) {
   std::string out;
   std::size_t offset = 0;
   for (const auto& e : entries) {
-    out += content_key(e.plain) + " " + std::to_string(offset) + " " + std::to_string(e.compressed.size()) + "\n";
+    out += e.content + " " + std::to_string(offset) + " " + std::to_string(e.compressed.size()) + "\n";
     offset += e.compressed.size();
   }
   return out;
@@ -313,6 +314,7 @@ int run(const fs::path& web_arg, const fs::path& out_dir, const std::string& acc
     return 0;
   }
 
+  for (auto& e : entries) e.content = content_key(e.plain);
   reuse_cached(cache_path, bin_path, entries);
   compress_all(entries);
   std::string blob;
