@@ -324,3 +324,81 @@ test('switching to end-to-end: the shadow is staged sealed, and another device o
   assert.deepEqual(list(c, ZIWEI), [{ id: 'z1', n: 1 }]);
   await assert.rejects(round(device(acct), { codec: { mode: 'e2e' } }), { code: 'locked' });
 });
+
+test('a reply that breaks a record rule is refused whole: nothing is written on the device or lost on the service', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'm1', n: 1 }, { id: 'm2', n: 2 }], [BAZI]: [{ id: 'b1' }] });
+  await round(a);
+  const b = device(acct, { [LIU]: [{ id: 'mine' }] });
+  await syncAll(b);
+  edit(a.storage, MEI, 'm2', { n: 3 });
+  await round(a);
+  const everything = (dev) => [...RECORD_KEYS, SHADOW_KEY].map((k) => dev.storage.getItem(k));
+  const held = everything(b);
+  const ways = [
+    // The data names another id: two records of one id on the device, then one overwritten on the service.
+    'foreign-id',
+    // A full listing with one malformed record, without records, or with records that are not a list.
+    'version-text', 'records-missing', 'records-object',
+    // More live records than a store holds, and a version below 0.
+    'too-many', 'version-below-zero',
+  ];
+  for (const how of ways) {
+    await service.control(acct, 'misbehave', { how });
+    await assert.rejects(round(b), { code: 'bad_reply', message: '服务器的存档回复看不懂，请稍后再试。' }, how);
+    assert.deepEqual(everything(b), held, how);
+    // The next exchange finds nothing new to push either.
+    assert.deepEqual(b.bodies.at(-1).changes, [], how);
+  }
+  await service.control(acct, 'misbehave', { how: null });
+  await syncAll(b);
+  await syncAll(a);
+  const want = [{ id: 'm1', n: 1 }, { id: 'm2', n: 3 }];
+  assert.deepEqual(list(b, MEI), want);
+  assert.deepEqual(list(a, MEI), want);
+  assert.deepEqual(list(b, LIU), [{ id: 'mine' }]);
+  assert.deepEqual((await live(acct)).map((r) => [r.id, JSON.parse(r.data)]).sort(),
+    [['b1', { id: 'b1' }], ['m1', { id: 'm1', n: 1 }], ['m2', { id: 'm2', n: 3 }], ['mine', { id: 'mine' }]]);
+});
+
+test('a service with more deletions of one store to list than a reply may hold answers with every live record', async () => {
+  const acct = newAccount();
+  const many = (p, n) => Array.from({ length: n }, (_, i) => ({ id: `${p}${i}` }));
+  const a = device(acct, { [MEI]: [...many('m', 1000)] });
+  const b = device(acct);
+  await syncAll(a);
+  await syncAll(b);
+  for (const now of [[], [{ id: 'x' }], []]) {
+    a.storage.setItem(MEI, j(now));
+    await syncAll(a);
+  }
+  b.storage.setItem(ZIWEI, j([{ id: 'z' }]));
+  const outs = await syncAll(b);
+  assert.equal(outs.length, 1);
+  assert.equal(b.replies.at(-1).full, true);
+  assert.deepEqual(list(b, MEI), []);
+  assert.deepEqual(list(b, ZIWEI), [{ id: 'z' }]);
+});
+
+test('a device in server mode learns at its next exchange that another device switched encryption on', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'm1' }] });
+  await round(a);
+  const b = device(acct);
+  await round(b);
+  const { material, keys } = await createMaterial({ accountId: acct, passphrase: 'passphrase', recovery: 'ABCDE-FGHJK-MNPQR-STVWX-YZ012', iter: 100000 });
+  const seal = (store, id, json) => sealRecord(keys, acct, store, id, json);
+  const { send, enable } = service.client(acct);
+  await enable({ material, version: await stageSealed(a.storage, acct, seal, send) });
+  const codec = { mode: 'e2e', seal, open: (store, id, sealed) => openRecord(keys, acct, store, id, sealed) };
+  a.storage.setItem(MEI, j([{ id: 'm2' }, { id: 'm1' }]));
+  await round(a, { codec });
+
+  // Nothing to push, and a sealed record to pull: the mode is what it learns first, and nothing is written.
+  const held = b.storage.getItem(SHADOW_KEY);
+  await assert.rejects(round(b, { codec: { mode: 'server' } }), { code: 'e2e_on' });
+  assert.equal(b.storage.getItem(SHADOW_KEY), held);
+  await assert.rejects(round(b, { codec: { mode: 'e2e' } }), { code: 'locked' });
+  await round(b, { codec });
+  assert.deepEqual(list(b, MEI), [{ id: 'm2' }, { id: 'm1' }]);
+});

@@ -214,3 +214,41 @@ test('in end-to-end mode without keys, upserts stop before sending and deletions
   await assert.rejects(syncRound(storage, 'u', sealedReply, { mode: 'e2e' }), { code: 'locked' });
   assert.deepEqual(storage.data, quiet);
 });
+
+test('every part of a reply is checked before anything is written, and one fault refuses it whole', async () => {
+  const rec = (id, more = {}) => ({ store: MEI, id, version: 3, deleted: false, data: j({ id }), ...more });
+  const sealed = 'A'.repeat(44);
+  const good = { version: 3, epoch: 'e1', mode: 'server', records: [rec('a'), rec('b', { deleted: true, data: null })] };
+  const faults = [
+    ['a version in text', { ...good, version: '3' }],
+    ['an epoch that is not text', { ...good, epoch: 7 }],
+    ['an unknown mode', { ...good, mode: 'plain' }],
+    ['a record that is not an object', { ...good, records: [rec('a'), null] }],
+    ['one id twice in a store', { ...good, records: [rec('a'), rec('a', { version: 4 })] }],
+    ['a record version below 0', { ...good, records: [rec('a', { version: -1 })] }],
+    ['a record version with a fraction', { ...good, records: [rec('a', { version: 1.5 })] }],
+    ['deleted as text', { ...good, records: [rec('a', { deleted: 'yes' })] }],
+    ['data that does not parse', { ...good, records: [rec('a', { data: '{"id":"a"' })] }],
+    ['data that is a list', { ...good, records: [rec('a', { data: '[{"id":"a"}]' })] }],
+    ['data too long', { ...good, records: [rec('a', { data: j({ id: 'a', pad: 'x'.repeat(RECORD_BYTES) }) })] }],
+    ['sealed text and data both', { ...good, records: [rec('a', { sealed })] }],
+    ['a sealed text of the wrong form', { ...good, records: [rec('a', { data: undefined, sealed: 'not sealed' })] }],
+    ['more live records of a store than it holds', { ...good, records: Array.from({ length: RECORD_MAX + 1 }, (_, i) => rec(`r${i}`)) }],
+    ['more deletions of a store than a reply lists', {
+      ...good, records: Array.from({ length: RECORD_MAX + 1 }, (_, i) => rec(`r${i}`, { deleted: true, data: null })),
+    }],
+  ];
+  const entries = { [MEI]: j([{ id: 'a', n: 1 }]), [SHADOW_KEY]: j({ owner: 'u', version: 2, items: { [MEI]: { a: [2, j({ id: 'a', n: 1 })] } } }) };
+  for (const [name, reply] of faults) {
+    const storage = memoryStorage(entries);
+    await assert.rejects(syncRound(storage, 'u', async () => reply), { code: 'bad_reply' }, name);
+    assert.deepEqual([storage.getItem(MEI), storage.getItem(SHADOW_KEY)], [entries[MEI], entries[SHADOW_KEY]], name);
+  }
+  const storage = memoryStorage(entries);
+  await syncRound(storage, 'u', async () => good);
+  assert.deepEqual(JSON.parse(storage.getItem(MEI)), [{ id: 'a' }]);
+  // The same id in two stores is two records; a store this device does not know is passed over.
+  const elsewhere = { ...good, records: [rec('a'), rec('a', { store: BAZI }), rec('a', { store: 'other.v1' })] };
+  await syncRound(storage, 'u', async () => elsewhere);
+  assert.deepEqual(JSON.parse(storage.getItem(BAZI)), [{ id: 'a' }]);
+});

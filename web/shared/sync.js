@@ -62,6 +62,10 @@ export function validDigest(s) {
   return typeof s === 'string' && /^[A-Za-z0-9+/]{43}=$/.test(s);
 }
 
+function e2eOnError() {
+  return coded('这个账号的存档已端到端加密。', 'e2e_on');
+}
+
 export function lockedError() {
   return coded('存档已端到端加密，请在账号里输口令解锁。', 'locked');
 }
@@ -249,14 +253,42 @@ export function applySync({ snap, shadow, sent, result }) {
   return { lists, shadow: next };
 }
 
-// A reply's records as the merge wants them; malformed ones are dropped.
+const whole = (v) => Number.isSafeInteger(v) && v >= 0;
+
+function badReply() {
+  return coded('服务器的存档回复看不懂，请稍后再试。', 'bad_reply');
+}
+
+// A reply is checked as strictly as a stored record before anything is
+// written, and refused whole when one part fails: a record dropped here would
+// count as deleted in a full listing, and one whose data names another id
+// would make two records of one id. Each store lists at most RECORD_MAX live
+// records and as many deletions; a service with more to list answers `full`.
 function replyRecords(reply) {
-  const out = [];
-  for (const r of Array.isArray(reply.records) ? reply.records : []) {
-    if (!isObject(r) || typeof r.store !== 'string' || !validId(r.id) || !Number.isSafeInteger(r.version)) continue;
-    out.push(r);
+  if (!isObject(reply) || !whole(reply.version)) throw badReply();
+  if (reply.epoch != null && typeof reply.epoch !== 'string') throw badReply();
+  if (reply.mode != null && reply.mode !== 'server' && reply.mode !== 'e2e') throw badReply();
+  if (reply.reset === true) return [];
+  const records = reply.records;
+  if (!Array.isArray(records) || records.length > 2 * RECORD_MAX * RECORD_KEYS.length) throw badReply();
+  const seen = new Set();
+  const counts = new Map();
+  for (const r of records) {
+    if (!isObject(r) || typeof r.store !== 'string' || !validId(r.id) || !whole(r.version)) throw badReply();
+    if (r.deleted != null && typeof r.deleted !== 'boolean') throw badReply();
+    const pair = pairKey(r.store, r.id);
+    if (seen.has(pair)) throw badReply();
+    seen.add(pair);
+    const count = counts.get(r.store) ?? { live: 0, gone: 0 };
+    counts.set(r.store, count);
+    if (r.deleted === true) {
+      if (++count.gone > RECORD_MAX) throw badReply();
+      continue;
+    }
+    if (++count.live > RECORD_MAX) throw badReply();
+    if (r.sealed != null ? r.data != null || !validSealed(r.sealed) : !validData(r.id, r.data)) throw badReply();
   }
-  return out;
+  return records;
 }
 
 function parsesToObject(text) {
@@ -305,7 +337,7 @@ export async function syncRound(storage, owner, post, codec) {
   const body = { since: shadow.version, changes };
   if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
   const reply = await post(body);
-  if (!isObject(reply) || !Number.isSafeInteger(reply.version)) throw coded('服务器的存档回复看不懂，请稍后再试。', 'bad_reply');
+  const records = replyRecords(reply);
 
   if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
   const written = [];
@@ -329,11 +361,14 @@ export async function syncRound(storage, owner, post, codec) {
     return { changed: written, more: true, mode: reply.mode, skipped };
   }
 
-  const records = replyRecords(reply);
+  // Switched on elsewhere: this device learns it before it needs keys, so the
+  // driver asks the account again rather than stopping as locked.
+  if (reply.mode === 'e2e' && !e2e) throw e2eOnError();
   if (records.some((r) => r.sealed != null && r.deleted !== true) && !codec?.open) throw lockedError();
   const opened = await Promise.all(records.map(async (r) => {
     if (r.deleted === true) return { store: r.store, id: r.id, version: r.version, deleted: true, data: null };
     const data = r.sealed != null ? await codec.open(r.store, r.id, r.sealed) : r.data;
+    if (!validData(r.id, data)) throw badReply();
     return { store: r.store, id: r.id, version: r.version, deleted: false, data };
   }));
 
