@@ -45,7 +45,7 @@ function driver({ post, entries = {}, records = { mode: 'server', e2e: null }, o
     },
     async refreshMe() {
       stats.me += 1;
-      onMe(cache, stats.me);
+      onMe(cache, stats.me, ctx);
     },
   };
   const api = mountSync(ctx);
@@ -131,6 +131,32 @@ test('how a run ends: rounds, mode changes and refusals, and the status line aft
     assert.deepEqual([outcome, d.stats.posts, d.stats.me, d.syncState().text], [c.ok, c.posts, c.me, c.line], c.name);
     assert.equal(d.syncState().ok, c.line.startsWith('卦例'), c.name);
     d.done();
+  }
+});
+
+test('api/me and the sync replies that keep disagreeing on the mode give one bounded run per trigger', async () => {
+  const { material } = await createMaterial({ accountId: 'u1', passphrase: 'a good pass', recovery: '0123456789ABCDEFGHJKMNPQR', iter: 1000 });
+  const cases = [
+    ['server', { mode: 'server', e2e: null }, '这个账号的存档已端到端加密。'],
+    ['e2e', { mode: 'e2e', e2e: material }, '服务器对存档是否端到端加密前后说法不一，请稍后再试。'],
+  ];
+  mock.timers.enable({ apis: ['setTimeout'] });
+  try {
+    for (const [account, records, error] of cases) {
+      const other = account === 'e2e' ? 'server' : 'e2e';
+      // Each refresh leaves the page signed in, so it asks for a run at once, as the account client does.
+      const d = driver({ post: async () => ({ ...empty(), mode: other }), records, onMe: (cache, n, ctx) => ctx.hooks.syncSoon(0) });
+      const outcome = d.syncNow().then(() => 'done', (e) => e.code);
+      for (let i = 0; i < 100; i += 1) {
+        mock.timers.tick(0);
+        await new Promise((ok) => setImmediate(ok));
+      }
+      assert.deepEqual([await outcome, d.stats.posts, d.stats.me], [account === 'e2e' ? 'mode_unclear' : 'e2e_on', 4, 3], account);
+      assert.deepEqual(d.syncState(), { text: `存档同步出错：${error}`, ok: false }, account);
+      d.done();
+    }
+  } finally {
+    mock.timers.reset();
   }
 });
 

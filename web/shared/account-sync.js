@@ -12,8 +12,11 @@ import {
 export const SYNC_MS = 60000;
 export const SAVED_DELAY_MS = 800;
 export const MAX_ROUNDS = 50;
+// Account refreshes one run may make for a reply whose mode differs from the account's.
+export const MODE_REFRESHES = 3;
 
 const LOGOUT_REFUSED = '还有存档没传上服务器，联网后再退出，免得丢失。';
+const MODE_UNCLEAR = '服务器对存档是否端到端加密前后说法不一，请稍后再试。';
 
 /** "八字命盘 2 条、梅花卦例 1 条": what a list of unsent records holds, store by store. */
 export function lossText(counts) {
@@ -112,11 +115,25 @@ export function mountSync(ctx) {
     }, delay);
   }
 
+  // A run asks for the account and goes on with what it brings; the run
+  // started by that refresh would only repeat this one, and against a service
+  // whose api/me and sync replies disagree it would start the next forever.
+  let refreshingInRun = false;
+  async function refreshInRun() {
+    refreshingInRun = true;
+    try {
+      await ctx.refreshMe();
+    } finally {
+      refreshingInRun = false;
+    }
+  }
+
   function syncNow() {
     if (syncing) return syncing.catch(() => {}).then(() => syncNow());
     if (!ctx.storage || !ctx.signedIn()) return Promise.resolve();
     const run = (async () => {
       try {
+        let modeRefreshes = 0;
         for (let round = 0; round < MAX_ROUNDS && ctx.signedIn(); round += 1) {
           let out;
           try {
@@ -124,14 +141,16 @@ export function mountSync(ctx) {
             out = await syncRound(ctx.storage, accountId(), post, await codec());
           } catch (error) {
             if ((error.code === 'e2e_on' || error.code === 'e2e_off') && round < 3) {
-              await ctx.refreshMe();
+              await refreshInRun();
               continue;
             }
             throw error;
           }
           if (out.changed.length) recordsPulled(out.changed);
           if (out.mode && out.mode !== mode()) {
-            await ctx.refreshMe();
+            if (modeRefreshes >= MODE_REFRESHES) throw ctx.failure(MODE_UNCLEAR, 'mode_unclear');
+            modeRefreshes += 1;
+            await refreshInRun();
             continue;
           }
           if (!out.more) break;
@@ -316,7 +335,9 @@ export function mountSync(ctx) {
     return shadow && shadow.owner === accountId() ? unsentByStore(ctx.storage, accountId()) : {};
   };
 
-  ctx.hooks.syncSoon = syncSoon;
+  ctx.hooks.syncSoon = (delay) => {
+    if (!refreshingInRun) syncSoon(delay);
+  };
   ctx.hooks.refreshLock = () => {
     refreshLock().catch(() => {});
   };
