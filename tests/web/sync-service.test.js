@@ -402,3 +402,40 @@ test('a device in server mode learns at its next exchange that another device sw
   await round(b, { codec });
   assert.deepEqual(list(b, MEI), [{ id: 'm2' }, { id: 'm1' }]);
 });
+
+test('a round after one edit parses and serialises again only the edited store, and the shadow keeps its form', async () => {
+  const many = (p, n) => Array.from({ length: n }, (_, i) => ({ id: `${p}${i}`, n: i }));
+  const a = device(newAccount(), { [MEI]: many('m', 30), [LIU]: many('l', 30), [BAZI]: many('b', 30) });
+  await syncAll(a);
+  edit(a.storage, LIU, 'l7', { n: 'changed' });
+  const { parse, stringify } = JSON;
+  const parsed = [];
+  const serialised = new Set();
+  JSON.parse = (text, ...rest) => {
+    if (typeof text === 'string' && (text.startsWith('[') || text.startsWith('{"owner"'))) parsed.push(text.startsWith('[') ? text.slice(8, 9) : 'shadow');
+    return parse(text, ...rest);
+  };
+  JSON.stringify = (value, ...rest) => {
+    if (typeof value?.id === 'string') serialised.add(value.id[0]);
+    return stringify(value, ...rest);
+  };
+  try {
+    await round(a);
+    assert.equal(unsynced(a.storage, a.account), 0);
+  } finally {
+    JSON.parse = parse;
+    JSON.stringify = stringify;
+  }
+  // The edited store once (l), none of the others, and not the shadow it wrote itself.
+  assert.deepEqual(parsed, ['l']);
+  assert.deepEqual([...serialised], ['l']);
+  const text = a.storage.getItem(SHADOW_KEY);
+  const shadow = readShadow(text);
+  assert.equal(JSON.stringify(JSON.parse(text)), text);
+  assert.deepEqual(Object.keys(shadow.items), [MEI, LIU, BAZI]);
+  assert.equal(JSON.parse(shadow.items[LIU].l7[1]).n, 'changed');
+  assert.equal(Object.keys(shadow.items[MEI]).length, 30);
+  // Another page writing a store is seen at once.
+  a.storage.setItem(MEI, j([{ id: 'm0', n: 'other page' }]));
+  assert.equal(unsynced(a.storage, a.account), 30);
+});

@@ -109,45 +109,131 @@ function itemObject(maps) {
   return Object.fromEntries([...maps].map(([store, m]) => [store, Object.fromEntries(m)]));
 }
 
+// What was last read from or written to each storage: a store's or the
+// shadow's text and what it parsed to. A round then parses and serialises
+// only the stores whose text changed since. Nothing read from here is ever
+// changed in place.
+const seen = new WeakMap();
+function seenOf(storage) {
+  let memo = seen.get(storage);
+  if (!memo) {
+    memo = { stores: new Map(), shadow: null };
+    try {
+      seen.set(storage, memo);
+    } catch {
+      // a storage that cannot be a key is simply read every time
+    }
+  }
+  return memo;
+}
+
+function readStore(raw) {
+  let list;
+  try {
+    list = raw == null || raw === '' ? [] : JSON.parse(raw);
+  } catch {
+    list = null;
+  }
+  if (!Array.isArray(list)) return null;
+  const map = new Map();
+  for (const el of list) {
+    if (isObject(el) && validId(el.id) && !map.has(el.id)) map.set(el.id, JSON.stringify(el));
+  }
+  return { list, map };
+}
+
 /** Each record store: null when unreadable, else its parsed array and id → record JSON text. */
 export function snapshot(storage) {
+  const memo = seenOf(storage);
   const snap = {};
   for (const key of RECORD_KEYS) {
-    let list;
+    let raw;
     try {
-      const raw = storage.getItem(key);
-      list = raw == null || raw === '' ? [] : JSON.parse(raw);
+      raw = storage.getItem(key);
     } catch {
-      list = null;
-    }
-    if (!Array.isArray(list)) {
       snap[key] = null;
       continue;
     }
-    const map = new Map();
-    for (const el of list) {
-      if (isObject(el) && validId(el.id) && !map.has(el.id)) map.set(el.id, JSON.stringify(el));
+    const last = memo.stores.get(key);
+    if (last && last.raw === raw) {
+      snap[key] = last.store;
+      continue;
     }
-    snap[key] = { list, map };
+    snap[key] = readStore(raw);
+    memo.stores.set(key, { raw, store: snap[key] });
   }
   return snap;
+}
+
+// The stored shadow with its items as maps, parsed again only when its text
+// changed; null when there is none.
+function loadShadow(storage) {
+  const memo = seenOf(storage);
+  const raw = storage.getItem(SHADOW_KEY);
+  if (memo.shadow && memo.shadow.raw === raw) return memo.shadow.state;
+  const shadow = readShadow(raw);
+  let state = null;
+  if (shadow) {
+    state = { owner: shadow.owner, version: shadow.version };
+    if (shadow.epoch != null) state.epoch = shadow.epoch;
+    Object.assign(state, { maps: itemMaps(shadow.items), texts: new Map() });
+  }
+  memo.shadow = { raw, state };
+  return state;
+}
+
+const emptyState = (owner) => ({ owner, version: 0, maps: new Map(), texts: new Map() });
+
+// Writes the shadow as JSON.stringify would, serialising again only the
+// stores whose items changed.
+function saveShadow(storage, state) {
+  const epoch = state.epoch != null ? `,"epoch":${JSON.stringify(state.epoch)}` : '';
+  // Put together piece by piece rather than joined: the pieces are not copied again here.
+  let raw = `{"owner":${JSON.stringify(state.owner)},"version":${JSON.stringify(state.version)}${epoch},"items":{`;
+  let first = true;
+  for (const [store, m] of state.maps) {
+    let text = state.texts.get(store);
+    if (text === undefined) {
+      text = JSON.stringify(Object.fromEntries(m));
+      state.texts.set(store, text);
+    }
+    raw += `${first ? '' : ','}${JSON.stringify(store)}:`;
+    raw += text;
+    first = false;
+  }
+  raw += '}}';
+  storage.setItem(SHADOW_KEY, raw);
+  seenOf(storage).shadow = { raw, state };
 }
 
 export function hasRecords(snap) {
   return RECORD_KEYS.some((key) => snap[key] && snap[key].map.size > 0);
 }
 
+// A store's shadow when it has none; never changed.
+const EMPTY = new Map();
+// Each snapshot store's changes against the shadow map they were planned on.
+const planned = new WeakMap();
+
 // Pending changes, and the records the service would refuse: longer than
 // RECORD_BYTES, or new ones past RECORD_MAX in their store. Those stay local
 // and unsent, so that they cannot block every other record.
 function plan(snap, shadow) {
-  const items = itemMaps(shadow.items);
+  const items = shadow.maps ?? itemMaps(shadow.items);
   const pending = [];
   const skipped = [];
   for (const store of RECORD_KEYS) {
     const s = snap[store];
     if (!s) continue;
-    const known = items.get(store) ?? new Map();
+    const known = items.get(store) ?? EMPTY;
+    // A store and its shadow both as they were at the last plan: the same changes.
+    const last = planned.get(s);
+    if (last && last.known === known) {
+      for (const c of last.pending) pending.push(c);
+      for (const c of last.skipped) skipped.push(c);
+      continue;
+    }
+    const from = [pending.length, skipped.length];
     let held = 0;
     for (const id of known.keys()) if (s.map.has(id)) held++;
     for (const [id, data] of s.map) {
@@ -169,6 +255,7 @@ function plan(snap, shadow) {
     for (const [id, entry] of known) {
       if (!s.map.has(id)) pending.push({ store, id, data: null, base: entry[0] });
     }
+    planned.set(s, { known, pending: pending.slice(from[0]), skipped: skipped.slice(from[1]) });
   }
   return { pending, skipped };
 }
@@ -193,7 +280,28 @@ const pairKey = (store, id) => `${store}\u0000${id}`;
 
 /** Merges a reply into the local stores: the arrays to rewrite and the new shadow. */
 export function applySync({ snap, shadow, sent, result }) {
-  const items = itemMaps(shadow.items);
+  const { lists, next } = merge({ snap, shadow: { ...shadow, maps: itemMaps(shadow.items) }, sent, result });
+  const out = { owner: next.owner, version: next.version };
+  if (next.epoch != null) out.epoch = next.epoch;
+  out.items = itemObject(next.maps);
+  return { lists, shadow: out };
+}
+
+// The merge over a shadow whose items are maps. A store's map is copied
+// before its first change, so the shadow handed in stays as it was, and the
+// serialised text of every store left alone is kept for the next write.
+function merge({ snap, shadow, sent, result }) {
+  const items = new Map(shadow.maps);
+  const texts = new Map(shadow.texts ?? []);
+  const own = new Set();
+  const changing = (store) => {
+    if (!own.has(store)) {
+      own.add(store);
+      items.set(store, new Map(items.get(store) ?? []));
+      texts.delete(store);
+    }
+    return items.get(store);
+  };
   const sentBy = new Map(sent.map((c) => [pairKey(c.store, c.id), c]));
   const records = [...(result.records ?? [])];
   if (result.full === true) {
@@ -211,7 +319,7 @@ export function applySync({ snap, shadow, sent, result }) {
     if (!s) continue;
     if (rec.deleted !== true && !(typeof rec.data === 'string' && parsesToObject(rec.data))) continue;
     const c = sentBy.get(pairKey(rec.store, rec.id));
-    const m = items.get(rec.store) ?? new Map();
+    const m = items.get(rec.store) ?? EMPTY;
     const before = c ? (c.data ?? undefined) : m.get(rec.id)?.[1];
     const local = s.map.get(rec.id);
     const wanted = rec.deleted === true ? undefined : rec.data;
@@ -226,9 +334,8 @@ export function applySync({ snap, shadow, sent, result }) {
       // device's version as a conflict (a copy) rather than overwriting it.
       continue;
     }
-    if (rec.deleted === true) m.delete(rec.id);
-    else m.set(rec.id, [rec.version, rec.data]);
-    items.set(rec.store, m);
+    if (rec.deleted === true) changing(rec.store).delete(rec.id);
+    else changing(rec.store).set(rec.id, [rec.version, rec.data]);
   }
   const lists = {};
   for (const [store, storeEdits] of edits) {
@@ -249,8 +356,8 @@ export function applySync({ snap, shadow, sent, result }) {
   const next = { owner: shadow.owner, version: result.version };
   const epoch = result.epoch ?? shadow.epoch;
   if (epoch != null) next.epoch = epoch;
-  next.items = itemObject(items);
-  return { lists, shadow: next };
+  Object.assign(next, { maps: items, texts });
+  return { lists, next };
 }
 
 const whole = (v) => Number.isSafeInteger(v) && v >= 0;
@@ -314,7 +421,7 @@ function emptySnapshot(storage) {
 
 /** One exchange with the service: push up to BATCH pending changes, merge the reply. */
 export async function syncRound(storage, owner, post, codec) {
-  let shadow = readShadow(storage.getItem(SHADOW_KEY));
+  let shadow = loadShadow(storage);
   // Another account's copy is on this device: it is replaced only once this
   // account's records have arrived, and never while it holds unsent records.
   const previous = shadow && shadow.owner !== owner ? shadow.owner : null;
@@ -323,7 +430,7 @@ export async function syncRound(storage, owner, post, codec) {
     if (left > 0) throw unsyncedOwnerError(left);
     shadow = null;
   }
-  shadow ??= emptyShadow(owner);
+  shadow ??= emptyState(owner);
   const { pending, skipped } = previous != null ? { pending: [], skipped: [] } : plan(snapshot(storage), shadow);
   const sent = pending.slice(0, BATCH);
 
@@ -373,10 +480,10 @@ export async function syncRound(storage, owner, post, codec) {
   }));
 
   const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
-  const { lists, shadow: next } = applySync({ snap, shadow, sent, result: { ...reply, records: opened } });
+  const { lists, next } = merge({ snap, shadow, sent, result: { ...reply, records: opened } });
   if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
   writeStores(lists);
-  storage.setItem(SHADOW_KEY, JSON.stringify(next));
+  saveShadow(storage, next);
   return { changed: written, more: pending.length > BATCH, mode: reply.mode, skipped };
 }
 
@@ -401,8 +508,8 @@ export async function stageSealed(storage, owner, seal, send) {
 
 /** How many local records are not on the service as they stand here, those left out included. */
 export function unsynced(storage, owner) {
-  const shadow = readShadow(storage.getItem(SHADOW_KEY));
-  const { pending, skipped } = plan(snapshot(storage), shadow && shadow.owner === owner ? shadow : emptyShadow(owner));
+  const shadow = loadShadow(storage);
+  const { pending, skipped } = plan(snapshot(storage), shadow && shadow.owner === owner ? shadow : emptyState(owner));
   return pending.length + skipped.length;
 }
 
