@@ -223,6 +223,8 @@ test('every part of a reply is checked before anything is written, and one fault
     ['a version in text', { ...good, version: '3' }],
     ['an epoch that is not text', { ...good, epoch: 7 }],
     ['an unknown mode', { ...good, mode: 'plain' }],
+    ['full as text', { ...good, full: 'true' }],
+    ['reset as a number', { ...good, reset: 1 }],
     ['a record that is not an object', { ...good, records: [rec('a'), null] }],
     ['one id twice in a store', { ...good, records: [rec('a'), rec('a', { version: 4 })] }],
     ['a record version below 0', { ...good, records: [rec('a', { version: -1 })] }],

@@ -375,6 +375,7 @@ function replyRecords(reply) {
   if (!isObject(reply) || !whole(reply.version)) throw badReply();
   if (reply.epoch != null && typeof reply.epoch !== 'string') throw badReply();
   if (reply.mode != null && reply.mode !== 'server' && reply.mode !== 'e2e') throw badReply();
+  if ([reply.full, reply.reset].some((flag) => flag != null && typeof flag !== 'boolean')) throw badReply();
   if (reply.reset === true) return [];
   const records = reply.records;
   if (!Array.isArray(records) || records.length > 2 * RECORD_MAX * RECORD_KEYS.length) throw badReply();
