@@ -1,5 +1,6 @@
 // The sync driver in Chromium against a test service that answers wrongly or
-// changed under the device: a service whose api/me and sync replies disagree
+// changed under the device: a malformed reply is refused whole and shown as
+// an error, a service whose api/me and sync replies disagree
 // on the mode costs one bounded run per trigger, and a device whose account
 // was switched to end-to-end encryption elsewhere learns it at its next
 // exchange, with or without a record of its own to push.
@@ -45,6 +46,32 @@ async function asAccount(id, path, body) {
   assert.equal(reply.status, 200, reply.body.toString());
   return JSON.parse(reply.body.toString('utf8'));
 }
+
+test('A reply that names another id inside a record is refused whole: the second device keeps its own and later gets both right', async () => {
+  const email = await newAccount('foreign');
+  const a = await signedInDevice(email);
+  await save(a.page, BAZI, [{ id: 'b1', name: '甲' }, { id: 'b2', name: '乙' }]);
+  await until(async () => Object.keys((await shadow(a))?.items?.[BAZI] ?? {}).length === 2, 'both synced');
+  const id = await accountIdOf(a);
+  await env.control('/__records', { account: id, op: 'misbehave', how: 'foreign-id' });
+  const b = await env.device({ seed: { ...SEEN, [BAZI]: JSON.stringify([{ id: 'mine' }]) } });
+  await signIn(b.page, email, 'password 1');
+  await lineIs(b, '存档同步出错：服务器的存档回复看不懂，请稍后再试。');
+  assert.deepEqual(JSON.parse(await storeOf(b.page, BAZI)), [{ id: 'mine' }]);
+  assert.equal(await storeOf(b.page, 'sync.v1'), null);
+
+  await env.control('/__records', { account: id, op: 'misbehave', how: null });
+  await comeBack(b.page);
+  await lineIs(b, TICK);
+  const byId = (list) => [...list].sort((x, y) => x.id.localeCompare(y.id));
+  const want = [{ id: 'b1', name: '甲' }, { id: 'b2', name: '乙' }, { id: 'mine' }];
+  assert.deepEqual(byId(JSON.parse(await storeOf(b.page, BAZI))), want);
+  const cloud = (await env.control('/__records', { account: id, op: 'dump' })).records.filter((r) => !r.deleted);
+  assert.deepEqual(byId(cloud.map((r) => JSON.parse(r.data))), want);
+  assert.deepEqual([...a.page.errors, ...b.page.errors], []);
+  await a.context.close();
+  await b.context.close();
+});
 
 test('A service whose api/me and sync replies keep naming different modes gets one bounded run per trigger', async () => {
   const email = await newAccount('disagree');
