@@ -172,6 +172,21 @@ test('an encrypted account without keys here pauses: no error text, the lock lin
   d.done();
 });
 
+test('a locked device with a record to seal asks the account once, and goes on when encryption was switched off elsewhere', async () => {
+  const { material } = await createMaterial({ accountId: 'u1', passphrase: 'a good pass', recovery: '0123456789ABCDEFGHJKMNPQR', iter: 1000 });
+  const sent = [];
+  const d = driver({
+    post: async (body) => { sent.push(...body.changes); return { ...empty(1), records: [{ store: BAZI, id: 'a', version: 1, deleted: false, data: '{"id":"a"}' }] }; },
+    entries: { [BAZI]: '[{"id":"a"}]' },
+    records: { mode: 'e2e', e2e: material },
+    onMe: (cache) => { cache.records = { mode: 'server', e2e: null }; },
+  });
+  await d.syncNow();
+  assert.deepEqual([d.stats.posts, d.stats.me, sent.map((c) => c.data)], [1, 1, ['{"id":"a"}']]);
+  assert.deepEqual(d.syncState(), { text: '卦例命盘已存进账号，换设备登录即见。', ok: true });
+  d.done();
+});
+
 test('passphrases, the loss summary and the recovery-code file', () => {
   const passes = [
     ['1234567', '1234567', '口令至少 8 位。'],

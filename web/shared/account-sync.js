@@ -134,6 +134,7 @@ export function mountSync(ctx) {
     const run = (async () => {
       try {
         let modeRefreshes = 0;
+        let lockAsked = false;
         for (let round = 0; round < MAX_ROUNDS && ctx.signedIn(); round += 1) {
           let out;
           try {
@@ -143,6 +144,13 @@ export function mountSync(ctx) {
             if ((error.code === 'e2e_on' || error.code === 'e2e_off') && round < 3) {
               await refreshInRun();
               continue;
+            }
+            // Locked with records to seal stops before anything is sent, so
+            // no reply can tell of encryption switched off elsewhere: ask once.
+            if (error.code === 'locked' && !lockAsked) {
+              lockAsked = true;
+              await refreshInRun();
+              if (mode() !== 'e2e' || (await deviceKey())) continue;
             }
             throw error;
           }
