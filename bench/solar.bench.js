@@ -32,5 +32,5 @@ const sweep2 = ms(() => { for (let y = 1; y <= 3000; y++) fullTermTable(y); });
 await new Promise((r) => setTimeout(r, 50));
 obs.disconnect();
 const minor = gcs.filter((e) => e.detail?.kind === constants.NODE_PERFORMANCE_GC_MINOR).length;
-console.log(`second sweep 1..3000 (72,000 solves, about 290,000 solver rounds): ${sweep2.toFixed(0)} ms, ${minor} young-generation collections`);
+console.log(`second sweep 1..3000 (72,000 solves, two evaluations of the series each): ${sweep2.toFixed(0)} ms, ${minor} young-generation collections`);
 if (Number.isNaN(sink)) console.log('');

@@ -200,13 +200,29 @@ function norm360(x) {
   return r >= 360 ? r - 360 : r;
 }
 
-// io[OUT_LON] = apparent longitude of the Sun at io[IN_JDE]
-function evalSunLongitude() {
+// The rows of R0 that move the distance fastest, as [A·C, B, C]: R's rate,
+// for carrying R a few minutes on without its series.
+const R_RATE_ROWS = Float64Array.from(
+  EARTH.R0.filter(([a, , c]) => a * c >= 1e8).flatMap(([a, b, c]) => [a * c, b, c]),
+);
+const R_TAU = 0; // slots of `near`: τ of the last full evaluation and R's rate there
+const R_RATE = 1;
+const near = new Float64Array(2);
+
+// io[OUT_LON] = apparent longitude of the Sun at io[IN_JDE]. With `full` false,
+// B and R are not summed again: B stays, and R is carried on from the last full
+// evaluation at its rate, which for a step of minutes moves the aberration by
+// far less than a microsecond's worth of longitude.
+function evalSunLongitude(full = true) {
   const tau = (io[IN_JDE] - 2451545) / 365250;
   const T = 10 * tau;
 
   // Each of L, B, R is Σᵢ Sᵢ(τ)·τⁱ / 10⁸, Sᵢ the sum of A·cos(B + C·τ) over the rows of power i.
-  for (let q = 0; q < 3; q++) {
+  if (!full) {
+    io[R_AU] += near[R_RATE] * (tau - near[R_TAU]);
+    near[R_TAU] = tau;
+  }
+  for (let q = 0; q < (full ? 3 : 1); q++) {
     const { terms, ends } = EARTH_LBR[q];
     let sum = 0;
     let tk = 1;
@@ -218,6 +234,12 @@ function evalSunLongitude() {
       tk *= tau;
     }
     io[L_RAD + q] = sum / 1e8;
+  }
+  if (full) {
+    let rate = 0;
+    for (let i = 0; i < R_RATE_ROWS.length; i += 3) rate -= R_RATE_ROWS[i] * Math.sin(R_RATE_ROWS[i + 1] + R_RATE_ROWS[i + 2] * tau);
+    near[R_TAU] = tau;
+    near[R_RATE] = rate / 1e8;
   }
 
   let theta = norm360(io[L_RAD] / DEG + 180);
@@ -265,23 +287,53 @@ function evalSunRate() {
   io[OUT_RATE] = r * RAD_PER_MILLENNIUM_TO_DEG_PER_DAY;
 }
 
+// A first guess good to a few hundredths of a degree: the Sun's low-precision
+// longitude (Meeus, ch. 25: mean longitude, equation of the centre, nutation and
+// aberration in one term) solved for `deg` by Newton's method on its own rate.
+// io[OUT_GUESS] = the Julian Ephemeris Day of the guess, from a JDE near it.
+const OUT_GUESS = OUT_RATE; // the two are never live at once
+function evalGuess(deg, jde) {
+  // The month-and-day guess is within two days: two rounds reach the model's own accuracy.
+  for (let round = 0; round < 2; round++) {
+    const T = (jde - 2451545) / 36525;
+    const m = (357.52911 + 35999.05029 * T - 0.0001537 * T * T) * DEG;
+    const c1 = 1.914602 - 0.004817 * T - 0.000014 * T * T;
+    const c2 = 0.019993 - 0.000101 * T;
+    const om = (125.04 - 1934.136 * T) * DEG;
+    const lon = 280.46646 + 36000.76983 * T + 0.0003032 * T * T
+      + c1 * Math.sin(m) + c2 * Math.sin(2 * m) + 0.000289 * Math.sin(3 * m)
+      - 0.00569 - 0.00478 * Math.sin(om);
+    const diff = ((norm360(lon) - deg + 540) % 360) - 180;
+    // d/dt of the mean longitude and the centre's leading term, in degrees a day.
+    const rate = (36000.76983 + c1 * Math.cos(m) * 35999.05029 * DEG) / 36525;
+    jde -= diff / rate;
+  }
+  io[OUT_GUESS] = jde;
+}
+
 // The instant (ms, UT) at which the apparent longitude reaches `deg`, from a
-// first guess in ms. Two Newton steps on the estimated rate, then secant steps
-// on the rate measured between the last two rounds: about four evaluations of
-// the series where the mean rate alone needs seven.
+// first guess in ms. The low-precision guess lands within a few minutes; a
+// Newton step on the estimated rate then lands within a fraction of a second,
+// and a secant step on the rate measured between those two evaluations of the
+// series lands within microseconds, since the rate changes by a few parts in
+// 10⁴ a day. Further rounds only run for a target the guess missed badly.
 function solveLongitude(deg, guessMs) {
   let jd = guessMs / DAY_MS + JD_EPOCH;
+  io[IN_YEAR] = 2000 + (jd - 2451545) / 365.25;
+  evalDeltaT();
+  evalGuess(deg, jd + io[OUT_DELTA_T] / 86400);
+  jd = io[OUT_GUESS] - io[OUT_DELTA_T] / 86400;
   let prevJd = jd;
   let prevDiff = 0;
   for (let round = 0; round < 40; round++) {
     io[IN_YEAR] = 2000 + (jd - 2451545) / 365.25;
     evalDeltaT();
     io[IN_JDE] = jd + io[OUT_DELTA_T] / 86400;
-    evalSunLongitude();
+    evalSunLongitude(round === 0 || Math.abs(prevDiff) > 0.1);
     const diff = ((io[OUT_LON] - deg + 540) % 360) - 180;
     if (Math.abs(diff) < 1e-9) break;
     let rate = SUN_DEG_PER_DAY;
-    if (round < 2) {
+    if (round === 0) {
       evalSunRate();
       rate = io[OUT_RATE];
     } else {
@@ -292,6 +344,8 @@ function solveLongitude(deg, guessMs) {
     prevJd = jd;
     prevDiff = diff;
     jd -= diff / rate;
+    // A secant step from within 10⁻⁴° is exact to far below a millisecond.
+    if (round > 0 && Math.abs(diff) < 1e-4) break;
   }
   return (jd - JD_EPOCH) * DAY_MS;
 }
