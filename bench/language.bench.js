@@ -18,7 +18,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
   console.log(`node: Simplified converter, first use: ${(performance.now() - t).toFixed(1)} ms`);
   t = performance.now();
   await language.loadTraditional();
-  console.log(`node: full.js load and Traditional converter build: ${(performance.now() - t).toFixed(1)} ms`);
+  console.log(`node: cn2tw.js load and Traditional converter build: ${(performance.now() - t).toFixed(1)} ms`);
 }
 
 // Chromium: a page of about 50,000 Chinese characters.
@@ -65,7 +65,7 @@ try {
     }
     return { chars, nodes: main.querySelectorAll('*').length, load, toHant, toHans };
   }, SENTENCE);
-  console.log(`chromium: full.js load and Traditional converter build: ${figures.load.toFixed(1)} ms`);
+  console.log(`chromium: cn2tw.js load and Traditional converter build: ${figures.load.toFixed(1)} ms`);
   console.log(`chromium: page of ${figures.chars} characters, ${figures.nodes} elements`);
   console.log(`chromium: repaint into Traditional: first ${figures.toHant[0].toFixed(1)} ms, median of 7 ${median(figures.toHant).toFixed(1)} ms`);
   console.log(`chromium: repaint back to Simplified: first ${figures.toHans[0].toFixed(1)} ms, median of 7 ${median(figures.toHans).toFixed(1)} ms`);

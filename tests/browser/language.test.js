@@ -6,7 +6,7 @@ import { fileURLToPath } from 'node:url';
 import { launchBrowser, serveFixture } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/language-web/', import.meta.url));
-const FULL = '**/vendor/opencc/full.js*';
+const FULL = '**/vendor/opencc/cn2tw.js*';
 const KEY = 'shared.language.v1';
 
 let server;

@@ -1,6 +1,6 @@
 // The Traditional dictionary's load, and the rule that the fixes apply only when
 // the dictionary keeps one character for one. Module hooks stand in for the
-// dictionaries: the first fetch of full.js fails (as offline), later ones give
+// dictionaries: the first fetch of cn2tw.js fails (as offline), later ones give
 // the real dictionaries with one length-changing entry added in each direction.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -8,24 +8,24 @@ import { register } from 'node:module';
 
 const hooks = `
 let fullLoads = 0;
+// The real tables with one more word in the group that holds the segmentation's words.
 const wrap = (real, counter, from, to) => [
-  'import { Converter as Real } from ' + JSON.stringify(real) + ';',
+  'import { TABLES as Real } from ' + JSON.stringify(real) + ';',
   'globalThis.' + counter + ' = (globalThis.' + counter + ' ?? 0) + 1;',
-  'export function Converter(options) {',
-  '  const convert = Real(options);',
-  '  return (text) => convert(text).split(' + JSON.stringify(from) + ').join(' + JSON.stringify(to) + ');',
-  '}',
+  'const g = Real.segment.group;',
+  'const chain = Real.chain.map((list, i) => (i === g ? list + "|" + ' + JSON.stringify(from + ' ' + to) + ' : list));',
+  'export const TABLES = { ...Real, chain };',
 ].join('\\n');
 export async function load(url, context, next) {
   if (url.includes('?real')) return next(url, context);
   const base = url.split('?')[0];
-  if (base.endsWith('/vendor/opencc/full.js')) {
+  if (base.endsWith('/vendor/opencc/cn2tw.js')) {
     fullLoads += 1;
     if (fullLoads === 1) throw new Error('offline');
-    return { format: 'module', shortCircuit: true, source: wrap(base + '?real', 'fullLoads', '內存條', '記憶體模組') };
+    return { format: 'module', shortCircuit: true, source: wrap(base + '?real', 'fullLoads', '内存条', '記憶體模組') };
   }
   if (base.endsWith('/vendor/opencc/tw2cn.js')) {
-    return { format: 'module', shortCircuit: true, source: wrap(base + '?real', 'smallLoads', '记忆体模组', '内存') };
+    return { format: 'module', shortCircuit: true, source: wrap(base + '?real', 'smallLoads', '記憶體模組', '内存') };
   }
   return next(url, context);
 }

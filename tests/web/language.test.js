@@ -4,8 +4,11 @@ import {
   HANT_CHAR, KEEP, LANGUAGE_KEY, PAIRS, browserLanguage, displayText, loadTraditional,
   normalizeLanguage, readLanguage, toSimplified, toTraditional, traditionalReady,
 } from '../../web/shared/language.js';
-import { Converter as SmallConverter } from '../../web/shared/vendor/opencc/tw2cn.js';
-import { Converter as FullConverter } from '../../web/shared/vendor/opencc/full.js';
+import { readFileSync, readdirSync } from 'node:fs';
+import * as OpenCC from 'opencc-js';
+import { converterOf } from '../../web/shared/script-tables.js';
+import { TABLES as TO_SIMPLIFIED } from '../../web/shared/vendor/opencc/tw2cn.js';
+import { TABLES as TO_TRADITIONAL } from '../../web/shared/vendor/opencc/cn2tw.js';
 
 // Must run first: the Traditional dictionary is not loaded yet in this process.
 test('Traditional is left as written until the dictionary has loaded', async () => {
@@ -81,7 +84,7 @@ test('Simplified normalises Traditional input but keeps 乾 and 知著', () => {
 });
 
 test('a character the dictionary maps into an extension block keeps its source form', () => {
-  const raw = SmallConverter({ from: 'tw', to: 'cn' });
+  const raw = converterOf(TO_SIMPLIFIED);
   assert.equal(raw('倲'), '㑈'); // the fixture: the dictionary's choice is a rare character
   assert.equal(toSimplified('倲'), '倲');
   assert.equal(toSimplified('倲與'), '倲与');
@@ -107,16 +110,33 @@ test('empty and non-text values pass through', async () => {
   assert.equal(toTraditional('abc 123'), 'abc 123');
 });
 
-test('the small and the full dictionary convert Traditional to Simplified alike', () => {
-  const small = SmallConverter({ from: 'tw', to: 'cn' });
-  const full = FullConverter({ from: 'tw', to: 'cn' });
+// The merged tables must convert exactly as the package's own converters do:
+// every unified ideograph, description sequences, characters above U+FFFF, and
+// the text of the root pages and the classics.
+test('the flat tables convert as the package itself does, both ways', () => {
+  const ours = { hant: converterOf(TO_TRADITIONAL), hans: converterOf(TO_SIMPLIFIED) };
+  const theirs = {
+    hant: OpenCC.Converter({ from: 'cn', to: 'tw' }),
+    hans: OpenCC.Converter({ from: 'tw', to: 'cn' }),
+  };
   let unified = '';
   for (let cp = 0x4e00; cp <= 0x9fff; cp++) unified += String.fromCodePoint(cp);
-  const traditional = FullConverter({ from: 'cn', to: 'tw' })(unified);
-  for (const text of [unified, traditional, '見微知著，繫于苞桑，開元通寶，臺北帳號登入']) {
-    assert.equal(small(text), full(text));
+  const web = new URL('../../web/', import.meta.url);
+  const texts = [
+    unified,
+    theirs.hant(unified),
+    '見微知著，繫于苞桑，開元通寶，臺北帳號登入',
+    '⿰木目与⿱⿰木木火，𠮷台北𠮷台，头发发展，一个测试',
+    ...readdirSync(web).filter((f) => f.endsWith('.html')).map((f) => readFileSync(new URL(f, web), 'utf8')),
+    ...['zhouyi-shangjing.js', 'zhouyi-xiajing.js', 'zhouyi-chuan.js']
+      .map((f) => readFileSync(new URL(`shared/${f}`, web), 'utf8')),
+  ];
+  for (const text of texts) {
+    assert.equal(ours.hant(text), theirs.hant(text), text.slice(0, 40));
+    assert.equal(ours.hans(text), theirs.hans(text), text.slice(0, 40));
+    assert.equal(ours.hans(ours.hant(text)), theirs.hans(theirs.hant(text)), text.slice(0, 40));
   }
-  for (const ch of unified) assert.equal(small(ch), full(ch), ch);
+  for (const ch of unified) assert.equal(ours.hans(ch), theirs.hans(ch), ch);
 });
 
 test('normalizeLanguage is exact', () => {

@@ -3,7 +3,8 @@
 //
 // The OpenCC dictionaries do the bulk of the work; the layer below fixes the
 // words where their everyday guess is wrong for these texts.
-import { Converter as SmallConverter } from './vendor/opencc/tw2cn.js';
+import { TABLES as TO_SIMPLIFIED } from './vendor/opencc/tw2cn.js';
+import { converterOf } from './script-tables.js';
 
 export const LANGUAGE_KEY = 'shared.language.v1';
 
@@ -79,7 +80,7 @@ let pending = null;
 let attempts = 0;
 
 function simplified() {
-  if (!simplifiedConverter) simplifiedConverter = SmallConverter({ from: 'tw', to: 'cn' });
+  if (!simplifiedConverter) simplifiedConverter = converterOf(TO_SIMPLIFIED);
   return simplifiedConverter;
 }
 
@@ -93,8 +94,8 @@ export function traditionalReady() {
 export function loadTraditional() {
   if (!pending) {
     const retry = attempts++ > 0 ? `?retry=${attempts}` : '';
-    pending = import(`./vendor/opencc/full.js${retry}`).then((mod) => {
-      if (!traditionalConverter) traditionalConverter = mod.Converter({ from: 'cn', to: 'tw' });
+    pending = import(`./vendor/opencc/cn2tw.js${retry}`).then((mod) => {
+      if (!traditionalConverter) traditionalConverter = converterOf(mod.TABLES);
     }, (error) => {
       pending = null;
       throw error;
