@@ -23,7 +23,7 @@ function coded(message, code, status) {
 // A mounted driver whose requests go to `post`; `refreshMe` counts and may change the cache.
 function driver({ post, entries = {}, records = { mode: 'server', e2e: null }, onMe = () => {} }) {
   const cache = { account: { id: 'u1', email: 'u1@example.com' }, records };
-  const stats = { me: 0, posts: 0, inFlight: 0, most: 0 };
+  const stats = { me: 0, posts: 0, inFlight: 0, most: 0, shown: [], said: [] };
   const ctx = {
     win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: memoryIdb() },
     doc: { visibilityState: 'visible', addEventListener() {} },
@@ -32,13 +32,21 @@ function driver({ post, entries = {}, records = { mode: 'server', e2e: null }, o
     cache, hooks: {}, VIEWS: {}, ACTS: {}, SUBMITS: {},
     signedIn: () => cache.account !== null,
     failure: coded,
-    load: () => null, save() {}, show() {}, busy() {}, persist() {}, render() {}, esc: (s) => s, head: (s) => s,
+    load: () => null, save() {}, show(view, text = '') { stats.shown.push([view, text]); }, persist() {}, render() {},
+    esc: (s) => s, head: (s) => s,
+    async busy(button, job) {
+      try {
+        await job();
+      } catch (error) {
+        stats.said.push(error.message);
+      }
+    },
     async call(path, body) {
       stats.posts += 1;
       stats.inFlight += 1;
       stats.most = Math.max(stats.most, stats.inFlight);
       try {
-        return await post(body, stats.posts);
+        return await post(body, stats.posts, path);
       } finally {
         stats.inFlight -= 1;
       }
@@ -162,4 +170,35 @@ test('passphrases, the loss summary and the recovery-code file', () => {
   assert.equal(codeFileText('a@example.com', 'AAAAA-BBBBB-CCCCC-DDDDD-EEEEE', when),
     'Vesmire存档恢复码\n\n账号：a@example.com\n恢复码：AAAAA-BBBBB-CCCCC-DDDDD-EEEEE\n'
     + `生成于：${when.toLocaleString('zh-CN')}\n\n忘了端到端加密的口令时，凭它设新口令。请妥善保存，我们这里没有副本。\n`);
+});
+
+// Mended fault: the keys were dropped in a `finally`, so a logout the service
+// never took left an end-to-end device signed in but locked.
+test('the device keys go only once the service has taken the logout', async () => {
+  const { material, keys } = await createMaterial({ accountId: 'u1', passphrase: 'a good pass', recovery: '0123456789ABCDEFGHJKMNPQR', iter: 1000 });
+  let reachable = false;
+  const d = driver({
+    records: { mode: 'e2e', e2e: material },
+    post: async (body, n, path) => {
+      if (path !== 'api/auth/logout') return empty();
+      if (!reachable) throw coded('连不上服务器，请检查网络后再试。', 'offline');
+      return {};
+    },
+  });
+  await d.remember(keys, material.check);
+  assert.equal(d.lockState(), 'open');
+  await d.ctx.ACTS.logout(null);
+  assert.deepEqual(d.stats.said, ['连不上服务器，请检查网络后再试。']);
+  assert.equal(d.cache.account?.id, 'u1');
+  assert.equal(d.lockState(), 'open');
+  assert.ok(await d.deviceKey());
+  await d.syncNow();
+  assert.equal(d.syncState().text, '卦例命盘已存进账号，换设备登录即见。');
+
+  reachable = true;
+  await d.ctx.ACTS.logout(null);
+  assert.equal(d.cache.account, null);
+  assert.equal(d.lockState(), 'none');
+  assert.deepEqual(d.stats.shown.at(-1), ['signin', '已退出登录。']);
+  d.done();
 });

@@ -234,11 +234,9 @@ export function mountSync(ctx) {
   }
 
   async function signOut() {
-    try {
-      await ctx.call('api/auth/logout', {});
-    } finally {
-      await forget();
-    }
+    // A logout the service did not take leaves the page signed in: its keys stay.
+    await ctx.call('api/auth/logout', {});
+    await forget();
     ctx.cache.account = null;
     lastOwner = null;
     ctx.hooks.signedOut?.();
