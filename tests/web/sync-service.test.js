@@ -324,3 +324,27 @@ test('switching to end-to-end: the shadow is staged sealed, and another device o
   assert.deepEqual(list(c, ZIWEI), [{ id: 'z1', n: 1 }]);
   await assert.rejects(round(device(acct), { codec: { mode: 'e2e' } }), { code: 'locked' });
 });
+
+// Mended fault: the staged set is what replaces the service's records, and a
+// store this device cannot read never reaches its shadow; staging from it
+// deleted that store's records on the service, and then on every device.
+test('staging refuses while a store cannot be read here, and names it; the service keeps that store', async () => {
+  const acct = newAccount();
+  const b = device(acct, { [MEI]: [{ id: 'm1' }], [LIU]: [{ id: 'l1' }] });
+  await round(b);
+  const a = device(acct, { [LIU]: '{"broken"' });
+  await round(a);
+  const { material, keys } = await createMaterial({ accountId: acct, passphrase: 'passphrase', recovery: 'ABCDE-FGHJK-MNPQR-STVWX-YZ012', iter: 100000 });
+  const { send, enable } = service.client(acct);
+  const staged = [];
+  const seal = (store, id, json) => sealRecord(keys, acct, store, id, json);
+  const refused = await stageSealed(a.storage, acct, seal, async (body) => { staged.push(body); return send(body); })
+    .then((version) => enable({ material, version }), (e) => e);
+  assert.equal(refused.code, 'unreadable');
+  assert.match(refused.message, /六爻卦例/);
+  assert.deepEqual(staged, []);
+  const state = await service.control(acct, 'dump');
+  assert.equal(state.mode, 'server');
+  assert.deepEqual(state.records.filter((r) => !r.deleted).map((r) => r.id).sort(), ['l1', 'm1']);
+  assert.equal(a.storage.getItem(LIU), '{"broken"');
+});

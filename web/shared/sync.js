@@ -345,8 +345,22 @@ export async function syncRound(storage, owner, post, codec) {
   return { changed: written, more: pending.length > BATCH, mode: reply.mode, skipped };
 }
 
+/**
+ * Refuses the switch to end-to-end encryption while a store cannot be read
+ * here: the staged set replaces the service's records, and such a store's
+ * records never reach the shadow, so they would be deleted everywhere.
+ */
+export function refuseUnreadable(storage) {
+  const snap = snapshot(storage);
+  const bad = RECORD_KEYS.filter((key) => !snap[key]).map((key) => `「${RECORD_LABELS[key]}」`);
+  if (bad.length) {
+    throw coded(`这台设备上的${bad.join('、')}存档读不出来，现在开启端到端加密会删掉云端的这类存档。请先修好或清空本机的这类存档，再开启。`, 'unreadable');
+  }
+}
+
 /** Sends every shadow record sealed, in batches, for the switch to end-to-end encryption; gives the shadow's version. */
 export async function stageSealed(storage, owner, seal, send) {
+  refuseUnreadable(storage);
   const shadow = readShadow(storage.getItem(SHADOW_KEY));
   if (!shadow || shadow.owner !== owner) throw new Error('存档还没与服务器对齐，请稍后再试。');
   const items = [];
