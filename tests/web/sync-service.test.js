@@ -348,3 +348,41 @@ test('staging refuses while a store cannot be read here, and names it; the servi
   assert.deepEqual(state.records.filter((r) => !r.deleted).map((r) => r.id).sort(), ['l1', 'm1']);
   assert.equal(a.storage.getItem(LIU), '{"broken"');
 });
+
+// Mended fault: for a record with an unsent edit here, the shadow kept the
+// text this device last agreed on, though its version had moved on; staging
+// seals the shadow, so switching on wrote that stale text over the newer
+// version another device had sent. The shadow now follows the service's text
+// and keeps the old version as the edit's base, so the edit still meets the
+// other one as a conflict.
+const staleCases = [
+  ['edited during the request', async (a) => {
+    await round(a, { during: (s) => edit(s, MEI, 'X', { n: 'A' }) });
+  }],
+  ['held back as too long', async (a) => {
+    edit(a.storage, MEI, 'X', { n: 'A', pad: '长'.repeat(70000) });
+    const out = await round(a);
+    assert.deepEqual(out.skipped, [{ store: MEI, id: 'X', reason: 'size' }]);
+  }],
+  ['deleted here, changed there', async (a) => {
+    await round(a, { during: (s) => s.setItem(MEI, j([{ id: 'Y' }])) });
+  }],
+];
+for (const [name, act] of staleCases) {
+  test(`switching on with an unsent edit here never writes stale text over another device's newer version (${name})`, async () => {
+    const acct = newAccount();
+    const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }, { id: 'Y' }] });
+    const b = device(acct);
+    await round(a);
+    await round(b);
+    edit(b.storage, MEI, 'X', { n: 'B' });
+    await round(b);
+    await act(a);
+    const { material, keys } = await createMaterial({ accountId: acct, passphrase: 'passphrase', recovery: 'ABCDE-FGHJK-MNPQR-STVWX-YZ012', iter: 100000 });
+    const seal = (store, id, json) => sealRecord(keys, acct, store, id, json);
+    const { send, enable } = service.client(acct);
+    await enable({ material, version: await stageSealed(a.storage, acct, seal, send) });
+    const x = (await live(acct)).find((r) => r.id === 'X');
+    assert.deepEqual(JSON.parse(await openRecord(keys, acct, MEI, 'X', x.sealed)), { id: 'X', n: 'B' });
+  });
+}

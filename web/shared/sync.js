@@ -220,6 +220,12 @@ export function applySync({ snap, shadow, sent, result }) {
       // The device holds an unsent edit of this record: its base stays the
       // version that edit was made on, so pushing it later meets the other
       // device's version as a conflict (a copy) rather than overwriting it.
+      // The text follows the service's, since staging seals the shadow as
+      // what the service holds.
+      const base = m.get(rec.id)?.[0] ?? 0;
+      if (rec.deleted === true) m.delete(rec.id);
+      else m.set(rec.id, [base, rec.data]);
+      items.set(rec.store, m);
       continue;
     }
     if (rec.deleted === true) m.delete(rec.id);
