@@ -173,13 +173,16 @@ export function pendingChanges(snap, shadow) {
   return plan(snap, shadow).pending;
 }
 
-/** What to tell the user about records left out of the sync. */
+/** What to tell the user about records left out of the sync; a record with a `name` is named. */
 export function leftOutText(skipped) {
   const parts = [];
   for (const store of RECORD_KEYS) {
-    const size = skipped.filter((s) => s.store === store && s.reason === 'size').length;
+    const big = skipped.filter((s) => s.store === store && s.reason === 'size');
+    const named = big.filter((s) => s.name).map((s) => `「${s.name}」`).join('');
+    const others = big.length - big.filter((s) => s.name).length;
     const count = skipped.filter((s) => s.store === store && s.reason === 'count').length;
-    if (size) parts.push(`${RECORD_LABELS[store]}里有 ${size} 条太大（超过 ${RECORD_BYTES} 字），没有同步`);
+    if (named) parts.push(`${RECORD_LABELS[store]}${named}${others ? `和另 ${others} 条` : ''}太大（超过 ${RECORD_BYTES} 字），没有同步`);
+    else if (others) parts.push(`${RECORD_LABELS[store]}里有 ${others} 条太大（超过 ${RECORD_BYTES} 字），没有同步`);
     if (count) parts.push(`${RECORD_LABELS[store]}超过 ${RECORD_MAX} 条，多出的 ${count} 条没有同步`);
   }
   return parts.length ? `${parts.join('；')}。这些存档仍留在这台设备上。` : '';
@@ -389,6 +392,25 @@ export function unsynced(storage, owner) {
   const shadow = readShadow(storage.getItem(SHADOW_KEY));
   const { pending, skipped } = plan(snapshot(storage), shadow && shadow.owner === owner ? shadow : emptyShadow(owner));
   return pending.length + skipped.length;
+}
+
+// How a record is called in the tools: its name, or the question it was cast for.
+function recordName(json) {
+  try {
+    const r = JSON.parse(json);
+    const name = [r.name, r.question, r.event].find((v) => typeof v === 'string' && v.trim());
+    return name ? name.trim().slice(0, 20) : '';
+  } catch {
+    return '';
+  }
+}
+
+/** The local records left out of the sync of `owner`'s account, each with its `name` ('' when it has none). */
+export function heldBack(storage, owner) {
+  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const snap = snapshot(storage);
+  const { skipped } = plan(snap, shadow && shadow.owner === owner ? shadow : emptyShadow(owner));
+  return skipped.map((s) => ({ ...s, name: recordName(snap[s.store].map.get(s.id)) }));
 }
 
 /**
