@@ -10,6 +10,7 @@ import { recordsSaved } from '../../web/shared/membership.js';
 import { createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { memoryIdb } from './helpers/memory-idb.js';
+import { readAside } from '../../web/shared/records-aside.js';
 
 const BAZI = 'bazi.charts.v1';
 
@@ -200,5 +201,35 @@ test('the device keys go only once the service has taken the logout', async () =
   assert.equal(d.cache.account, null);
   assert.equal(d.lockState(), 'none');
   assert.deepEqual(d.stats.shown.at(-1), ['signin', '已退出登录。']);
+  d.done();
+});
+
+// Mended fault: a record too long for the service was counted as waiting for
+// a connection, forever, and logout refused while online; nothing said which
+// record it was.
+test('a record held back as too long is named in the status line and lets the person log out, set aside for the account', async () => {
+  let version = 0;
+  const echo = async (body, n, path) => {
+    if (path === 'api/auth/logout') return {};
+    const records = body.changes.map((c) => ({ store: c.store, id: c.id, version: ++version, deleted: c.data === null, data: c.data }));
+    return { version, epoch: 'e1', mode: 'server', records };
+  };
+  const big = { id: 'big', name: '张三', note: '长'.repeat(70000) };
+  const d = driver({ post: echo, entries: { [BAZI]: JSON.stringify([{ id: 'small' }, big, { id: 'big2', note: '长'.repeat(70000) }]) } });
+  await d.syncNow();
+  assert.deepEqual(d.syncState(), {
+    text: '八字命盘「张三」和另 1 条太大（超过 65536 字），没有同步。这些存档仍留在这台设备上。', ok: false,
+  });
+  d.ctx.storage.setItem('meihua.cases.v1', JSON.stringify([{ id: 'm' }]));
+  assert.match(d.syncState().text, /^还有 1 条存档待传，联网后自动同步。八字命盘「张三」/);
+
+  await d.ctx.ACTS.logout(null);
+  assert.deepEqual(d.stats.said, []);
+  assert.deepEqual(d.stats.shown.at(-1), ['signin', '已退出登录。']);
+  assert.equal(d.cache.account, null);
+  assert.equal(d.ctx.storage.getItem(BAZI), '[]');
+  const kept = readAside(d.ctx.storage).get('u1');
+  assert.deepEqual(kept.stores[BAZI].map((r) => r.id), ['small', 'big', 'big2']);
+  assert.deepEqual(Object.keys(kept.shadow.items[BAZI]), ['small']);
   d.done();
 });
