@@ -233,3 +233,26 @@ test('a record held back as too long is named in the status line and lets the pe
   assert.deepEqual(Object.keys(kept.shadow.items[BAZI]), ['small']);
   d.done();
 });
+
+// A page left open while another tab signed in another account shares that
+// account's sign-in cookie: it learns the account anew before it moves a
+// record, so it neither sets the new account's records aside nor pushes its
+// old account's records with the new sign-in.
+test('a page whose account changed in another tab asks the service before it moves any record', async () => {
+  const bodies = [];
+  const d = driver({
+    post: async (body) => { bodies.push(body); return empty(); },
+    entries: {
+      [BAZI]: JSON.stringify([{ id: 'theirs' }]),
+      'sync.v1': JSON.stringify({ owner: 'u2', version: 0, items: {} }),
+      'sync.aside.v1': JSON.stringify({ u1: { shadow: { owner: 'u1', version: 0, items: {} }, stores: { [BAZI]: [{ id: 'mine' }] } } }),
+    },
+    onMe: (cache) => { cache.account = { id: 'u2', email: 'u2@example.com' }; },
+  });
+  d.ctx.load = (key) => (key === 'account.v1' ? JSON.stringify({ account: { id: 'u2', email: 'u2@example.com' } }) : null);
+  await d.syncNow();
+  assert.equal(d.stats.me, 1);
+  assert.deepEqual(bodies.flatMap((b) => b.changes.map((c) => c.id)), ['theirs']);
+  assert.deepEqual(readAside(d.ctx.storage).get('u1').stores[BAZI], [{ id: 'mine' }]);
+  d.done();
+});

@@ -1,7 +1,7 @@
 // The account client's sync driver: when record exchanges run and how many,
 // the device keys of an end-to-end encrypted account, the status line, and
 // signing out without losing or misplacing a saved record.
-import { CIPHER_ASKED_KEY, cipherAskDue, markCipherAsked } from './account.js';
+import { CACHE_KEY, CIPHER_ASKED_KEY, cipherAskDue, markCipherAsked, readCache } from './account.js';
 import { openRecord, sealRecord } from './e2e.js';
 import { dropKeys, loadKeys, saveKeys } from './e2e-keys.js';
 import { onSaved, recordsPulled } from './membership.js';
@@ -125,6 +125,10 @@ export function mountSync(ctx) {
     if (!ctx.storage || !ctx.signedIn()) return Promise.resolve();
     const run = (async () => {
       try {
+        // Another tab signed in or out: the sign-in cookie is shared, so this
+        // page learns the account anew before it moves any record.
+        const stored = readCache(ctx.load(CACHE_KEY));
+        if (stored && (stored.account?.id ?? null) !== accountId()) await ctx.refreshMe();
         settle();
         for (let round = 0; round < MAX_ROUNDS && ctx.signedIn(); round += 1) {
           let out;
