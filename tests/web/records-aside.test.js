@@ -85,14 +85,14 @@ test('signing out sets unsent records aside, and a copy all on the service stays
   assert.deepEqual(readAside(dev).get('p'), { shadow, stores: Object.fromEntries(RECORD_KEYS.map((k) => [k, k === MEI ? [{ id: 'n' }, { id: 'm' }] : []])) });
 });
 
-test('records come back beside what the device gained meanwhile, a clash of ids kept under a fresh id', () => {
+test('records come back below what the device gained meanwhile, which takes a fresh id where ids clash', () => {
   const dev = memoryStorage({ [MEI]: j([{ id: 'x', n: 1 }, { id: 'y' }]), [LIU]: 'not a list' });
   setAside(dev, 'p');
   assert.equal(dev.getItem(LIU), 'not a list');
   // Saved while signed out: one the same as p's, one another record under p's id.
   dev.setItem(MEI, j([{ id: 'new' }, { id: 'x', n: 2 }, { id: 'y' }]));
   assert.deepEqual(restoreAside(dev, 'p'), [MEI]);
-  assert.deepEqual(list(dev, MEI), [{ id: 'new' }, { id: 'x', n: 2 }, { id: 'y' }, { id: 'x~2', n: 1 }]);
+  assert.deepEqual(list(dev, MEI), [{ id: 'new' }, { id: 'x~2', n: 2 }, { id: 'x', n: 1 }, { id: 'y' }]);
   assert.deepEqual(readShadow(dev.getItem(SHADOW_KEY)), { owner: 'p', version: 0, items: {} });
   assert.equal(dev.getItem(ASIDE_KEY), null);
 });

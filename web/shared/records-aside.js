@@ -47,15 +47,15 @@ function writeAside(storage, aside) {
 
 const idOf = (el) => (isObject(el) && validId(el.id) ? el.id : null);
 
-// `first` followed by the records of `rest` it lacks; a record of `rest` whose
-// id `first` already uses for something else is kept under a fresh id.
-function joinLists(first, rest) {
+// The records of `extra` that `owned` lacks; `owned` keeps its ids, so a
+// record of `extra` under an id `owned` uses for another record gets a fresh id.
+function missingFrom(owned, extra) {
   const byId = new Map();
-  for (const el of first) if (idOf(el) !== null && !byId.has(el.id)) byId.set(el.id, JSON.stringify(el));
+  for (const el of owned) if (idOf(el) !== null && !byId.has(el.id)) byId.set(el.id, JSON.stringify(el));
   const taken = new Set(byId.keys());
-  for (const el of rest) if (idOf(el) !== null) taken.add(el.id);
-  const out = [...first];
-  for (const el of rest) {
+  for (const el of extra) if (idOf(el) !== null) taken.add(el.id);
+  const out = [];
+  for (const el of extra) {
     const id = idOf(el);
     if (id === null || !byId.has(id)) {
       out.push(el);
@@ -82,7 +82,7 @@ export function setAside(storage, owner) {
   const stores = {};
   for (const key of RECORD_KEYS) {
     const kept = before?.stores[key];
-    if (snap[key]) stores[key] = kept ? joinLists(snap[key].list, kept) : snap[key].list;
+    if (snap[key]) stores[key] = kept ? [...snap[key].list, ...missingFrom(snap[key].list, kept)] : snap[key].list;
     else if (kept) stores[key] = kept;
   }
   aside.set(owner, { shadow: shadow && shadow.owner === owner ? shadow : emptyShadow(owner), stores });
@@ -95,7 +95,7 @@ export function setAside(storage, owner) {
 }
 
 /**
- * Puts `owner`'s records back into the stores under its shadow, beside the
+ * Puts `owner`'s records back into the stores under its shadow, below the
  * records the device gained meanwhile. Waits while another copy holds the
  * stores or a store it needs cannot be read. Gives the keys rewritten.
  */
@@ -106,7 +106,10 @@ export function restoreAside(storage, owner) {
   const snap = snapshot(storage);
   const keys = RECORD_KEYS.filter((key) => entry.stores[key]?.length);
   if (keys.some((key) => !snap[key])) return [];
-  for (const key of keys) storage.setItem(key, JSON.stringify(joinLists(snap[key].list, entry.stores[key])));
+  // Records saved meanwhile are newer: they go on top, under ids of their own.
+  for (const key of keys) {
+    storage.setItem(key, JSON.stringify([...missingFrom(entry.stores[key], snap[key].list), ...entry.stores[key]]));
+  }
   storage.setItem(SHADOW_KEY, JSON.stringify(entry.shadow));
   aside.delete(owner);
   writeAside(storage, aside);
