@@ -235,3 +235,33 @@ test('A sign-in that lapsed sets unsent records aside for their account; deletin
   assert.deepEqual(a.page.errors, []);
   await a.context.close();
 });
+
+// Mended fault: a record too long for the service counted as waiting forever,
+// logout refused while online, and nothing said which record it was.
+test('A record too long to sync is named in the account view, and logout keeps it aside for the account', async () => {
+  const email = await account('big');
+  const big = { id: 'big', name: '长卷', note: '长'.repeat(70000) };
+  const a = await env.device({ seed: { ...SEEN, [BAZI]: JSON.stringify([big, { id: 'small' }]) } });
+  await signIn(a.page, email, 'password 1');
+  const id = await accountIdOf(a);
+  await synced(a, BAZI, 'small');
+  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.textContent.includes('长卷'));
+  assert.deepEqual(await syncLine(a), {
+    text: '八字命盘「长卷」太大（超过 65536 字），没有同步。这些存档仍留在这台设备上。', ok: false,
+  });
+  await a.page.click('[data-act="logout"]');
+  await waitMessage(a.page, '已退出登录。');
+  assert.deepEqual(await list(a, BAZI), []);
+  assert.deepEqual((await aside(a))[id].stores[BAZI].map((r) => r.id), ['big', 'small']);
+  assert.deepEqual((await cloud(id)).map((r) => r.id), ['small']);
+
+  await a.page.fill('#acct-email', email);
+  await a.page.fill('#acct-password', 'password 1');
+  await a.page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
+  await waitTitle(a.page, '账号');
+  await until(async () => (await list(a, BAZI)).length === 2, 'the record back on the device');
+  assert.deepEqual((await list(a, BAZI)).map((r) => r.id), ['big', 'small']);
+  assert.equal(await storeOf(a.page, 'sync.aside.v1'), null);
+  assert.deepEqual(a.page.errors, []);
+  await a.context.close();
+});
