@@ -200,6 +200,10 @@ test('A sign-in that lapsed sets unsent records aside for their account; deletin
   await until(async () => Object.keys((await aside(a)) ?? {}).includes(id), 'records set aside for the lapsed account');
   assert.equal(await a.page.textContent('.account-entry'), '登录');
   assert.deepEqual(await list(a, BAZI), []);
+  await a.page.click('.account-entry');
+  await waitTitle(a.page, 'Vesmire账号');
+  assert.equal(await a.page.textContent('#accountDialog [data-aside]'), '这台设备上另放着 1 条还没传上服务器的存档，登录它们所属的账号后接着传。');
+  await a.page.click('#accountDialog [data-act="close"]');
   a.block.clear();
   await signIn(a.page, other, 'password 1');
   const otherId = await accountIdOf(a);

@@ -186,18 +186,22 @@ export function mountSync(ctx) {
     return { text: '卦例命盘已存进账号，换设备登录即见。', ok: true };
   }
 
+  // How many records set aside here wait for accounts other than the signed-in one.
+  function asideTotal() {
+    try {
+      return ctx.storage ? Object.values(asideCounts(ctx.storage, accountId())).reduce((a, b) => a + b, 0) : 0;
+    } catch {
+      return 0;
+    }
+  }
+
   function lockLine() {
     if (lockState === 'locked') {
       return '<p class="acct__e2e is-bad" data-lock>存档已端到端加密，这台设备尚未解锁 · '
         + '<a href="#" data-go="unlock">输口令解锁</a></p>';
     }
     // Another account's records set aside here: they wait for it, and go only when asked.
-    let aside = 0;
-    try {
-      aside = ctx.storage ? Object.values(asideCounts(ctx.storage, accountId())).reduce((a, b) => a + b, 0) : 0;
-    } catch {
-      aside = 0;
-    }
+    const aside = asideTotal();
     if (aside > 0) {
       return `<p class="acct__e2e" data-lock>这台设备上另放着别的账号没传上的 ${aside} 条存档，等那个账号登录时接着传 · `
         + '<a href="#" data-act="drop-switch">删掉它们</a></p>';
@@ -317,6 +321,16 @@ export function mountSync(ctx) {
     if (!ctx.storage) return;
     ask('aside', asideCounts(ctx.storage, accountId()), null);
   };
+
+  // Signed out, the tools no longer show records set aside: the sign-in view says where they are.
+  const signin = ctx.VIEWS.signin;
+  if (signin) {
+    ctx.VIEWS.signin = () => {
+      const aside = asideTotal();
+      return signin() + (aside > 0
+        ? `<p class="acct__note" data-aside>这台设备上另放着 ${aside} 条还没传上服务器的存档，登录它们所属的账号后接着传。</p>` : '');
+    };
+  }
 
   ctx.VIEWS['drop-ask'] = () => {
     const a = dropAsk ?? { reason: 'aside', count: 0, detail: '' };
