@@ -104,6 +104,18 @@ test('nothing is emptied when the copy cannot be stored aside, and a store that 
   assert.equal(dev.getItem(MEI), j([{ id: 'x' }]));
   dev.failAfter = Infinity;
   setAside(dev, 'p');
+  // A write refused halfway back: nothing is left half-restored without its shadow.
+  dev.setItem(MEI, j([{ id: 'mine' }]));
+  const write = dev.setItem;
+  dev.setItem = (k, v) => {
+    if (k === SHADOW_KEY) throw new Error('QuotaExceededError');
+    write(k, v);
+  };
+  assert.throws(() => restoreAside(dev, 'p'), { code: 'aside_full' });
+  dev.setItem = write;
+  assert.deepEqual([dev.getItem(MEI), dev.getItem(SHADOW_KEY)], [j([{ id: 'mine' }]), null]);
+  assert.ok(readAside(dev).has('p'));
+  dev.setItem(MEI, '[]');
   dev.setItem(MEI, '{oops');
   assert.deepEqual(restoreAside(dev, 'p'), []);
   assert.equal(asideCounts(dev, 'q')[MEI], 1);

@@ -106,11 +106,26 @@ export function restoreAside(storage, owner) {
   const snap = snapshot(storage);
   const keys = RECORD_KEYS.filter((key) => entry.stores[key]?.length);
   if (keys.some((key) => !snap[key])) return [];
-  // Records saved meanwhile are newer: they go on top, under ids of their own.
-  for (const key of keys) {
-    storage.setItem(key, JSON.stringify([...missingFrom(entry.stores[key], snap[key].list), ...entry.stores[key]]));
+  const was = new Map(keys.map((key) => [key, storage.getItem(key)]));
+  try {
+    // Records saved meanwhile are newer: they go on top, under ids of their own.
+    for (const key of keys) {
+      storage.setItem(key, JSON.stringify([...missingFrom(entry.stores[key], snap[key].list), ...entry.stores[key]]));
+    }
+    storage.setItem(SHADOW_KEY, JSON.stringify(entry.shadow));
+  } catch {
+    // Half back without their shadow, they would count as the device's own.
+    for (const [key, raw] of was) {
+      try {
+        storage.removeItem(key);
+        if (raw != null) storage.setItem(key, raw);
+      } catch {
+        // the copy set aside is still whole
+      }
+    }
+    storage.removeItem(SHADOW_KEY);
+    throw coded('这台设备的存储空间不够，没法把这个账号另放一边的存档放回来。请腾出浏览器的存储空间后重试。', 'aside_full');
   }
-  storage.setItem(SHADOW_KEY, JSON.stringify(entry.shadow));
   aside.delete(owner);
   writeAside(storage, aside);
   return keys;
