@@ -59,6 +59,12 @@ test('Switching on, unlocking a second device, changing the passphrase, recoveri
   // Entries that differ only in Unicode normalisation are two passphrases.
   await submit(a.page, 'e2e-pass', { pass: 'cafe\u0301 noir', pass2: 'caf\u00e9 noir' }, '两遍口令不一致。');
   assert.deepEqual(await message(a.page), { text: '两遍口令不一致。', bad: true });
+  // A store that cannot be read here would lose its cloud records in the switch: refused, and named, before any code is shown.
+  await a.page.evaluate(() => localStorage.setItem('liuyao.records.v1', '{"broken"'));
+  await submit(a.page, 'e2e-pass', { pass: 'first pass', pass2: 'first pass' }, '这台设备上的「六爻卦例」存档读不出来');
+  assert.equal((await message(a.page)).bad, true);
+  assert.equal(await a.page.textContent('#accountTitle'), '改用端到端加密');
+  await a.page.evaluate(() => localStorage.removeItem('liuyao.records.v1'));
   await submit(a.page, 'e2e-pass', { pass: 'first pass', pass2: 'first pass' });
   await waitTitle(a.page, '抄下恢复码');
   const code = await a.page.textContent('.acct__code');

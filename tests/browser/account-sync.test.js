@@ -23,6 +23,7 @@ after(() => env?.close());
 
 const list = async (dev, key) => JSON.parse((await storeOf(dev.page, key)) ?? '[]');
 const shadow = async (dev) => JSON.parse((await storeOf(dev.page, 'sync.v1')) ?? 'null');
+const aside = async (dev) => JSON.parse((await storeOf(dev.page, 'sync.aside.v1')) ?? 'null');
 const synced = (dev, store, id, check = () => true) => until(async () => {
   const s = await shadow(dev);
   const entry = s?.items?.[store]?.[id];
@@ -121,7 +122,7 @@ test('Logout pushes the last change first, refuses while it cannot, and then cle
   await a.context.close();
 });
 
-test('Records that never reached the account are asked about at logout and never pushed into the next account', async () => {
+test('Records that never reached the account wait aside for it; the next account syncs at once and keeps its own', async () => {
   const first = await account('first');
   const second = await account('second');
   const a = await env.device({ seed: { ...SEEN, [BAZI]: JSON.stringify([{ id: 'own1' }, { id: 'own2' }]), [MEI]: '[{"id":"m"}]' } });
@@ -141,45 +142,52 @@ test('Records that never reached the account are asked about at logout and never
   await a.page.screenshot({ path: `${SHOTS}account-sync-logout-ask.png` });
   await a.page.click('[data-act="drop-keep"]');
   await waitMessage(a.page, '已退出登录。');
-  assert.equal((await list(a, BAZI)).length, 2);
-  assert.deepEqual(await shadow(a), { owner: firstId, version: 0, items: {} });
+  // Set aside, tied to the first account: the stores are free for whoever signs in next.
+  assert.deepEqual(await list(a, BAZI), []);
+  assert.equal(await shadow(a), null);
+  assert.deepEqual(Object.keys(await aside(a)), [firstId]);
 
-  // Another account on this device: none of them go into its cloud, and it says why.
+  // Another account on this device syncs at once, and none of them go into its cloud.
   a.block.clear();
   await a.page.fill('#acct-email', second);
   await a.page.fill('#acct-password', 'password 1');
   await a.page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
   await waitTitle(a.page, '账号');
   const secondId = await accountIdOf(a);
-  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.textContent.startsWith('存档同步出错'));
-  assert.equal((await syncLine(a)).text,
-    '存档同步出错：这台设备上还有上一个账号的 3 条存档没传上服务器，换账号会把它们删掉。请先登录原来的账号同步，再换账号。');
+  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.classList.contains('is-ok'));
   assert.deepEqual(await cloud(secondId), []);
+  assert.equal(await a.page.textContent('#accountDialog p[data-lock]'),
+    '这台设备上另放着别的账号没传上的 3 条存档，等那个账号登录时接着传 · 删掉它们');
   await a.page.click('[data-act="drop-switch"]');
-  await waitTitle(a.page, '换用这个账号');
+  await waitTitle(a.page, '别的账号的存档');
   assert.match(await a.page.textContent('#accountDialog .sheet__lead'), /3 条存档还没传上服务器：梅花卦例 1 条、八字命盘 2 条/);
-  await a.page.screenshot({ path: `${SHOTS}account-sync-switch-ask.png` });
+  await a.page.screenshot({ path: `${SHOTS}account-sync-aside-ask.png` });
   await a.page.click('[data-go="account"]');
   await waitTitle(a.page, '账号');
 
-  // The second account can leave without taking or clearing them.
+  // A record the second account saves is its own: it goes up at once, and logout clears it as usual.
+  await save(a.page, BAZI, [{ id: 'sec1' }]);
+  await synced(a, BAZI, 'sec1');
+  assert.deepEqual((await cloud(secondId)).map((r) => r.id), ['sec1']);
   await a.page.click('[data-act="logout"]');
   await waitMessage(a.page, '已退出登录。');
-  assert.equal((await list(a, BAZI)).length, 2);
-  assert.deepEqual(await cloud(secondId), []);
+  assert.deepEqual(await list(a, BAZI), []);
 
-  // Back in the first account they go up to it.
+  // Back in the first account its records come back and go up to it, and only they.
   await a.page.fill('#acct-email', first);
   await a.page.fill('#acct-password', 'password 1');
   await a.page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
   await waitTitle(a.page, '账号');
   await synced(a, BAZI, 'own2');
   assert.deepEqual((await cloud(firstId)).map((r) => r.id).sort(), ['m', 'own1', 'own2']);
-  assert.deepEqual(await cloud(secondId), []);
+  assert.deepEqual((await cloud(secondId)).map((r) => r.id), ['sec1']);
+  assert.deepEqual((await list(a, BAZI)).map((r) => r.id).sort(), ['own1', 'own2']);
+  assert.equal(await storeOf(a.page, 'sync.aside.v1'), null);
+  assert.deepEqual(a.page.errors, []);
   await a.context.close();
 });
 
-test('A sign-in that lapsed ties unsent records to their account; clearing them at logout is a choice', async () => {
+test('A sign-in that lapsed sets unsent records aside for their account; deleting them is a choice', async () => {
   const email = await account('lapse');
   const other = await account('lapse-other');
   const a = await env.device({ seed: { ...SEEN, [BAZI]: '[{"id":"x"}]' } });
@@ -189,21 +197,27 @@ test('A sign-in that lapsed ties unsent records to their account; clearing them 
   // The sign-in ends elsewhere (a password reset, a logout on the service).
   await env.toService({ method: 'POST', path: '/api/auth/logout', headers: { Cookie: `sid=${a.jar.get('sid')}`, 'Content-Type': 'application/json' }, body: '{}' });
   await env.reload(a);
-  await until(async () => (await shadow(a))?.owner === id, 'records tied to the lapsed account');
+  await until(async () => Object.keys((await aside(a)) ?? {}).includes(id), 'records set aside for the lapsed account');
   assert.equal(await a.page.textContent('.account-entry'), '登录');
+  assert.deepEqual(await list(a, BAZI), []);
+  await a.page.click('.account-entry');
+  await waitTitle(a.page, 'Vesmire账号');
+  assert.equal(await a.page.textContent('#accountDialog [data-aside]'), '这台设备上另放着 1 条还没传上服务器的存档，登录它们所属的账号后接着传。');
+  await a.page.click('#accountDialog [data-act="close"]');
   a.block.clear();
   await signIn(a.page, other, 'password 1');
   const otherId = await accountIdOf(a);
-  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.textContent.startsWith('存档同步出错'));
+  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.classList.contains('is-ok'));
   assert.deepEqual(await cloud(otherId), []);
+  assert.equal((await shadow(a)).owner, otherId);
 
-  // Choosing to clear: the other account's copy goes, and this account's sync goes on.
+  // Choosing to delete them: only the records set aside go.
   await a.page.click('[data-act="drop-switch"]');
-  await waitTitle(a.page, '换用这个账号');
+  await waitTitle(a.page, '别的账号的存档');
   await a.page.click('[data-act="drop-clear"]');
   await waitTitle(a.page, '账号');
-  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.classList.contains('is-ok'));
-  assert.deepEqual(await list(a, BAZI), []);
+  assert.equal(await a.page.$('#accountDialog p[data-lock]'), null);
+  assert.equal(await storeOf(a.page, 'sync.aside.v1'), null);
   assert.equal((await shadow(a)).owner, otherId);
 
   // And at logout with nothing synced yet, "删掉" clears without a push.
@@ -222,6 +236,36 @@ test('A sign-in that lapsed ties unsent records to their account; clearing them 
   await waitMessage(a.page, '已退出登录。');
   assert.deepEqual(await list(a, BAZI), []);
   assert.equal(await storeOf(a.page, 'sync.v1'), null);
+  assert.deepEqual(a.page.errors, []);
+  await a.context.close();
+});
+
+// Mended fault: a record too long for the service counted as waiting forever,
+// logout refused while online, and nothing said which record it was.
+test('A record too long to sync is named in the account view, and logout keeps it aside for the account', async () => {
+  const email = await account('big');
+  const big = { id: 'big', name: '长卷', note: '长'.repeat(70000) };
+  const a = await env.device({ seed: { ...SEEN, [BAZI]: JSON.stringify([big, { id: 'small' }]) } });
+  await signIn(a.page, email, 'password 1');
+  const id = await accountIdOf(a);
+  await synced(a, BAZI, 'small');
+  await a.page.waitForFunction(() => document.querySelector('[data-sync]')?.textContent.includes('长卷'));
+  assert.deepEqual(await syncLine(a), {
+    text: '八字命盘「长卷」太大（超过 65536 字），没有同步。这些存档仍留在这台设备上。', ok: false,
+  });
+  await a.page.click('[data-act="logout"]');
+  await waitMessage(a.page, '已退出登录。');
+  assert.deepEqual(await list(a, BAZI), []);
+  assert.deepEqual((await aside(a))[id].stores[BAZI].map((r) => r.id), ['big', 'small']);
+  assert.deepEqual((await cloud(id)).map((r) => r.id), ['small']);
+
+  await a.page.fill('#acct-email', email);
+  await a.page.fill('#acct-password', 'password 1');
+  await a.page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
+  await waitTitle(a.page, '账号');
+  await until(async () => (await list(a, BAZI)).length === 2, 'the record back on the device');
+  assert.deepEqual((await list(a, BAZI)).map((r) => r.id), ['big', 'small']);
+  assert.equal(await storeOf(a.page, 'sync.aside.v1'), null);
   assert.deepEqual(a.page.errors, []);
   await a.context.close();
 });

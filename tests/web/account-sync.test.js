@@ -10,6 +10,7 @@ import { recordsSaved } from '../../web/shared/membership.js';
 import { createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { memoryIdb } from './helpers/memory-idb.js';
+import { readAside } from '../../web/shared/records-aside.js';
 
 const BAZI = 'bazi.charts.v1';
 
@@ -23,7 +24,7 @@ function coded(message, code, status) {
 // A mounted driver whose requests go to `post`; `refreshMe` counts and may change the cache.
 function driver({ post, entries = {}, records = { mode: 'server', e2e: null }, onMe = () => {} }) {
   const cache = { account: { id: 'u1', email: 'u1@example.com' }, records };
-  const stats = { me: 0, posts: 0, inFlight: 0, most: 0 };
+  const stats = { me: 0, posts: 0, inFlight: 0, most: 0, shown: [], said: [] };
   const ctx = {
     win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: memoryIdb() },
     doc: { visibilityState: 'visible', addEventListener() {} },
@@ -32,13 +33,21 @@ function driver({ post, entries = {}, records = { mode: 'server', e2e: null }, o
     cache, hooks: {}, VIEWS: {}, ACTS: {}, SUBMITS: {},
     signedIn: () => cache.account !== null,
     failure: coded,
-    load: () => null, save() {}, show() {}, busy() {}, persist() {}, render() {}, esc: (s) => s, head: (s) => s,
+    load: () => null, save() {}, show(view, text = '') { stats.shown.push([view, text]); }, persist() {}, render() {},
+    esc: (s) => s, head: (s) => s,
+    async busy(button, job) {
+      try {
+        await job();
+      } catch (error) {
+        stats.said.push(error.message);
+      }
+    },
     async call(path, body) {
       stats.posts += 1;
       stats.inFlight += 1;
       stats.most = Math.max(stats.most, stats.inFlight);
       try {
-        return await post(body, stats.posts);
+        return await post(body, stats.posts, path);
       } finally {
         stats.inFlight -= 1;
       }
@@ -203,4 +212,88 @@ test('passphrases, the loss summary and the recovery-code file', () => {
   assert.equal(codeFileText('a@example.com', 'AAAAA-BBBBB-CCCCC-DDDDD-EEEEE', when),
     'Vesmire存档恢复码\n\n账号：a@example.com\n恢复码：AAAAA-BBBBB-CCCCC-DDDDD-EEEEE\n'
     + `生成于：${when.toLocaleString('zh-CN')}\n\n忘了端到端加密的口令时，凭它设新口令。请妥善保存，我们这里没有副本。\n`);
+});
+
+// Mended fault: the keys were dropped in a `finally`, so a logout the service
+// never took left an end-to-end device signed in but locked.
+test('the device keys go only once the service has taken the logout', async () => {
+  const { material, keys } = await createMaterial({ accountId: 'u1', passphrase: 'a good pass', recovery: '0123456789ABCDEFGHJKMNPQR', iter: 1000 });
+  let reachable = false;
+  const d = driver({
+    records: { mode: 'e2e', e2e: material },
+    post: async (body, n, path) => {
+      if (path !== 'api/auth/logout') return { ...empty(), mode: 'e2e' };
+      if (!reachable) throw coded('连不上服务器，请检查网络后再试。', 'offline');
+      return {};
+    },
+  });
+  await d.remember(keys, material.check);
+  assert.equal(d.lockState(), 'open');
+  await d.ctx.ACTS.logout(null);
+  assert.deepEqual(d.stats.said, ['连不上服务器，请检查网络后再试。']);
+  assert.equal(d.cache.account?.id, 'u1');
+  assert.equal(d.lockState(), 'open');
+  assert.ok(await d.deviceKey());
+  await d.syncNow();
+  assert.equal(d.syncState().text, '卦例命盘已存进账号，换设备登录即见。');
+
+  reachable = true;
+  await d.ctx.ACTS.logout(null);
+  assert.equal(d.cache.account, null);
+  assert.equal(d.lockState(), 'none');
+  assert.deepEqual(d.stats.shown.at(-1), ['signin', '已退出登录。']);
+  d.done();
+});
+
+// Mended fault: a record too long for the service was counted as waiting for
+// a connection, forever, and logout refused while online; nothing said which
+// record it was.
+test('a record held back as too long is named in the status line and lets the person log out, set aside for the account', async () => {
+  let version = 0;
+  const echo = async (body, n, path) => {
+    if (path === 'api/auth/logout') return {};
+    const records = body.changes.map((c) => ({ store: c.store, id: c.id, version: ++version, deleted: c.data === null, data: c.data }));
+    return { version, epoch: 'e1', mode: 'server', records };
+  };
+  const big = { id: 'big', name: '张三', note: '长'.repeat(70000) };
+  const d = driver({ post: echo, entries: { [BAZI]: JSON.stringify([{ id: 'small' }, big, { id: 'big2', note: '长'.repeat(70000) }]) } });
+  await d.syncNow();
+  assert.deepEqual(d.syncState(), {
+    text: '八字命盘「张三」和另 1 条太大（超过 65536 字），没有同步。这些存档仍留在这台设备上。', ok: false,
+  });
+  d.ctx.storage.setItem('meihua.cases.v1', JSON.stringify([{ id: 'm' }]));
+  assert.match(d.syncState().text, /^还有 1 条存档待传，联网后自动同步。八字命盘「张三」/);
+
+  await d.ctx.ACTS.logout(null);
+  assert.deepEqual(d.stats.said, []);
+  assert.deepEqual(d.stats.shown.at(-1), ['signin', '已退出登录。']);
+  assert.equal(d.cache.account, null);
+  assert.equal(d.ctx.storage.getItem(BAZI), '[]');
+  const kept = readAside(d.ctx.storage).get('u1');
+  assert.deepEqual(kept.stores[BAZI].map((r) => r.id), ['small', 'big', 'big2']);
+  assert.deepEqual(Object.keys(kept.shadow.items[BAZI]), ['small']);
+  d.done();
+});
+
+// A page left open while another tab signed in another account shares that
+// account's sign-in cookie: it learns the account anew before it moves a
+// record, so it neither sets the new account's records aside nor pushes its
+// old account's records with the new sign-in.
+test('a page whose account changed in another tab asks the service before it moves any record', async () => {
+  const bodies = [];
+  const d = driver({
+    post: async (body) => { bodies.push(body); return empty(); },
+    entries: {
+      [BAZI]: JSON.stringify([{ id: 'theirs' }]),
+      'sync.v1': JSON.stringify({ owner: 'u2', version: 0, items: {} }),
+      'sync.aside.v1': JSON.stringify({ u1: { shadow: { owner: 'u1', version: 0, items: {} }, stores: { [BAZI]: [{ id: 'mine' }] } } }),
+    },
+    onMe: (cache) => { cache.account = { id: 'u2', email: 'u2@example.com' }; },
+  });
+  d.ctx.load = (key) => (key === 'account.v1' ? JSON.stringify({ account: { id: 'u2', email: 'u2@example.com' } }) : null);
+  await d.syncNow();
+  assert.equal(d.stats.me, 1);
+  assert.deepEqual(bodies.flatMap((b) => b.changes.map((c) => c.id)), ['theirs']);
+  assert.deepEqual(readAside(d.ctx.storage).get('u1').stores[BAZI], [{ id: 'mine' }]);
+  d.done();
 });

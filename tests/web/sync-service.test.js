@@ -439,3 +439,65 @@ test('a round after one edit parses and serialises again only the edited store, 
   a.storage.setItem(MEI, j([{ id: 'm0', n: 'other page' }]));
   assert.equal(unsynced(a.storage, a.account), 30);
 });
+
+// Mended fault: the staged set is what replaces the service's records, and a
+// store this device cannot read never reaches its shadow; staging from it
+// deleted that store's records on the service, and then on every device.
+test('staging refuses while a store cannot be read here, and names it; the service keeps that store', async () => {
+  const acct = newAccount();
+  const b = device(acct, { [MEI]: [{ id: 'm1' }], [LIU]: [{ id: 'l1' }] });
+  await round(b);
+  const a = device(acct, { [LIU]: '{"broken"' });
+  await round(a);
+  const { material, keys } = await createMaterial({ accountId: acct, passphrase: 'passphrase', recovery: 'ABCDE-FGHJK-MNPQR-STVWX-YZ012', iter: 100000 });
+  const { send, enable } = service.client(acct);
+  const staged = [];
+  const seal = (store, id, json) => sealRecord(keys, acct, store, id, json);
+  const refused = await stageSealed(a.storage, acct, seal, async (body) => { staged.push(body); return send(body); })
+    .then((version) => enable({ material, version }), (e) => e);
+  assert.equal(refused.code, 'unreadable');
+  assert.match(refused.message, /六爻卦例/);
+  assert.deepEqual(staged, []);
+  const state = await service.control(acct, 'dump');
+  assert.equal(state.mode, 'server');
+  assert.deepEqual(state.records.filter((r) => !r.deleted).map((r) => r.id).sort(), ['l1', 'm1']);
+  assert.equal(a.storage.getItem(LIU), '{"broken"');
+});
+
+// Mended fault: for a record with an unsent edit here, the shadow kept the
+// text this device last agreed on, though its version had moved on; staging
+// seals the shadow, so switching on wrote that stale text over the newer
+// version another device had sent. The shadow now follows the service's text
+// and keeps the old version as the edit's base, so the edit still meets the
+// other one as a conflict.
+const staleCases = [
+  ['edited during the request', async (a) => {
+    await round(a, { during: (s) => edit(s, MEI, 'X', { n: 'A' }) });
+  }],
+  ['held back as too long', async (a) => {
+    edit(a.storage, MEI, 'X', { n: 'A', pad: '长'.repeat(70000) });
+    const out = await round(a);
+    assert.deepEqual(out.skipped, [{ store: MEI, id: 'X', reason: 'size' }]);
+  }],
+  ['deleted here, changed there', async (a) => {
+    await round(a, { during: (s) => s.setItem(MEI, j([{ id: 'Y' }])) });
+  }],
+];
+for (const [name, act] of staleCases) {
+  test(`switching on with an unsent edit here never writes stale text over another device's newer version (${name})`, async () => {
+    const acct = newAccount();
+    const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }, { id: 'Y' }] });
+    const b = device(acct);
+    await round(a);
+    await round(b);
+    edit(b.storage, MEI, 'X', { n: 'B' });
+    await round(b);
+    await act(a);
+    const { material, keys } = await createMaterial({ accountId: acct, passphrase: 'passphrase', recovery: 'ABCDE-FGHJK-MNPQR-STVWX-YZ012', iter: 100000 });
+    const seal = (store, id, json) => sealRecord(keys, acct, store, id, json);
+    const { send, enable } = service.client(acct);
+    await enable({ material, version: await stageSealed(a.storage, acct, seal, send) });
+    const x = (await live(acct)).find((r) => r.id === 'X');
+    assert.deepEqual(JSON.parse(await openRecord(keys, acct, MEI, 'X', x.sealed)), { id: 'X', n: 'B' });
+  });
+}

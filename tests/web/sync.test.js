@@ -139,8 +139,11 @@ test('the merge: new records on top, local edits kept, full replies delete what 
   assert.deepEqual(lists[REN], []);
   assert.equal(lists[LIU], undefined);
   assert.deepEqual(Object.keys(lists).sort(), [MEI, REN].sort());
-  assert.deepEqual(next.items[MEI], { keep: [1, j({ id: 'keep', n: 1 })], edited: [2, j({ id: 'edited', n: 'base' })],
+  // The service no longer holds `edited`: the shadow says so, and the local edit goes up as new.
+  assert.deepEqual(next.items[MEI], { keep: [1, j({ id: 'keep', n: 1 })],
     dup: [7, j({ id: 'dup', n: 'theirs' })], new1: [6, j({ id: 'new1' })], new2: [8, j({ id: 'new2' })] });
+  assert.deepEqual(pendingChanges(snap, next).filter((c) => c.id === 'edited'),
+    [{ store: MEI, id: 'edited', data: j({ id: 'edited', n: 'mine' }), base: 0 }]);
   assert.deepEqual(next.items[LIU], { x: [4, j({ id: 'x' })] });
   assert.deepEqual([next.owner, next.version, next.epoch], ['u', 9, 'e1']);
   assert.equal(applySync({ snap, shadow, sent: [], result: { version: 9, epoch: 'e2', records: [] } }).shadow.epoch, 'e2');

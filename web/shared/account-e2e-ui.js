@@ -7,7 +7,7 @@ import {
   PASS_MIN, createMaterial, newRecoveryCode, normalizeRecovery, proofOf, rewrapPassphrase, sealRecord, toB64,
   unlockWithPassphrase, unlockWithRecovery,
 } from './e2e.js';
-import { stageSealed } from './sync.js';
+import { refuseUnreadable, stageSealed } from './sync.js';
 
 export const CODE_FILE = 'Vesmire恢复码.txt';
 
@@ -109,6 +109,8 @@ export function mountCipher(ctx) {
 
   Object.assign(ctx.SUBMITS, {
     'e2e-pass': async (value) => {
+      // Said before a recovery code is made and copied, not only at the end.
+      if (ctx.storage) refuseUnreadable(ctx.storage);
       pending = { pass: newPass(value('pass'), value('pass2')), code: newRecoveryCode() };
       ctx.show('e2e-code');
     },

@@ -1,13 +1,15 @@
 // The account client's sync driver: when record exchanges run and how many,
 // the device keys of an end-to-end encrypted account, the status line, and
 // signing out without losing or misplacing a saved record.
-import { CIPHER_ASKED_KEY, cipherAskDue, markCipherAsked } from './account.js';
+import { CACHE_KEY, CIPHER_ASKED_KEY, cipherAskDue, markCipherAsked, readCache } from './account.js';
 import { openRecord, sealRecord } from './e2e.js';
 import { dropKeys, loadKeys, saveKeys } from './e2e-keys.js';
 import { onSaved, recordsPulled } from './membership.js';
 import {
-  RECORD_KEYS, RECORD_LABELS, SHADOW_KEY, clearLocal, emptyShadow, readShadow, snapshot, syncRound, unsynced,
+  RECORD_KEYS, RECORD_LABELS, SHADOW_KEY, clearLocal, emptyShadow, heldBack, leftOutText, readShadow, snapshot, syncRound,
+  unsynced,
 } from './sync.js';
+import { asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
 
 export const SYNC_MS = 60000;
 export const SAVED_DELAY_MS = 800;
@@ -41,7 +43,6 @@ export function mountSync(ctx) {
   let syncing = null;
   let syncTimer = null;
   let syncError = '';
-  let syncCode = '';
   let deviceKeys = null;
   let lockState = 'none';
   let lastOwner = ctx.cache.account?.id ?? null;
@@ -128,6 +129,13 @@ export function mountSync(ctx) {
     }
   }
 
+  // The device copy becomes the signed-in account's; open tools re-read what moved.
+  function settle() {
+    if (!ctx.storage) return;
+    const changed = settleOwner(ctx.storage, accountId());
+    if (changed.length) recordsPulled(changed);
+  }
+
   function syncNow() {
     if (syncing) return syncing.catch(() => {}).then(() => syncNow());
     if (!ctx.storage || !ctx.signedIn()) return Promise.resolve();
@@ -135,6 +143,11 @@ export function mountSync(ctx) {
       try {
         let modeRefreshes = 0;
         let lockAsked = false;
+        // Another tab signed in or out: the sign-in cookie is shared, so this
+        // page learns the account anew before it moves any record.
+        const stored = readCache(ctx.load(CACHE_KEY));
+        if (stored && (stored.account?.id ?? null) !== accountId()) await refreshInRun();
+        settle();
         for (let round = 0; round < MAX_ROUNDS && ctx.signedIn(); round += 1) {
           let out;
           try {
@@ -164,9 +177,8 @@ export function mountSync(ctx) {
           if (!out.more) break;
         }
         syncError = '';
-        syncCode = '';
       } catch (error) {
-        syncCode = error?.code ?? '';
+        const syncCode = error?.code ?? '';
         syncError = syncCode === 'offline' || syncCode === 'locked' ? '' : (error?.message || '请求失败');
         if (syncCode === 'locked') await refreshLock();
         if (error?.status === 401) ctx.refreshMe().catch(() => {});
@@ -185,13 +197,29 @@ export function mountSync(ctx) {
     if (syncError) return { text: `存档同步出错：${syncError}`, ok: false };
     if (lockState === 'locked') return { text: '存档同步已暂停，这台设备解锁后接着传。', ok: false };
     let left = 0;
+    let held = [];
     try {
       left = ctx.storage ? unsynced(ctx.storage, accountId()) : 0;
+      held = ctx.storage ? heldBack(ctx.storage, accountId()) : [];
     } catch {
       left = 0;
+      held = [];
     }
-    if (left > 0) return { text: `还有 ${left} 条存档待传，联网后自动同步。`, ok: false };
+    // Records the service would refuse wait for no connection: they are named, not counted as waiting.
+    const parts = [];
+    if (left > held.length) parts.push(`还有 ${left - held.length} 条存档待传，联网后自动同步。`);
+    if (held.length) parts.push(leftOutText(held));
+    if (parts.length) return { text: parts.join(''), ok: false };
     return { text: '卦例命盘已存进账号，换设备登录即见。', ok: true };
+  }
+
+  // How many records set aside here wait for accounts other than the signed-in one.
+  function asideTotal() {
+    try {
+      return ctx.storage ? Object.values(asideCounts(ctx.storage, accountId())).reduce((a, b) => a + b, 0) : 0;
+    } catch {
+      return 0;
+    }
   }
 
   function lockLine() {
@@ -199,10 +227,11 @@ export function mountSync(ctx) {
       return '<p class="acct__e2e is-bad" data-lock>存档已端到端加密，这台设备尚未解锁 · '
         + '<a href="#" data-go="unlock">输口令解锁</a></p>';
     }
-    // Another account's unsent records hold this account's sync back: say
-    // how to go on without losing them unasked.
-    if (syncCode === 'unsynced') {
-      return '<p class="acct__e2e is-bad" data-lock><a href="#" data-act="drop-switch">删掉上一个账号的存档，换用这个账号</a></p>';
+    // Another account's records set aside here: they wait for it, and go only when asked.
+    const aside = asideTotal();
+    if (aside > 0) {
+      return `<p class="acct__e2e" data-lock>这台设备上另放着别的账号没传上的 ${aside} 条存档，等那个账号登录时接着传 · `
+        + '<a href="#" data-act="drop-switch">删掉它们</a></p>';
     }
     return '';
   }
@@ -214,21 +243,18 @@ export function mountSync(ctx) {
     const state = syncState();
     line.textContent = state.text;
     line.classList.toggle('is-ok', state.ok);
-    dialog.querySelector('[data-lock]')?.remove();
+    for (const old of dialog.querySelectorAll('[data-lock]')) old.remove();
     const extra = lockLine();
     if (extra) line.insertAdjacentHTML('afterend', extra);
   }
 
-  // Ties records that never reached `owner` to it, so that no other account's
-  // first exchange takes them as its own.
+  // Sets records that never reached `owner` aside, tied to it, so that no
+  // other account's first exchange takes them as its own.
   function keepFor(owner) {
     if (!ctx.storage || !owner || readShadow(ctx.storage.getItem(SHADOW_KEY))) return;
     if (unsynced(ctx.storage, owner) === 0) return;
-    try {
-      ctx.storage.setItem(SHADOW_KEY, JSON.stringify(emptyShadow(owner)));
-    } catch {
-      // nothing is written: the records stay as they are
-    }
+    setAside(ctx.storage, owner);
+    recordsPulled(RECORD_KEYS);
   }
 
   function clearDevice() {
@@ -256,16 +282,23 @@ export function mountSync(ctx) {
     }
     // Never synced here, or another account's copy: not this account's to clear.
     if (!shadow || (id && shadow.owner !== id)) return;
-    if (push && ctx.signedIn() && unsynced(storage, id) > 0) throw ctx.failure(LOGOUT_REFUSED, 'unsynced');
+    if (push && ctx.signedIn()) {
+      const held = heldBack(storage, id).length;
+      if (unsynced(storage, id) > held) throw ctx.failure(LOGOUT_REFUSED, 'unsynced');
+      // Records the service refuses can never be pushed: they stay here, tied to this account.
+      if (held > 0) {
+        setAside(storage, id);
+        recordsPulled(RECORD_KEYS);
+        return;
+      }
+    }
     clearDevice();
   }
 
   async function signOut() {
-    try {
-      await ctx.call('api/auth/logout', {});
-    } finally {
-      await forget();
-    }
+    // A logout the service did not take leaves the page signed in: its keys stay.
+    await ctx.call('api/auth/logout', {});
+    await forget();
     ctx.cache.account = null;
     lastOwner = null;
     ctx.hooks.signedOut?.();
@@ -306,21 +339,28 @@ export function mountSync(ctx) {
       await signOut();
       return;
     }
-    // Switching: the other account's copy goes, then this account's records come.
-    const shadow = readShadow(ctx.storage?.getItem(SHADOW_KEY));
-    if (shadow && shadow.owner !== accountId()) clearDevice();
+    // Other accounts' records set aside here, deleted on the user's word.
+    if (ctx.storage) dropAside(ctx.storage, accountId());
     ctx.show('account');
-    await syncNow().catch(() => {});
   });
 
   ctx.ACTS['drop-switch'] = () => {
-    const shadow = readShadow(ctx.storage?.getItem(SHADOW_KEY));
-    if (!shadow || shadow.owner === accountId()) return;
-    ask('switch', unsentByStore(ctx.storage, shadow.owner), shadow.owner);
+    if (!ctx.storage) return;
+    ask('aside', asideCounts(ctx.storage, accountId()), null);
   };
 
+  // Signed out, the tools no longer show records set aside: the sign-in view says where they are.
+  const signin = ctx.VIEWS.signin;
+  if (signin) {
+    ctx.VIEWS.signin = () => {
+      const aside = asideTotal();
+      return signin() + (aside > 0
+        ? `<p class="acct__note" data-aside>这台设备上另放着 ${aside} 条还没传上服务器的存档，登录它们所属的账号后接着传。</p>` : '');
+    };
+  }
+
   ctx.VIEWS['drop-ask'] = () => {
-    const a = dropAsk ?? { reason: 'switch', count: 0, detail: '' };
+    const a = dropAsk ?? { reason: 'aside', count: 0, detail: '' };
     const lead = `<p class="sheet__lead">这台设备上有 ${a.count} 条存档还没传上服务器：${ctx.esc(a.detail)}。</p>`;
     if (a.reason === 'logout') {
       return `${ctx.head('退出前')}${lead}<p class="acct__note">留着，它们只等这个账号再登录时接着传，`
@@ -329,9 +369,9 @@ export function mountSync(ctx) {
         + '<button type="button" class="sheet__btn" data-act="drop-clear">删掉，退出登录</button>'
         + '<button type="button" class="sheet__btn" data-go="account">返回</button></div>';
     }
-    return `${ctx.head('换用这个账号')}${lead}<p class="acct__note">它们属于上一个登录这台设备的账号。`
-      + '留着，请先登录那个账号把它们传上去；删掉，就找不回了。</p><div class="sheet__actions">'
-      + '<button type="button" class="sheet__btn" data-act="drop-clear">删掉，换用这个账号</button>'
+    return `${ctx.head('别的账号的存档')}${lead}<p class="acct__note">它们属于另一个在这台设备上登录过的账号，`
+      + '另放在一边，只等那个账号再登录时接着传，不会传进这个账号；删掉，就找不回了。</p><div class="sheet__actions">'
+      + '<button type="button" class="sheet__btn" data-act="drop-clear">删掉</button>'
       + '<button type="button" class="sheet__btn sheet__btn--main" data-go="account">留着</button></div>';
   };
 
@@ -354,10 +394,16 @@ export function mountSync(ctx) {
   const before = ctx.hooks.afterMe;
   ctx.hooks.afterMe = (me) => {
     before?.(me);
-    // Signed out behind the page's back (a 401, a logout elsewhere): records
-    // that never reached the account stay tied to it.
+    // Signed out behind the page's back (a 401, a logout elsewhere), or
+    // another account signed in: records that never reached the account they
+    // were saved in are set aside for it, before anything else is saved.
     const now = accountId();
-    if (lastOwner && now !== lastOwner) keepFor(lastOwner);
+    try {
+      if (lastOwner && now !== lastOwner) keepFor(lastOwner);
+      settle();
+    } catch {
+      // kept where they are; the next run says why
+    }
     lastOwner = now;
   };
 

@@ -264,13 +264,16 @@ export function pendingChanges(snap, shadow) {
   return plan(snap, shadow).pending;
 }
 
-/** What to tell the user about records left out of the sync. */
+/** What to tell the user about records left out of the sync; a record with a `name` is named. */
 export function leftOutText(skipped) {
   const parts = [];
   for (const store of RECORD_KEYS) {
-    const size = skipped.filter((s) => s.store === store && s.reason === 'size').length;
+    const big = skipped.filter((s) => s.store === store && s.reason === 'size');
+    const named = big.filter((s) => s.name).map((s) => `「${s.name}」`).join('');
+    const others = big.length - big.filter((s) => s.name).length;
     const count = skipped.filter((s) => s.store === store && s.reason === 'count').length;
-    if (size) parts.push(`${RECORD_LABELS[store]}里有 ${size} 条太大（超过 ${RECORD_BYTES} 字），没有同步`);
+    if (named) parts.push(`${RECORD_LABELS[store]}${named}${others ? `和另 ${others} 条` : ''}太大（超过 ${RECORD_BYTES} 字），没有同步`);
+    else if (others) parts.push(`${RECORD_LABELS[store]}里有 ${others} 条太大（超过 ${RECORD_BYTES} 字），没有同步`);
     if (count) parts.push(`${RECORD_LABELS[store]}超过 ${RECORD_MAX} 条，多出的 ${count} 条没有同步`);
   }
   return parts.length ? `${parts.join('；')}。这些存档仍留在这台设备上。` : '';
@@ -332,6 +335,11 @@ function merge({ snap, shadow, sent, result }) {
       // The device holds an unsent edit of this record: its base stays the
       // version that edit was made on, so pushing it later meets the other
       // device's version as a conflict (a copy) rather than overwriting it.
+      // The text follows the service's, since staging seals the shadow as
+      // what the service holds.
+      const base = m.get(rec.id)?.[0] ?? 0;
+      if (rec.deleted === true) changing(rec.store).delete(rec.id);
+      else changing(rec.store).set(rec.id, [base, rec.data]);
       continue;
     }
     if (rec.deleted === true) changing(rec.store).delete(rec.id);
@@ -488,8 +496,22 @@ export async function syncRound(storage, owner, post, codec) {
   return { changed: written, more: pending.length > BATCH, mode: reply.mode, skipped };
 }
 
+/**
+ * Refuses the switch to end-to-end encryption while a store cannot be read
+ * here: the staged set replaces the service's records, and such a store's
+ * records never reach the shadow, so they would be deleted everywhere.
+ */
+export function refuseUnreadable(storage) {
+  const snap = snapshot(storage);
+  const bad = RECORD_KEYS.filter((key) => !snap[key]).map((key) => `「${RECORD_LABELS[key]}」`);
+  if (bad.length) {
+    throw coded(`这台设备上的${bad.join('、')}存档读不出来，现在开启端到端加密会删掉云端的这类存档。请先修好或清空本机的这类存档，再开启。`, 'unreadable');
+  }
+}
+
 /** Sends every shadow record sealed, in batches, for the switch to end-to-end encryption; gives the shadow's version. */
 export async function stageSealed(storage, owner, seal, send) {
+  refuseUnreadable(storage);
   const shadow = readShadow(storage.getItem(SHADOW_KEY));
   if (!shadow || shadow.owner !== owner) throw new Error('存档还没与服务器对齐，请稍后再试。');
   const items = [];
@@ -512,6 +534,25 @@ export function unsynced(storage, owner) {
   const shadow = loadShadow(storage);
   const { pending, skipped } = plan(snapshot(storage), shadow && shadow.owner === owner ? shadow : emptyState(owner));
   return pending.length + skipped.length;
+}
+
+// How a record is called in the tools: its name, or the question it was cast for.
+function recordName(json) {
+  try {
+    const r = JSON.parse(json);
+    const name = [r.name, r.question, r.event].find((v) => typeof v === 'string' && v.trim());
+    return name ? name.trim().slice(0, 20) : '';
+  } catch {
+    return '';
+  }
+}
+
+/** The local records left out of the sync of `owner`'s account, each with its `name` ('' when it has none). */
+export function heldBack(storage, owner) {
+  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const snap = snapshot(storage);
+  const { skipped } = plan(snap, shadow && shadow.owner === owner ? shadow : emptyShadow(owner));
+  return skipped.map((s) => ({ ...s, name: recordName(snap[s.store].map.get(s.id)) }));
 }
 
 /**

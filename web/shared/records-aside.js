@@ -1,0 +1,179 @@
+// Saved records of accounts that are not signed in on this device. Each
+// record belongs to the account that was signed in when it was saved; when
+// another account signs in (or the sign-in ends) while the device copy holds
+// records its account has not received, that copy is set aside here, tied to
+// its account with its sync shadow, and the stores are emptied for the next
+// account. Records set aside are never pushed into another account and never
+// deleted unless the user says so; they come back into the stores when their
+// own account signs in again.
+import {
+  RECORD_KEYS, SHADOW_KEY, clearLocal, emptyShadow, freshId, readShadow, snapshot, unsynced, validId,
+} from './sync.js';
+
+export const ASIDE_KEY = 'sync.aside.v1';
+
+function coded(message, code) {
+  const e = new Error(message);
+  e.code = code;
+  return e;
+}
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+/** The records set aside, as owner → {shadow, stores: key → list}; entries that do not read are left out. */
+export function readAside(storage) {
+  const out = new Map();
+  let value;
+  try {
+    value = JSON.parse(storage.getItem(ASIDE_KEY) ?? 'null');
+  } catch {
+    return out;
+  }
+  if (!isObject(value)) return out;
+  for (const [owner, entry] of Object.entries(value)) {
+    const shadow = isObject(entry) ? readShadow(JSON.stringify(entry.shadow ?? null)) : null;
+    if (!shadow || shadow.owner !== owner || !isObject(entry.stores)) continue;
+    const stores = {};
+    for (const key of RECORD_KEYS) if (Array.isArray(entry.stores[key])) stores[key] = entry.stores[key];
+    out.set(owner, { shadow, stores });
+  }
+  return out;
+}
+
+function writeAside(storage, aside) {
+  if (aside.size === 0) storage.removeItem(ASIDE_KEY);
+  else storage.setItem(ASIDE_KEY, JSON.stringify(Object.fromEntries(aside)));
+}
+
+const idOf = (el) => (isObject(el) && validId(el.id) ? el.id : null);
+
+// The records of `extra` that `owned` lacks; `owned` keeps its ids, so a
+// record of `extra` under an id `owned` uses for another record gets a fresh id.
+function missingFrom(owned, extra) {
+  const byId = new Map();
+  for (const el of owned) if (idOf(el) !== null && !byId.has(el.id)) byId.set(el.id, JSON.stringify(el));
+  const taken = new Set(byId.keys());
+  for (const el of extra) if (idOf(el) !== null) taken.add(el.id);
+  const out = [];
+  for (const el of extra) {
+    const id = idOf(el);
+    if (id === null || !byId.has(id)) {
+      out.push(el);
+      continue;
+    }
+    if (byId.get(id) === JSON.stringify(el)) continue;
+    const fresh = freshId(id, (candidate) => taken.has(candidate));
+    taken.add(fresh);
+    out.push({ ...el, id: fresh });
+  }
+  return out;
+}
+
+/**
+ * Sets the device copy aside for `owner` (whose shadow it is, or who it is
+ * tied to when it never synced) and empties the stores. A store that cannot
+ * be read stays as it is. Nothing is emptied when the copy cannot be stored.
+ */
+export function setAside(storage, owner) {
+  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const snap = snapshot(storage);
+  const aside = readAside(storage);
+  const before = aside.get(owner);
+  const stores = {};
+  for (const key of RECORD_KEYS) {
+    const kept = before?.stores[key];
+    if (snap[key]) stores[key] = kept ? [...snap[key].list, ...missingFrom(snap[key].list, kept)] : snap[key].list;
+    else if (kept) stores[key] = kept;
+  }
+  aside.set(owner, { shadow: shadow && shadow.owner === owner ? shadow : emptyShadow(owner), stores });
+  try {
+    writeAside(storage, aside);
+  } catch {
+    throw coded('这台设备的存储空间不够，没法把另一个账号的存档另放一边，只好先不同步。请腾出浏览器的存储空间后重试。', 'aside_full');
+  }
+  clearLocal(storage);
+}
+
+/**
+ * Puts `owner`'s records back into the stores under its shadow, below the
+ * records the device gained meanwhile. Waits while another copy holds the
+ * stores or a store it needs cannot be read. Gives the keys rewritten.
+ */
+export function restoreAside(storage, owner) {
+  const aside = readAside(storage);
+  const entry = aside.get(owner);
+  if (!entry || readShadow(storage.getItem(SHADOW_KEY))) return [];
+  const snap = snapshot(storage);
+  const keys = RECORD_KEYS.filter((key) => entry.stores[key]?.length);
+  if (keys.some((key) => !snap[key])) return [];
+  const was = new Map(keys.map((key) => [key, storage.getItem(key)]));
+  try {
+    // Records saved meanwhile are newer: they go on top, under ids of their own.
+    for (const key of keys) {
+      storage.setItem(key, JSON.stringify([...missingFrom(entry.stores[key], snap[key].list), ...entry.stores[key]]));
+    }
+    storage.setItem(SHADOW_KEY, JSON.stringify(entry.shadow));
+  } catch {
+    // Half back without their shadow, they would count as the device's own.
+    for (const [key, raw] of was) {
+      try {
+        storage.removeItem(key);
+        if (raw != null) storage.setItem(key, raw);
+      } catch {
+        // the copy set aside is still whole
+      }
+    }
+    storage.removeItem(SHADOW_KEY);
+    throw coded('这台设备的存储空间不够，没法把这个账号另放一边的存档放回来。请腾出浏览器的存储空间后重试。', 'aside_full');
+  }
+  aside.delete(owner);
+  writeAside(storage, aside);
+  return keys;
+}
+
+/**
+ * Makes the device copy that of `owner`, the signed-in account (null when
+ * signed out): another account's copy is set aside when it holds records that
+ * account lacks, else emptied (it is all on the service); when signed out, a
+ * copy that is all on the service stays. Then `owner`'s records set aside
+ * come back. Gives the keys rewritten.
+ */
+export function settleOwner(storage, owner) {
+  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const changed = new Set();
+  if (shadow && shadow.owner !== owner) {
+    const left = unsynced(storage, shadow.owner);
+    if (left > 0) setAside(storage, shadow.owner);
+    else if (owner != null) clearLocal(storage);
+    if (left > 0 || owner != null) for (const key of RECORD_KEYS) changed.add(key);
+  }
+  if (owner != null) for (const key of restoreAside(storage, owner)) changed.add(key);
+  return RECORD_KEYS.filter((key) => changed.has(key));
+}
+
+/** Per store, how many records set aside for accounts other than `owner` their accounts have not received. */
+export function asideCounts(storage, owner) {
+  const counts = {};
+  for (const [who, entry] of readAside(storage)) {
+    if (who === owner) continue;
+    for (const key of RECORD_KEYS) {
+      const known = entry.shadow.items[key] ?? {};
+      const seen = new Set();
+      for (const el of entry.stores[key] ?? []) {
+        const id = idOf(el);
+        if (id === null || seen.has(id)) continue;
+        seen.add(id);
+        const entryOf = Object.hasOwn(known, id) ? known[id] : null;
+        if (!Array.isArray(entryOf) || entryOf[1] !== JSON.stringify(el)) counts[key] = (counts[key] ?? 0) + 1;
+      }
+    }
+  }
+  return counts;
+}
+
+/** Deletes, on the user's word, what is set aside for accounts other than `owner`. */
+export function dropAside(storage, owner) {
+  const aside = readAside(storage);
+  for (const who of [...aside.keys()]) if (who !== owner) aside.delete(who);
+  writeAside(storage, aside);
+}
