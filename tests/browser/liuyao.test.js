@@ -202,3 +202,52 @@ test('a phone width lays the page out in one column', async () => {
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the coin title names the first toss; after six tosses the reading keeps a readable width', async () => {
+  const { page, errors, context } = await open('liuyao.html', { viewport: { width: 1200, height: 900 } });
+  await page.click('#coinTab');
+  assert.equal(await page.locator('#coinTitle').innerText(), '第一掷 · 初爻');
+  for (let i = 0; i < 6; i++) await page.click('#toss');
+  await page.waitForSelector('#chartContent:not([hidden])');
+  // No text of the reading, the prompt included, runs down the panel: each takes at most two lines.
+  const mostLines = () => page.evaluate(() => Math.max(...[...document.querySelectorAll('#lineFacts dd, #lineFacts .line-facts__empty')].map((t) => {
+    const range = document.createRange();
+    range.selectNodeContents(t);
+    return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+  })));
+  assert.ok(await mostLines() <= 2, `facts take ${await mostLines()} lines`);
+  await page.click('#chartLines .chart-row.is-selected');
+  assert.equal(await page.locator('#lineTitle').innerText(), '爻解');
+  assert.ok(await mostLines() <= 2, `the prompt takes ${await mostLines()} lines`);
+  await page.locator('.line-reading').screenshot({ path: `${SHOTS}liuyao-reading-prompt.png` });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('an unreadable store: the count says so, saving names the store, and another tab breaking it is seen', async () => {
+  const BROKEN = '[{"id":"x"}]';
+  const READ_FAIL = '卦例读取失败。仍可起卦；请检查浏览器存储或恢复有效备份。';
+  let { page, errors, context } = await open('liuyao.html', { seed: { 'liuyao.records.v1': BROKEN } });
+  assert.equal(await page.locator('#recordCount').innerText(), '—');
+  await choose(page, [7, 7, 7, 7, 7, 7]);
+  await page.click('#saveOpen');
+  await page.click('#save');
+  assert.equal(await page.locator('#saveError').innerText(), `保存失败：${READ_FAIL}`);
+  assert.equal(await page.locator('#chartMessage').innerText(), `保存失败：${READ_FAIL}`);
+  assert.equal(await page.evaluate(() => localStorage.getItem('liuyao.records.v1')), BROKEN);
+  assert.deepEqual(errors, []);
+  await context.close();
+
+  const one = JSON.stringify([{ id: 'x1', time: '2026-10-29T15:20', values: [7, 7, 7, 7, 7, 7], question: '旧例', note: '', use: '', method: '示例' }]);
+  ({ page, errors, context } = await open('liuyao.html', { seed: { 'liuyao.records.v1': one } }));
+  assert.equal(await page.locator('#recordCount').innerText(), '1');
+  const other = await context.newPage();
+  await other.goto(page.url());
+  await other.evaluate((text) => localStorage.setItem('liuyao.records.v1', text), BROKEN);
+  await page.waitForFunction(() => document.getElementById('recordCount').textContent === '—');
+  await page.click('#recordsTab');
+  assert.equal(await page.locator('#records li').count(), 0);
+  assert.match(await page.locator('#recordMessage').innerText(), /^读取卦例失败：/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -1,9 +1,10 @@
 // The Zi Wei page in Chromium: the 时盘 of now, casting and stepping a saved
 // chart, the three dialogs, saving, editing and deleting, deep links good and
-// bad. The present is fixed at 2026-03-15 10:20 in Shanghai.
+// bad, the timing arrows' places, the form's look and the first paint. The
+// present is fixed at 2026-03-15 10:20 in Shanghai.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite } from './harness.js';
+import { SHOTS, openPage, pageSuite, serveShellRules } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
 const LINK = 'ziwei.html?time=1990-05-12T08%3A30&sex=m&leap=split&zi=next';
@@ -260,4 +261,74 @@ test('phone width: the board fits and the dialogs open by the toggles', async ()
   await page.screenshot({ path: `${SHOTS}ziwei-phone-fortune.png` });
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+test('the timing arrows stay in one place click after click in the side column', async () => {
+  const { page, errors, context } = await open(LINK, { viewport: { width: 1440, height: 960 } });
+  await page.click('#fortuneToggle');
+  const places = (kind) => page.evaluate((k) => [...document.querySelectorAll(`#fortuneRows [data-fortune="${k}"] .fortune-nav`)]
+    .map((b) => b.getBoundingClientRect()).map((r) => [Math.round(r.x), Math.round(r.y)]), kind);
+  for (const width of [1440, 1200]) {
+    await page.setViewportSize({ width, height: 960 });
+    if (await page.locator('#fortuneBack').isEnabled()) await page.click('#fortuneBack');
+    for (const kind of ['year', 'month', 'decade']) {
+      const seen = new Set();
+      for (let i = 0; i < 12; i++) {
+        const next = page.locator(`#fortuneRows [data-fortune="${kind}"] [data-nav="1"]`);
+        if (await next.isDisabled()) break;
+        await next.click();
+        const [prev, after] = await places(kind);
+        assert.equal(prev[1], after[1], `${width} ${kind}: ‹ and › on one line`);
+        seen.add(JSON.stringify([prev, after]));
+      }
+      assert.equal(seen.size, 1, `${width} ${kind}: ${[...seen].join(' | ')}`);
+    }
+    await page.screenshot({ path: `${SHOTS}ziwei-fortune-${width}.png` });
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the new-chart form looks like the Four Pillars form', async () => {
+  const looks = (page) => page.evaluate(() => {
+    const style = (id) => getComputedStyle(document.getElementById(id));
+    const save = style('saveChart');
+    return { save: [save.color, save.borderColor, save.fontSize, save.fontFamily], name: style('savedName').width, add: style('newSavedChart').color };
+  });
+  const bazi = await open('bazi.html');
+  const want = await looks(bazi.page);
+  await bazi.context.close();
+  const { page, errors, context } = await open();
+  await page.click('#modeMing');
+  await page.click('#newSavedChart');
+  assert.deepEqual(await looks(page), want);
+  await page.locator('#mingPane').screenshot({ path: `${SHOTS}ziwei-form.png` });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('before the first chart is drawn no empty board frame shows', async () => {
+  let release;
+  const gate = new Promise((ok) => { release = ok; });
+  const slow = await serveShellRules({ hold: { 'ziwei/app.js': gate } });
+  const context = await suite.browser.newContext({ locale: 'zh-CN', viewport: { width: 1200, height: 900 }, timezoneId: 'Asia/Shanghai' });
+  const frame = ['#saveCurrentChart', '#fortuneToggle', '#chartDetails h2 >> nth=0'];
+  try {
+    const page = await context.newPage();
+    const loaded = page.goto(`${slow.url}ziwei.html`);
+    // The page's own sheet is in once the stage is a grid; the script is still held.
+    await page.waitForFunction(() => {
+      const stage = document.getElementById('stage');
+      return stage && getComputedStyle(stage).display === 'grid';
+    });
+    for (const sel of frame) assert.equal(await visible(page, sel), false, sel);
+    release();
+    await loaded;
+    await page.waitForSelector('#chart .palace');
+    for (const sel of frame) assert.equal(await visible(page, sel), true, sel);
+  } finally {
+    release();
+    await context.close();
+    await slow.close();
+  }
 });

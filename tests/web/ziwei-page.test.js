@@ -1,11 +1,14 @@
 // The Zi Wei page's pure logic: the count, stored state, timing moves, birth
-// field steps and the line anchors.
+// field steps, hour steps, the intake table, the page state and the line anchors.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { paipan, fortune, decadePeriods } from '../../web/ziwei/ziwei.js';
 import { financial, readMode, readCurrent, moveDecade, moveYear, moveMonth, followPalace } from '../../web/ziwei/flow.js';
 import { setBirthPart, stepBirthPart } from '../../web/ziwei/birth-controls.js';
 import { anchorOf } from '../../web/ziwei/lines.js';
+import * as flow from '../../web/ziwei/flow.js';
+import { createState, chartRecord, isLinked, markedPalace } from '../../web/ziwei/state.js';
+import { clockOfCivil, civilOfClock } from '../../web/shared/calendar.js';
 
 test('counts in financial numerals', () => {
   const cases = [[0, '零'], [1, '壹'], [10, '壹拾'], [105, '壹佰零伍'], [1010, '壹仟零壹拾'], [10000, '壹万'], [10001, '壹万零壹'],
@@ -72,4 +75,57 @@ test('line anchors sit on the side facing the centre, moved 9px in', () => {
   const bottom = anchorOf({ left: 200, right: 300, top: 300, bottom: 400 }, centre);
   const len = Math.hypot(50, 100);
   assert.ok(Math.abs(bottom.x - (250 - (50 / len) * 9)) < 1e-9 && Math.abs(bottom.y - (300 - (100 / len) * 9)) < 1e-9);
+});
+
+test('hour steps stop at the ends of the year range', () => {
+  const { stepShiMoment, stepRecordHour } = flow;
+  const last = clockOfCivil(3000, 12, 31, 22, 0);
+  assert.equal(stepShiMoment(last, 1), null);
+  assert.equal(civilOfClock(stepShiMoment(last, -1)).h, 20);
+  assert.equal(stepShiMoment(clockOfCivil(1, 1, 1, 1, 0), -1), null);
+  const r = { name: '末', year: 3000, month: 12, day: 31, hour: 22, minute: 0, gender: '男', leapRule: 'split', ziRule: 'next' };
+  assert.equal(stepRecordHour(r, 1), null);
+  assert.deepEqual(stepRecordHour({ ...r, hour: 20 }, 1), r);
+  // Two hours back from 01:00 crosses into the day before.
+  assert.deepEqual(stepRecordHour({ ...r, month: 3, day: 1, hour: 1 }, -1), { ...r, month: 2, day: 28, hour: 23 });
+});
+
+test('the timing badge names the finest chosen layer', () => {
+  const { timingOf, fortuneBadge } = flow;
+  const d = periods[3].index;
+  const cases = [
+    [none, ''],
+    [{ decade: d, year: null, month: null }, `${chart.palaces[d].name}限`],
+    [{ decade: d, year: 2026, month: null }, '丙午年'],
+    [{ decade: d, year: 2026, month: 3 }, `丙午${fortune(chart, d, 2026, 3).monthly.name}`],
+  ];
+  for (const [t, badge] of cases) assert.equal(fortuneBadge(chart, timingOf(chart, t)), badge, JSON.stringify(t));
+});
+
+test('the intake table runs from 命宫 against the palace order, and its totals add up', () => {
+  const { rows, most } = flow.intakeRows(chart);
+  assert.deepEqual(rows.map((r) => r.pos), [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11].map((k) => (chart.life - k + 12) % 12));
+  const flights = chart.palaces.flatMap((p) => p.flying);
+  for (const r of rows) {
+    assert.equal(r.counts.reduce((a, b) => a + b, 0), r.total);
+    assert.equal(r.total, flights.filter((f) => f.to === r.pos && !f.self).length);
+    assert.equal(r.self, flights.filter((f) => f.to === r.pos && f.self).length);
+  }
+  assert.equal(most, Math.max(...rows.map((r) => r.total)));
+  // Every palace stem flies four transformations somewhere.
+  assert.equal(rows.reduce((a, r) => a + r.total + r.self, 0), 48);
+});
+
+test('the page state: the board record of each tab and a taiji mark bound to its palace', () => {
+  const state = createState(clockOfCivil(2026, 3, 15, 10, 20));
+  assert.deepEqual(chartRecord(state), { name: '', year: 2026, month: 3, day: 15, hour: 10, minute: 20, gender: '男', leapRule: 'split', ziRule: 'next' });
+  state.mode = 'pan';
+  assert.equal(chartRecord(state), null);
+  state.current = { id: 'linked', name: '' };
+  assert.equal(isLinked(state), true);
+  state.mark = { origin: 4, palace: 9 };
+  state.selected = 4;
+  assert.equal(markedPalace(state), 9);
+  state.selected = 5;
+  assert.equal(markedPalace(state), null);
 });

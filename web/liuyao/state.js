@@ -6,10 +6,19 @@ import { KIN } from './liuyao.js';
 
 export const METHOD_TEXT = Object.freeze({ manual: '手工录爻', coin: '铜钱摇卦', select: '选卦起盘' });
 
+/**
+ * A fresh state with the visit's coin type: `tab` the shown tab, `method` the
+ * last casting method, `manual` the six hand-entered values (null unset), the
+ * tosses so far, the case on the chart (`current`) and its chart, the selected
+ * line, the case awaiting deletion, the start-up read error and the hexagram
+ * picker (chosen number, hits, active hit, open list, ticked moving lines).
+ */
 export function createState(coin) {
   return {
     coin,
+    tab: 'manual',
     method: 'manual',
+    manual: [null, null, null, null, null, null],
     coinValues: [],
     coinHistory: [],
     current: null,
@@ -17,7 +26,7 @@ export function createState(coin) {
     selected: 0,
     deleting: null,
     readError: '',
-    hex: { n: 1, hits: HEXES.slice(), active: 0, open: false },
+    hex: { n: 1, hits: HEXES.slice(), active: 0, open: false, moving: [] },
   };
 }
 

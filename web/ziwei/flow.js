@@ -1,9 +1,12 @@
 // What the Zi Wei page decides that is not drawing: the saved count in
-// financial numerals, the stored current record and tab, and the moves of the
-// three timing rows (decade, year, month). Pure.
+// financial numerals, the stored current record and tab, the moves of the
+// three timing rows (decade, year, month), hour steps and the intake counts.
+// Pure.
 
-import { decadePeriods } from './ziwei.js';
-import { normalizeRecord } from './records.js';
+import { YEAR_MIN, YEAR_MAX, decadePeriods, fortune, huaIntake } from './ziwei.js';
+import { normalizeRecord, sameRecord } from './records.js';
+import { stepBirthPart } from './birth-controls.js';
+import { civilOfClock } from '../shared/calendar.js';
 
 const DIGITS = '零壹贰叁肆伍陆柒捌玖';
 const UNITS = ['', '拾', '佰', '仟'];
@@ -118,4 +121,57 @@ export function followPalace(timing) {
   if (timing.monthly) return timing.monthly.life;
   if (timing.annual) return timing.annual.life;
   return timing.period.index;
+}
+
+/** The chosen layers of a chart, or null while no decade is chosen. */
+export function timingOf(chart, t) {
+  if (!chart || t.decade === null) return null;
+  return fortune(chart, t.decade, t.year, t.month);
+}
+
+/** The 斗君 of month 1 of the chosen year. */
+export function doujunOf(chart, timing) {
+  return fortune(chart, timing.period.index, timing.annual.year, 1).monthly.doujun;
+}
+
+/** The badge of the timing toggle: the finest chosen layer. */
+export function fortuneBadge(chart, timing) {
+  if (timing?.monthly) return `${timing.annual.ganzhi}${timing.monthly.name}`;
+  if (timing?.annual) return `${timing.annual.ganzhi}年`;
+  if (timing) return `${chart.palaces[timing.period.index].name}限`;
+  return '';
+}
+
+/** The 时盘 moment one 时辰 (two hours) on or back, or null past the year range. */
+export function stepShiMoment(moment, dir) {
+  const next = new Date(moment.getTime() + dir * 2 * 3600 * 1000);
+  const y = civilOfClock(next).y;
+  return y < YEAR_MIN || y > YEAR_MAX ? null : next;
+}
+
+/** A record one 时辰 on or back, or null at the edge of the year range. */
+export function stepRecordHour(record, dir) {
+  const next = stepBirthPart(record, 'hour', 2 * dir);
+  return sameRecord(next, record) ? null : next;
+}
+
+export const HUA_KINDS = Object.freeze(['禄', '权', '科', '忌']);
+
+/**
+ * The intake table, 命宫 first and then against the palace order: per palace
+ * its position, the incoming 禄权科忌 counts, their total and its own
+ * self-transformations; `most` the largest total.
+ */
+export function intakeRows(chart) {
+  const intake = huaIntake(chart);
+  const rows = chart.palaces.map((_, k) => (chart.life - k + 12) % 12).map((pos) => {
+    const incoming = intake[pos].flying.filter((f) => !f.self);
+    return {
+      pos,
+      counts: HUA_KINDS.map((k) => incoming.filter((f) => f.hua === k).length),
+      total: incoming.length,
+      self: intake[pos].flying.length - incoming.length,
+    };
+  });
+  return { rows, most: Math.max(...rows.map((r) => r.total)) };
 }
