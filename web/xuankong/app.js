@@ -51,9 +51,10 @@ export function mountXuankong(doc = document) {
   }
 
   // A linked chart is only shown: nothing is stored until the user changes something.
+  // A link that is refused keeps its query, so the address still says what was asked.
   const link = readLink(win.location.search);
-  if (link) applyLink(state, link);
-  if (win.location.search) {
+  if (link) {
+    applyLink(state, link);
     win.history.replaceState(win.history.state, '', win.location.pathname + win.location.hash);
   }
 
