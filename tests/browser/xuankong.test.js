@@ -306,6 +306,10 @@ test('a link naming a year shows its annual stars over stored layers without it'
   assert.deepEqual(await offs(page), []);
   assert.equal(await page.isVisible('#zhaiYearBox'), true);
   assert.equal(await page.inputValue('#zhaiYearVal'), '2026');
+  // Shown for the link, not kept: the stored layers change only when the user changes them.
+  assert.equal(await stored(page, 'xuankong.lens.zhai'), '["shan","xiang","yun"]');
+  await page.click('#lens [data-layer="shan"]');
+  assert.equal(await stored(page, 'xuankong.lens.zhai'), '["xiang","yun","nian"]');
   await page.goto(`${suite.url}xuankong.html?mode=shi&year=2030`);
   await page.waitForSelector('#pan .gong');
   assert.deepEqual(await pressed(page), ['yun:true', 'nian:true']);
