@@ -273,3 +273,16 @@ test('a natal chart the browser cannot remember is still shown, with a warning',
   assert.match(await text(page, '#ben'), /元女/);
   assert.deepEqual(errors, []);
 });
+
+test('a store holding JSON that is no list is told as damaged and kept as it is', async () => {
+  const { page, errors } = await open('bazi.html', { seed: { 'bazi.charts.v1': '{}' } });
+  assert.equal(await text(page, '#savedMessage'), '无法读取已存命盘；仍可输入八字排盘。');
+  await page.click('#modeMing');
+  await addBirth(page, '阿甲', [1990, 5, 12, 8, 30]);
+  const said = await text(page, '#savedMessage');
+  assert.match(said, /已损坏.*不是一份命盘列表/);
+  assert.match(said, /清除本站的网站数据/);
+  assert.doesNotMatch(said, /浏览器无法写入/);
+  assert.equal(await stored(page, 'bazi.charts.v1'), '{}');
+  assert.deepEqual(errors, []);
+});

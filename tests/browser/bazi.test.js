@@ -33,6 +33,21 @@ test('the time board charts the present moment and follows the dial', async () =
   assert.deepEqual(errors, []);
 });
 
+test('the dial charts the first two days of the year 1 and steps back from them without a fault', async () => {
+  const { page, errors } = await open();
+  await typeMoment(page, '#cells', [1, 1, 3, 12, 0]);
+  assert.equal(await crown(page), '庚申 戊子 己卯 庚午');
+  await page.focus('#cells .cell[data-key="d"] input');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.inputValue('#cells .cell[data-key="d"] input'), '02');
+  assert.equal(await crown(page), '庚申 戊子 戊寅 戊午');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await page.inputValue('#cells .cell[data-key="d"] input'), '01');
+  assert.equal(await crown(page), '庚申 戊子 丁丑 丙午');
+  assert.match(await text(page, '#crownJie'), /大雪后 · 午时/);
+  assert.deepEqual(errors, []);
+});
+
 test('pins: toggling, walking to the next and previous match, contradictions', async () => {
   const { page, errors } = await open();
   assert.match(await text(page, '#held'), /未钉一字。/);

@@ -99,10 +99,11 @@ test('across the 1582 reform: the 4th, then the 15th', async () => {
 
 test('across 1929: terms late in the day stay on their day; the clock changes at the new year', async () => {
   const { page, errors, context } = await open('ganzhili.html?date=1927-09-07');
-  assert.match(await text(page, '#dayRows'), /下一气 白露 · 9月8日 23:51（1 日后）/);
+  // Before 1929 the times are Beijing local mean time, and the page says so.
+  assert.match(await text(page, '#dayRows'), /下一气 白露 · 9月8日 北京地方平时 23:51（1 日后）/);
   assert.equal(await page.locator('#grid .dd__note--term').first().innerText(), '白露');
   await page.click('#grid [aria-label^="9月8日"]');
-  assert.match(await text(page, '#dayRows'), /节气\s*白露 · 23:51 交/);
+  assert.match(await text(page, '#dayRows'), /节气\s*白露 · 北京地方平时 23:51 交/);
 
   await page.fill('#yearVal', '1928');
   await page.keyboard.press('Enter');
@@ -116,6 +117,7 @@ test('across 1929: terms late in the day stay on their day; the clock changes at
   for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowRight');
   assert.match(await chosen(page), /^1月6日.*小寒/);
   assert.match(await text(page, '#dayRows'), /小寒 · \d\d:\d\d 交/);
+  assert.doesNotMatch(await text(page, '#dayRows'), /地方平时/);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -241,6 +241,32 @@ test('a store that cannot be read is never written over', async () => {
   await close();
 });
 
+test('a storage the browser refuses asks for storage to be allowed, not for a refresh', async () => {
+  const context = await browser.newContext({ locale: 'zh-CN', timezoneId: 'Asia/Shanghai' });
+  // As in a private window with site data blocked: touching the storage throws.
+  await context.addInitScript(() => {
+    Object.defineProperty(window, 'localStorage', {
+      configurable: true,
+      get() {
+        throw new DOMException('denied', 'SecurityError');
+      },
+    });
+  });
+  const page = await openIn(context);
+  assert.deepEqual(await message(page), { text: '无法读取已存命盘；仍可排盘。', bad: true });
+  await page.click('#newSavedChart');
+  await typeForm(page, '王五', 2010);
+  assert.deepEqual(await message(page), { text: WRITE_FAILED, bad: true });
+  assert.equal(await page.evaluate(() => window.lastCommit), false);
+  assert.equal(await page.evaluate(() => window.panel.replace({ id: 'a', name: '改', year: 1990 })), false);
+  assert.deepEqual(await message(page), { text: '无法读取原命盘，请允许站点存储后重试。', bad: true });
+  await page.evaluate((key) => window.pull([key]), KEY);
+  assert.deepEqual(await message(page), { text: '无法同步已存命盘，请允许站点存储后重试。', bad: true });
+  assert.equal(await page.evaluate(() => window.savedEvents), 0);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a reload that fails keeps the list and refuses writes until a read succeeds', async () => {
   const { page, close } = await open([A, B]);
   const corrupt = '{"broken"';

@@ -292,7 +292,6 @@ test('a deep link shows its house without storing it, and leaves the address', a
   // Changing the linked house stores it whole.
   const second = await open('xuankong.html?mode=zhai&yun=9&zuo=%E5%8D%88&year=2030#top');
   assert.equal(second.page.url(), `${suite.url}xuankong.html#top`);
-  await second.page.click('#lens [data-layer="nian"]');
   assert.equal(await second.page.inputValue('#zhaiYearVal'), '2030');
   assert.equal(await stored(second.page, 'xuankong.zhai'), null);
   await second.page.click('#luopan .lp__shan[data-i="14"] path');
@@ -300,11 +299,46 @@ test('a deep link shows its house without storing it, and leaves the address', a
   await second.context.close();
 });
 
+test('a link naming a year shows its annual stars over stored layers without it', async () => {
+  const seed = { 'xuankong.mode': '"shi"', 'xuankong.lens.zhai': '["shan","xiang","yun"]', 'xuankong.lens.shi': '["yun"]' };
+  const { page, errors, context } = await open('xuankong.html?mode=zhai&yun=8&zuo=%E5%AD%90&year=2026', { seed });
+  assert.deepEqual(await pressed(page), ['shan:true', 'xiang:true', 'yun:true', 'nian:true']);
+  assert.deepEqual(await offs(page), []);
+  assert.equal(await page.isVisible('#zhaiYearBox'), true);
+  assert.equal(await page.inputValue('#zhaiYearVal'), '2026');
+  // Shown for the link, not kept: the stored layers change only when the user changes them.
+  assert.equal(await stored(page, 'xuankong.lens.zhai'), '["shan","xiang","yun"]');
+  await page.click('#lens [data-layer="shan"]');
+  assert.equal(await stored(page, 'xuankong.lens.zhai'), '["xiang","yun","nian"]');
+  await page.goto(`${suite.url}xuankong.html?mode=shi&year=2030`);
+  await page.waitForSelector('#pan .gong');
+  assert.deepEqual(await pressed(page), ['yun:true', 'nian:true']);
+  assert.equal(await page.inputValue('#yearVal'), '2030');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('the centre cell carries no vermilion wash', async () => {
+  const { page, errors, context } = await open();
+  for (const mode of ['shi', 'zhai']) {
+    await page.click(`.mode__btn[data-mode="${mode}"]`);
+    const paint = await page.$eval('#pan .gong--mid', (g) => {
+      const cs = getComputedStyle(g);
+      return `${cs.backgroundColor} ${cs.backgroundImage}`;
+    });
+    const accent = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--accent-rgb').trim());
+    assert.ok(!paint.replace(/\s/g, '').includes(accent.replace(/\s/g, '')), `${mode}: ${paint}`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a bad link and bad storage open the defaults without an error', async () => {
   const { page, errors, context } = await open('xuankong.html?mode=zhai&yun=12&zuo=%E5%AD%90', {
     seed: { 'xuankong.mode': '"zhai"', 'xuankong.zhai': '{"yun":12,"build":2010,"zuo":13}', 'xuankong.lens.zhai': '["bogus"]', 'xuankong.lens.shi': '{' },
   });
-  assert.equal(page.url(), `${suite.url}xuankong.html`);
+  // The refused link keeps its query in the address.
+  assert.equal(page.url(), `${suite.url}xuankong.html?mode=zhai&yun=12&zuo=%E5%AD%90`);
   assert.equal(await page.getAttribute('#yunPick [data-yun="8"]', 'aria-checked'), 'true');
   assert.equal(await text(page, '#zuoLine'), '坐子向午');
   assert.equal(await page.inputValue('#buildVal'), '');

@@ -314,3 +314,12 @@ test('bazi_dingzi refuses unreadable pins, contradictions and bad limits', () =>
     assert.throws(() => dingzi.run(args), (e) => e instanceof ToolInputError && e.message === message, JSON.stringify(args));
   }
 });
+
+test('the first two days of the year 1 chart; the day before them is refused as input', () => {
+  for (const [time, bazi] of [['0001-01-01T00:00', '庚申 戊子 丁丑 庚子'], ['0001-01-02T23:30', '庚申 戊子 己卯 甲子']]) {
+    const r = paipan.run({ time, sex: 'm', tz: 480, year: 1 });
+    assert.equal(r.data.bazi, bazi);
+    assert.equal(r.data.liuNian.ganzhi, '辛酉');
+  }
+  assert.throws(() => paipan.run({ time: '0000-12-31T12:00', tz: 480 }), ToolInputError);
+});

@@ -83,12 +83,31 @@ test('a record does not depend on the machine zone: a wall time skipped by a loc
   assert.equal(recordDate(list[0]).getUTCHours(), 2);
 });
 
-test('reading skips a repeated id (first wins), bad items, and non-list stores; bad JSON throws', () => {
+test('reading skips a repeated id (first wins) and bad items; a store that is no JSON list throws', () => {
   const s = memory({ [STORAGE_KEY]: JSON.stringify([birth(), birth({ name: '乙' }), null, 5, birth({ id: 'b2', day: 31, month: 4 })]) });
   const list = readRecords(s);
   assert.deepEqual(list.map((r) => r.name), ['甲']);
-  assert.deepEqual(readRecords(memory({ [STORAGE_KEY]: '{"a":1}' })), []);
-  assert.throws(() => readRecords(memory({ [STORAGE_KEY]: '[{' })));
+  // Valid JSON that is not a list reads as unreadable, never as an empty list
+  // that no write could then replace.
+  for (const text of ['[{', '{}', '{"a":1}', '5', '"[]"', 'null']) {
+    const store = memory({ [STORAGE_KEY]: text });
+    assert.throws(() => readRecords(store), text);
+    assert.throws(() => writeRecords(store, []), text);
+    assert.equal(store.getItem(STORAGE_KEY), text);
+  }
+});
+
+test('deleting a record removes every copy of its id; an edit keeps the hidden repeat', () => {
+  const twice = JSON.stringify([birth(), birth({ id: 'b2', name: '乙' }), birth({ name: '重' }), { id: 'b1', kind: 'newer' }]);
+  const s = memory({ [STORAGE_KEY]: twice });
+  const [first, second] = readRecords(s);
+  writeRecords(s, [second]);
+  assert.deepEqual(JSON.parse(s.getItem(STORAGE_KEY)).map((r) => r.id), ['b2']);
+  assert.deepEqual(readRecords(s).map((r) => r.id), ['b2']);
+
+  const kept = memory({ [STORAGE_KEY]: twice });
+  writeRecords(kept, [{ ...first, name: '改' }, second]);
+  assert.deepEqual(JSON.parse(kept.getItem(STORAGE_KEY)).map((r) => r.name ?? r.kind), ['改', '乙', '重', 'newer']);
 });
 
 test('items dropped on reading are carried over by the next write, after the records shown', () => {

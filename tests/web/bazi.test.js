@@ -223,7 +223,15 @@ test('year range: the first and last years chart, outside them an error', () => 
   }
   assert.equal(paipan(clockDate(1, 0, 1, 0, 0), 1, 480).yearOfPillar, 0);
   assert.equal(paipan(clockDate(3000, 11, 31, 23, 30), 1, 480).nextJie.name, '小寒');
-  for (const when of [clockDate(0, 11, 31, 12), clockDate(3001, 0, 1, 12), new Date(NaN), null, '2000-01-01']) {
+  // The range is of civil years: Julian 0001-01-01 and -02 lie in the
+  // proleptic year 0 and chart (before 立春, so in the year pillar of year 0);
+  // the Julian 0000-12-31 before them is refused.
+  for (const [d, pillars] of [[30, '庚申 戊子 丁丑 丙午'], [31, '庚申 戊子 戊寅 戊午']]) {
+    const c = paipan(clockDate(0, 11, d, 12), 1, 480);
+    assert.equal(c.bazi, pillars);
+    assert.deepEqual([c.yearOfPillar, c.jie.name, c.nextJie.name], [0, '大雪', '小寒']);
+  }
+  for (const when of [clockDate(0, 11, 29, 23, 59), clockDate(3001, 0, 1, 12), new Date(NaN), null, '2000-01-01']) {
     assert.throws(() => paipan(when, 1, 480), { name: 'RangeError', message: '年份须在 1–3000 之间' });
     assert.throws(() => paipan(when), { name: 'RangeError', message: '年份须在 1–3000 之间' });
   }

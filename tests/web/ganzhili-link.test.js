@@ -12,6 +12,9 @@ test('a link reads one date and writes it back the same', () => {
     assert.deepEqual(readLink(`?${linkQuery(input)}`), input);
   }
   assert.equal(linkQuery({ date: { year: 999, month: 3, day: 1 } }), 'date=0999-03-01');
+  // A repeated key keeps its last value, as in every other tool's link.
+  assert.deepEqual(readLink('?date=2026-10-29&date=1999-01-02'), { date: { year: 1999, month: 1, day: 2 } });
+  assert.equal(readLink('?date=2026-10-29&date=bad'), null);
 });
 
 test('an absent or impossible date is no link; the reader refuses with a sentence', () => {

@@ -63,6 +63,8 @@ test('several days, and the limits of days and of the range', () => {
   refused({ date: '3000-12-31', days: 2 }, '连查不能越过 3000 年末');
   refused({ date: '2026-02-30' }, '没有 2026 年 2 月 30 日这一天');
   refused({}, '日期须写作 YYYY-MM-DD，如 2026-10-29');
+  refused(null, '日期须写作 YYYY-MM-DD，如 2026-10-29');
+  refused(undefined, '日期须写作 YYYY-MM-DD，如 2026-10-29');
 });
 
 test('far days: Julian dates and notes, term times on the clock of their day', () => {
@@ -74,13 +76,21 @@ test('far days: Julian dates and notes, term times on the clock of their day', (
   assert.ok(spring.jieqi.at.startsWith('1500-03-26 '));
   assert.ok(!run({ date: '1582-10-15' }).data.note.includes('儒略历'));
   assert.equal(run({ date: '2026-10-29' }).data.note, undefined);
-  // Before 1929, a term late in the day is printed on that day (Beijing local mean time).
-  assert.deepEqual(dayData(dayNo(1927, 9, 8)).jieqi, { name: '白露', at: '1927-09-08 23:51 北京时间' });
-  assert.deepEqual(dayData(dayNo(1927, 9, 7)).nextJieqi, { name: '白露', date: '1927-09-08', at: '1927-09-08 23:51 北京时间', daysLater: 1 });
+  // Before 1929, a term late in the day is printed on that day, named as Beijing local mean time.
+  assert.deepEqual(dayData(dayNo(1927, 9, 8)).jieqi, { name: '白露', at: '1927-09-08 23:51 北京地方平时' });
+  assert.deepEqual(dayData(dayNo(1927, 9, 7)).nextJieqi, { name: '白露', date: '1927-09-08', at: '1927-09-08 23:51 北京地方平时', daysLater: 1 });
+  assert.match(run({ date: '1927-09-08' }).summary, /｜白露 1927-09-08 23:51 北京地方平时交/);
   for (const d of run({ date: '1928-06-01', days: 62 }).data.days) {
-    if (d.jieqi) assert.ok(d.jieqi.at.startsWith(d.date), d.date);
-    if (d.moon) assert.ok(d.moon.slice(2).startsWith(d.date), d.date);
+    if (d.jieqi) assert.ok(d.jieqi.at.startsWith(d.date) && d.jieqi.at.endsWith(' 北京地方平时'), d.date);
+    if (d.moon) assert.ok(d.moon.slice(2).startsWith(d.date) && d.moon.endsWith(' 北京地方平时'), d.date);
   }
+  // From 1929 on, Beijing time, as before.
+  const after = run({ date: '1929-01-01', days: 40 }).data.days;
+  assert.ok(after.some((d) => d.jieqi) && after.some((d) => d.moon));
+  for (const d of after) {
+    for (const at of [d.jieqi?.at, d.nextJieqi?.at, d.moon]) if (at) assert.ok(at.endsWith(' 北京时间'), `${d.date} ${at}`);
+  }
+  assert.ok(!run({ date: '1929-01-06' }).summary.includes('北京'));
 });
 
 test('the month view marks today on the China clock and chooses the first day', () => {

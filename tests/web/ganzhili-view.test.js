@@ -85,8 +85,13 @@ test('term and moon times before 1929 read on the clock that counts their day', 
   // 白露 1927 falls at 23:51 Beijing local mean time on 8 September (00:05 at UTC+8 of the 9th).
   const day = dayNo(1927, 9, 8);
   assert.equal(termOn(day).name, '白露');
-  assert.match(dayParts(day, day).rows, /<em>白露<\/em> · 23:51 交/);
-  assert.match(dayParts(day - 1, day).rows, /下一气 <em>白露<\/em> · 9月8日 23:51（1 日后）/);
+  assert.match(dayParts(day, day).rows, /<em>白露<\/em> · 北京地方平时 23:51 交/);
+  assert.match(dayParts(day - 1, day).rows, /下一气 <em>白露<\/em> · 9月8日 北京地方平时 23:51（1 日后）/);
+  // The moon's time is named the same way; from 1929 on no clock is named.
+  const moon = [...Array(31).keys()].map((i) => dayParts(dayNo(1928, 12, 1) + i, day).rows).find((r) => r.includes('月相'));
+  assert.match(moon, /<dt>月相<\/dt><dd>[^<]+ · 北京地方平时 \d\d:\d\d<\/dd>/);
+  assert.match(dayParts(dayNo(1929, 1, 6), day).rows, /<em>小寒<\/em> · \d\d:\d\d 交/);
+  assert.doesNotMatch(dayParts(dayNo(1929, 1, 6), day).rows, /北京/);
   // Every term's clock, before, across and after the change of clock, lands on its own day.
   for (let y = 1890; y <= 1935; y++) {
     for (const t of fullTermTable(y)) {

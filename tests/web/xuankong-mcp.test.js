@@ -91,6 +91,8 @@ test('a house chart with and without a year', () => {
 test('bad arguments come back as the link reader\'s sentences', () => {
   assert.throws(() => tool.run({ zuo: '子', build: 2010, yun: 9 }), (e) => e instanceof ToolInputError && e.message === '2010 年建成属八运，与所给 yun=9 不合');
   assert.throws(() => tool.run({ mode: 'shi' }), ToolInputError);
+  // No arguments at all is refused the same way, never as a fault of the tool.
+  for (const args of [null, undefined]) assert.throws(() => tool.run(args), ToolInputError, String(args));
 });
 
 test('the embedded board takes the present year when none is given', () => {

@@ -106,3 +106,19 @@ test('the present year turns at 立春, and a link shows its chart over the stor
   applyLink(state, readLink('?mode=shi&year=1999'));
   assert.deepEqual([state.mode, state.year, state.zhai.zuo], ['shi', 1999, 13]);
 });
+
+test('a link that names a year shows the annual layer, whatever layers were stored', () => {
+  const cases = [
+    ['?mode=zhai&yun=8&zuo=子&year=2026', { zhai: ['shan', 'yun'] }, 'zhai', ['shan', 'yun', 'nian']],
+    ['?mode=zhai&yun=8&zuo=子&year=2026', { zhai: ['nian'] }, 'zhai', ['nian']],
+    ['?mode=shi&year=2030', { shi: ['yun'] }, 'shi', ['yun', 'nian']],
+    // Without a year the stored layers stand.
+    ['?mode=zhai&yun=8&zuo=子', { zhai: ['shan'] }, 'zhai', ['shan']],
+  ];
+  for (const [query, lens, mode, shown] of cases) {
+    const state = createState(2026);
+    Object.assign(state.lens, lens);
+    applyLink(state, readLink(query));
+    assert.deepEqual(state.lens[mode], shown, query);
+  }
+});

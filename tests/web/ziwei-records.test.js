@@ -40,7 +40,7 @@ test('reading drops bad and repeated records, keeps the first of an id', () => {
   const list = readRecords(s);
   assert.deepEqual(list.map((r) => [r.id, r.name]), [['a', '张三'], ['b', '张三']]);
   assert.deepEqual(readRecords(memory()), []);
-  assert.deepEqual(readRecords(memory('{"a":1}')), []);
+  assert.throws(() => readRecords(memory('{"a":1}')));
   assert.throws(() => readRecords(memory('{oops')));
 });
 
@@ -48,9 +48,15 @@ test('writing keeps what reading dropped and never writes over an unreadable sto
   const s = memory(JSON.stringify([rec(), { id: 'future', fields: 'of a newer kind' }]));
   writeRecords(s, [rec({ id: 'c' })]);
   assert.deepEqual(JSON.parse(s.text()).map((r) => r.id), ['c', 'future']);
-  const broken = memory('{oops');
-  assert.throws(() => writeRecords(broken, [rec()]));
-  assert.equal(broken.text(), '{oops');
+  for (const text of ['{oops', '{}']) {
+    const broken = memory(text);
+    assert.throws(() => writeRecords(broken, [rec()]));
+    assert.equal(broken.text(), text);
+  }
+  // A deletion takes the hidden repeat of the id with it.
+  const twice = memory(JSON.stringify([rec(), rec({ id: 'b' }), rec({ name: '李四' })]));
+  writeRecords(twice, readRecords(twice).filter((r) => r.id !== 'a'));
+  assert.deepEqual(JSON.parse(twice.text()).map((r) => r.id), ['b']);
   const refusing = { getItem: () => null, setItem: () => { throw new Error('quota'); } };
   assert.throws(() => writeRecords(refusing, [rec()]), /quota/);
 });

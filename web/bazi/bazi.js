@@ -20,7 +20,7 @@ import {
   jiaziIndex,
   jiaziName,
 } from '../shared/ganzhi.js';
-import { localTzOf } from '../shared/calendar.js';
+import { civilOfClock, localTzOf } from '../shared/calendar.js';
 import { YEAR_MIN, YEAR_MAX, yearJiazi, monthJiazi, termTable } from '../shared/solar.js';
 import {
   CANG_GAN,
@@ -345,8 +345,11 @@ function nextJieAfter(ms) {
 /** The chart of a birth: clock date, sex (1, 0 or null) and zone offset. */
 export function paipan(when, sex = 1, tzMin) {
   // Outside the range the terms are not trusted, and an invalid date would chart as NaN.
+  // The range is of civil years: the first days of the year 1 (Julian) fall
+  // in the proleptic year 0 and still chart.
   const year = typeof when?.getUTCFullYear === 'function' ? when.getUTCFullYear() : NaN;
-  if (!(year >= YEAR_MIN && year <= YEAR_MAX)) throw new RangeError(`年份须在 ${YEAR_MIN}–${YEAR_MAX} 之间`);
+  const civilYear = Number.isFinite(when?.getTime?.()) ? civilOfClock(when).y : NaN;
+  if (!(civilYear >= YEAR_MIN && civilYear <= YEAR_MAX)) throw new RangeError(`年份须在 ${YEAR_MIN}–${YEAR_MAX} 之间`);
   if (tzMin === undefined) tzMin = localTzOf(when);
   if (!Number.isFinite(tzMin)) throw new RangeError('时区偏移须是有效的分钟数');
 

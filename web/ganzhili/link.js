@@ -1,7 +1,7 @@
 // The almanac's deep link (ganzhili.html?date=2026-10-29) and its tool
 // argument: a whole day on the China clock, so a date only, no hour and no zone.
 
-import { ToolInputError, parseDate, formatDate } from '../shared/chart-link.js';
+import { parseDate, formatDate, readLinkWith } from '../shared/chart-link.js';
 
 /** Query parameters or tool arguments → {date}; throws ToolInputError. */
 export function normalizeInput(raw = {}) {
@@ -13,14 +13,7 @@ export function linkQuery(input) {
   return `date=${formatDate(input.date)}`;
 }
 
-/** The normalised input of a page's query, or null for no link or a bad one. */
+/** The normalised input of a page's query (a repeated key keeps its last value), or null for no link or a bad one. */
 export function readLink(search) {
-  const q = new URLSearchParams(String(search ?? ''));
-  if (!q.has('date')) return null;
-  try {
-    return normalizeInput({ date: q.get('date') });
-  } catch (e) {
-    if (e instanceof ToolInputError) return null;
-    throw e;
-  }
+  return readLinkWith(search, (q) => Object.hasOwn(q, 'date'), normalizeInput);
 }

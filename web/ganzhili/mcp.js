@@ -7,10 +7,9 @@ import { YEAR_MAX } from '../shared/solar.js';
 import { WEEK, dayInfo, nextTerm, dayNo, ymdOf } from './almanac.js';
 import { bjDay } from './lunar.js';
 import { normalizeInput, linkQuery } from './link.js';
-import { chinaClockAt, dayNotes, monthHtml } from './view.js';
+import { chinaClockAt, clockName, dayNotes, monthHtml } from './view.js';
 
 const MAX_DAYS = 62;
-const BJ = ' 北京时间';
 const pad = (v, w = 2) => String(v).padStart(w, '0');
 const ymdText = ({ y, m, d }) => `${pad(y, 4)}-${pad(m)}-${pad(d)}`;
 
@@ -19,6 +18,9 @@ export function timeText(ms) {
   const c = chinaClockAt(ms);
   return `${ymdText(c)} ${pad(c.h)}:${pad(c.mi)}`;
 }
+
+// The time with the name of its clock: Beijing local mean time before 1929.
+const clockText = (ms) => `${timeText(ms)} ${clockName(ms)}`;
 
 /** The facts of day n, in the tool's field order. */
 export function dayData(n) {
@@ -33,17 +35,17 @@ export function dayData(n) {
     ganzhi: { ...info.gz, note: '干支年以立春换，干支月以十二节换，交节当日即归新月' },
   };
   if (info.term) {
-    data.jieqi = { name: info.term.name, at: timeText(info.term.ms) + BJ };
+    data.jieqi = { name: info.term.name, at: clockText(info.term.ms) };
   } else {
     const next = nextTerm(n);
     if (next) {
-      data.nextJieqi = { name: next.name, date: ymdText(ymdOf(next.day)), at: timeText(next.ms) + BJ, daysLater: next.day - n };
+      data.nextJieqi = { name: next.name, date: ymdText(ymdOf(next.day)), at: clockText(next.ms), daysLater: next.day - n };
     }
   }
   data.festivals = info.festivals;
   data.jianchu = `${info.jianchu}日`;
   data.chongSha = `冲${info.chong.animal}（${info.chong.zhi}），煞${info.chong.sha}`;
-  if (info.phase) data.moon = `${info.phase.kind}，${timeText(info.phase.ms)}${BJ}`;
+  if (info.phase) data.moon = `${info.phase.kind}，${clockText(info.phase.ms)}`;
   const notes = dayNotes(n);
   if (notes.length) data.note = notes.join('；');
   return data;
@@ -52,14 +54,16 @@ export function dayData(n) {
 /** One line of the summary for a day's data. */
 export function dayLine(d) {
   let line = `${d.date} ${d.week}｜农历${d.lunar ?? '—'}｜${d.ganzhi.year}年 ${d.ganzhi.month}月 ${d.ganzhi.day}日｜${d.jianchu}｜${d.chongSha}`;
-  if (d.jieqi) line += `｜${d.jieqi.name} ${d.jieqi.at.slice(0, -BJ.length)}交`;
+  // Today's Beijing time goes without saying in a line; local mean time is named.
+  if (d.jieqi) line += `｜${d.jieqi.name} ${d.jieqi.at.replace(/ 北京时间$/, '')}交`;
   if (d.festivals.length) line += `｜${d.festivals.join('、')}`;
   if (d.moon) line += `｜${d.moon}`;
   if (d.note) line += `｜${d.note}`;
   return line;
 }
 
-function run(args = {}, { now = Date.now() } = {}) {
+function run(given, { now = Date.now() } = {}) {
+  const args = given ?? {};
   const input = normalizeInput(args);
   const days = args.days ?? 1;
   if (!Number.isInteger(days) || days < 1 || days > MAX_DAYS) {

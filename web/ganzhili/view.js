@@ -7,7 +7,7 @@ import { YEAR_MIN, YEAR_MAX } from '../shared/solar.js';
 import { farNotes } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
 import { WEEK, dayInfo, cellNote, monthGrid, nextTerm, dayNo, ymdOf } from './almanac.js';
-import { bjDay, dayStartMs } from './lunar.js';
+import { bjDay, dayStartMs, onMeanTime } from './lunar.js';
 
 /** The first and last day the views draw: 0001-01-01 (Julian) and 3000-12-31. */
 export const FIRST_DAY = dayNo(YEAR_MIN, 1, 1);
@@ -31,6 +31,14 @@ export function bjClock(ms) {
   const c = chinaClockAt(ms);
   return `${pad(c.h)}:${pad(c.mi)}`;
 }
+
+/** The name of the clock an instant's time is told on: local mean time before 1929. */
+export function clockName(ms) {
+  return onMeanTime(ms) ? '北京地方平时' : '北京时间';
+}
+
+// The page names the clock only where it is not today's Beijing time.
+const meanLabel = (ms) => (onMeanTime(ms) ? `${clockName(ms)} ` : '');
 
 export const WEEK_HEAD =
   '<span>一</span><span>二</span><span>三</span><span>四</span><span>五</span>' +
@@ -97,12 +105,12 @@ export function dayParts(sel, today) {
 
   const rows = [];
   if (info.term) {
-    rows.push(row('节气', `<em>${info.term.name}</em> · ${bjClock(info.term.ms)} 交`));
+    rows.push(row('节气', `<em>${info.term.name}</em> · ${meanLabel(info.term.ms)}${bjClock(info.term.ms)} 交`));
   } else {
     const next = nextTerm(sel);
     if (next) {
       const c = chinaClockAt(next.ms);
-      rows.push(row('节气', `下一气 <em>${next.name}</em> · ${c.m}月${c.d}日 ${bjClock(next.ms)}（${next.day - sel} 日后）`));
+      rows.push(row('节气', `下一气 <em>${next.name}</em> · ${c.m}月${c.d}日 ${meanLabel(next.ms)}${bjClock(next.ms)}（${next.day - sel} 日后）`));
     } else {
       rows.push(row('节气', '—'));
     }
@@ -110,7 +118,7 @@ export function dayParts(sel, today) {
   rows.push(row('节日', info.festivals.length ? info.festivals.map((f) => `<em>${f}</em>`).join('、') : '—'));
   rows.push(row('值日', `${info.jianchu}日`));
   rows.push(row('冲煞', `冲${info.chong.animal}（${info.chong.zhi}） · 煞${info.chong.sha}`));
-  if (info.phase) rows.push(row('月相', `${info.phase.kind} · ${bjClock(info.phase.ms)}`));
+  if (info.phase) rows.push(row('月相', `${info.phase.kind} · ${meanLabel(info.phase.ms)}${bjClock(info.phase.ms)}`));
   const notes = dayNotes(sel);
   if (notes.length) rows.push(row('远年', esc(notes.join('；'))));
   return { away, solar, lunar, year, gz, rows: rows.join('') };

@@ -31,6 +31,11 @@ export const NEW_MOON_FIX = Object.freeze({ [-1159]: 1, 714: 1 });
 export const MONTH_NAME = ['正', '二', '三', '四', '五', '六', '七', '八', '九', '十', '冬', '腊'];
 const DIGITS = ['一', '二', '三', '四', '五', '六', '七', '八', '九'];
 
+/** Whether the China clock at instant `ms` is Beijing local mean time (before 1929), not UTC+8. */
+export function onMeanTime(ms) {
+  return ms < CST_FROM_MS;
+}
+
 export function bjDay(ms) {
   return Math.floor((ms + (ms < CST_FROM_MS ? LMT_OFFSET_MS : CST_OFFSET_MS)) / DAY_MS);
 }

@@ -10,7 +10,10 @@ import { recordsSaved, onPulled } from './membership.js';
 
 const NO_NAME = '无名氏';
 const WRITE_FAILED = '保存失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
-const UNREAD_REFUSED = '已存命盘未能读出，为免覆盖原有记录，暂不写入；请刷新页面后重试。';
+// The store reads but is damaged (not JSON, or not a list of records).
+const UNREAD_REFUSED =
+  '已存命盘的资料已损坏（不是一份命盘列表），读不出来；为免覆盖，原资料不动，暂不写入。'
+  + '请刷新页面后重试；仍不行时，清除本站的网站数据即可再存（本站存在这台设备上的其他记录也会一并清除）。';
 const INVALID = '请填写有效的命盘资料。';
 
 function newId() {
@@ -47,6 +50,9 @@ export function attachSavedCharts({
   let records = [];
   // Whether `records` came from a successful read (or our own write after one).
   let readable = false;
+  // Whether the last read failed because the browser refuses the storage
+  // itself (a private window, site data blocked): refreshing cannot help then.
+  let refused = false;
   let editingId = null;
   let pendingId = null;
 
@@ -59,13 +65,30 @@ export function attachSavedCharts({
     messageEl.classList.toggle('is-bad', Boolean(message) && bad);
   }
 
+  function storageRefuses() {
+    try {
+      localStorage.getItem(store.key);
+      return false;
+    } catch {
+      return true;
+    }
+  }
+
+  // The store's records; on a throw notes whether the storage itself refused.
   function readStore() {
-    return store.read(localStorage);
+    try {
+      const list = store.read(localStorage);
+      refused = false;
+      return list;
+    } catch (e) {
+      refused = storageRefuses();
+      throw e;
+    }
   }
 
   function write(next, message) {
     if (!readable) {
-      say(UNREAD_REFUSED, true);
+      say(refused ? WRITE_FAILED : UNREAD_REFUSED, true);
       return false;
     }
     try {
@@ -153,7 +176,7 @@ export function attachSavedCharts({
       fresh = readStore();
     } catch {
       readable = false;
-      say('无法同步已存命盘，请刷新后重试。', true);
+      say(refused ? '无法同步已存命盘，请允许站点存储后重试。' : '无法同步已存命盘，请刷新后重试。', true);
       return;
     }
     records = fresh;
@@ -259,7 +282,7 @@ export function attachSavedCharts({
       try {
         fresh = readStore();
       } catch {
-        say('无法读取原命盘，请刷新后重试。', true);
+        say(refused ? '无法读取原命盘，请允许站点存储后重试。' : '无法读取原命盘，请刷新后重试。', true);
         return false;
       }
       if (!fresh.some((r) => r.id === record.id)) {

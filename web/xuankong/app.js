@@ -27,7 +27,15 @@ export function mountXuankong(doc = document) {
 
   const now = presentYear();
   const state = createState(now);
-  const page = { doc, win, el, state, render, store };
+  // Layers a link turned on are shown, not kept: their list is stored only
+  // once the user changes it.
+  const linked = new Map();
+  const keep = (key, value) => {
+    if (linked.get(key) === value) return false;
+    linked.delete(key);
+    return store(key, value);
+  };
+  const page = { doc, win, el, state, render, store: keep };
 
   state.mode = readMode(load(MODE_KEY));
   state.zhai = readZhai(load(ZHAI_KEY));
@@ -51,9 +59,11 @@ export function mountXuankong(doc = document) {
   }
 
   // A linked chart is only shown: nothing is stored until the user changes something.
+  // A link that is refused keeps its query, so the address still says what was asked.
   const link = readLink(win.location.search);
-  if (link) applyLink(state, link);
-  if (win.location.search) {
+  if (link) {
+    applyLink(state, link);
+    linked.set(lensKey(link.mode), JSON.stringify(state.lens[link.mode]));
     win.history.replaceState(win.history.state, '', win.location.pathname + win.location.hash);
   }
 

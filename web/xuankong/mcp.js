@@ -143,7 +143,7 @@ export const TOOLS = [
     },
     now: { key: 'year', kind: 'year', when: (args) => kindOf(args) === 'shi' },
     run(args) {
-      const input = normalizeInput(args);
+      const input = normalizeInput(args ?? {});
       const { data, summary } = input.mode === 'shi' ? runShi(input) : runZhai(input);
       return {
         data,

@@ -124,10 +124,17 @@ export function wheelSteps(acc, delta, unit = 40) {
   return { steps, rest };
 }
 
-/** The state a deep link shows: its chart, its year when it has one, its house. */
+/**
+ * The state a deep link shows: its chart, its year when it has one (with the
+ * annual layer on, whatever the stored layers say), its house.
+ */
 export function applyLink(state, link) {
   state.mode = link.mode;
-  if (link.year !== null && link.year !== undefined) state.year = link.year;
+  if (link.year !== null && link.year !== undefined) {
+    state.year = link.year;
+    const shown = state.lens[link.mode];
+    if (!shown.includes('nian')) state.lens[link.mode] = inOrder(link.mode, [...shown, 'nian']);
+  }
   if (link.mode === 'zhai') state.zhai = { yun: link.yun, build: link.build, zuo: link.zuo };
   return state;
 }
