@@ -150,6 +150,18 @@ test('the merge: new records on top, local edits kept, full replies delete what 
   assert.equal(applySync({ snap, shadow, sent: [], result: { version: 9, epoch: null, records: [] } }).shadow.epoch, 'e1');
 });
 
+// Mended fault: a deletion from the service took only the first copy of its
+// id, and the hidden second copy came back and was pushed again.
+test('a deletion from the service takes every copy of the id', () => {
+  const storage = memoryStorage({ [MEI]: j([{ id: 'dup', n: 1 }, { id: 'keep' }, { id: 'dup', n: 2 }]) });
+  const snap = snapshot(storage);
+  const shadow = { owner: 'u', version: 5, epoch: 'e1', items: { [MEI]: { dup: [3, j({ id: 'dup', n: 1 })], keep: [4, j({ id: 'keep' })] } } };
+  const result = { version: 6, epoch: 'e1', records: [{ store: MEI, id: 'dup', version: 6, deleted: true, data: null }] };
+  const { lists, shadow: next } = applySync({ snap, shadow, sent: [], result });
+  assert.deepEqual(lists[MEI], [{ id: 'keep' }]);
+  assert.deepEqual(Object.keys(next.items[MEI]), ['keep']);
+});
+
 test('a sent record edited again during the exchange keeps the new edit and takes the reply as its base', () => {
   const storage = memoryStorage({ [MEI]: j([{ id: 'r', n: 'later' }]) });
   const shadow = { owner: 'u', version: 1, items: { [MEI]: { r: [1, j({ id: 'r', n: 0 })] } } };

@@ -349,7 +349,10 @@ function merge({ snap, shadow, sent, result }) {
   for (const [store, storeEdits] of edits) {
     const rest = new Map(storeEdits);
     const kept = [];
+    // A deletion takes every copy of its id: a hidden second copy would come back.
+    const gone = new Set([...storeEdits].filter(([, w]) => w === undefined).map(([id]) => id));
     for (const el of snap[store].list) {
+      if (isObject(el) && gone.has(el.id)) continue;
       if (isObject(el) && validId(el.id) && rest.has(el.id)) {
         const w = rest.get(el.id);
         rest.delete(el.id);
