@@ -16,7 +16,7 @@
 #include "probe/probe.hpp"
 #include "proxy/app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
-#include "proxy/script_flag.hpp"
+#include "base/script_flag.hpp"
 
 const vesmire::FileTable& shell_fixture_files();
 
@@ -172,6 +172,22 @@ TEST_F(ShellWindow, ForwardedRequestsReachTheService) {
                  "const r = await fetch('api/a%2f..%2fsecret');"
                  "return [r.status, r.headers.get('content-type'), await r.text()]"),
             "[400,\"text/plain; charset=utf-8\",\"坏的接口地址\"]");
+}
+
+TEST_F(ShellWindow, ABodyOverTheCapIsAnsweredAsTooLargeInThePageScript) {
+  Window window = open("too-large", "/csp.html");
+  const std::string cap = std::to_string(MAX_REQUEST_BODY);
+  // At the cap the body still arrives whole.
+  EXPECT_EQ(page(window, "const r = await fetch('/echo', { method: 'POST', body: new Uint8Array(" + cap +
+                             ") }); return (await r.text()).split(' ').slice(0, 2)"),
+            "[\"POST\",\"" + cap + "\"]");
+  for (std::uint8_t traditional : {0, 1}) {
+    TRADITIONAL = traditional;
+    std::string message(traditional ? TOO_LARGE_TEXT.traditional : TOO_LARGE_TEXT.simplified);
+    EXPECT_EQ(page(window, "const r = await fetch('api/records/sync', { method: 'POST', body: new Uint8Array(" + cap +
+                               " + 1) }); return [r.status, r.headers.get('content-type'), await r.json()]"),
+              "[413,\"application/json; charset=utf-8\",{\"error\":\"too_large\",\"message\":\"" + message + "\"}]");
+  }
 }
 
 TEST_F(ShellWindow, RequestsReachTheHandlerWhole) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "../shell/fake_app.hpp"
-#include "proxy/script_flag.hpp"
+#include "base/script_flag.hpp"
 #include "update_fixture.hpp"
 #include "updates/update_check.hpp"
 
