@@ -9,7 +9,8 @@
 namespace vesmire::platform {
 
 struct ShownChooser {
-  std::string title, folder, name;
+  std::string title, name;
+  std::string folder;  // empty until the chooser has read it, a moment after it shows
   std::vector<std::string> buttons;  // in the order they sit
 };
 

@@ -265,21 +265,24 @@ TEST_F(ShellUi, AFilePageOffersIsSavedWhereTheUserChoosesAndThePageIsTold) {
     SCOPED_TRACE(script_name(traditional));
     page_says(traditional);
     page(offer);
-    ASSERT_TRUE(pump_until([] { return shown_file_chooser().has_value(); }, WAIT)) << "no file chooser";
+    ASSERT_TRUE(pump_until([] { auto c = shown_file_chooser(); return c && !c->folder.empty(); }, WAIT))
+        << "no file chooser";
     auto chooser = *shown_file_chooser();
     EXPECT_EQ(chooser.title, traditional ? "存成檔案" : "存成文件");
     EXPECT_EQ(chooser.buttons, (std::vector<std::string>{"取消", traditional ? "儲存" : "保存"}));
     EXPECT_EQ(chooser.folder, downloads_.string());
     EXPECT_EQ(chooser.name, "Vesmire恢复码.txt");
     picture(std::string("save-chooser-") + script_name(traditional), save_chooser_picture);
-    if (traditional) ASSERT_TRUE(type_chooser_name("第二份.txt"));
+    if (traditional) {
+      ASSERT_TRUE(type_chooser_name("第二份.txt"));
+    }
     ASSERT_TRUE(click_chooser_button(traditional ? "儲存" : "保存"));
     const std::size_t count = traditional ? 2 : 1;
     ASSERT_TRUE(pump_until([&] { return run_page_function(main(), "return told.length", 2s).value == std::to_string(count); }, WAIT));
   }
-  EXPECT_EQ(page("return told"), nlohmann::json::array({{{"state", "saved"}, {"path", (downloads_ / "Vesmire恢复码.txt").string()}},
-                                                        {{"state", "saved"}, {"path", (downloads_ / "第二份.txt").string()}}})
-                                      .dump());
+  EXPECT_EQ(nlohmann::json::parse(page("return told")),
+            nlohmann::json::array({{{"state", "saved"}, {"path", (downloads_ / "Vesmire恢复码.txt").string()}},
+                                   {{"state", "saved"}, {"path", (downloads_ / "第二份.txt").string()}}}));
   EXPECT_EQ(read_file(downloads_ / "Vesmire恢复码.txt"), text);
   EXPECT_EQ(read_file(downloads_ / "第二份.txt"), text);
 
@@ -292,13 +295,19 @@ TEST_F(ShellUi, AFilePageOffersIsSavedWhereTheUserChoosesAndThePageIsTold) {
   EXPECT_EQ(names_in(downloads_), (std::vector<std::string>{"Vesmire恢复码.txt", "第二份.txt"}));
 }
 
-TEST_F(ShellUi, TheWindowAtItsSmallestPrintsNoCriticalMessage) {
+TEST_F(ShellUi, TheWindowAtItsSmallestAndBelowPrintsNoCriticalMessage) {
   auto before = recorded_criticals();
   resize(main(), 100, 100);
   ASSERT_TRUE(pump_until([] { return webview_size(main()).width == 380; }, WAIT));
-  // Drawn at that size: the page paints a frame.
-  page("await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)))");
   EXPECT_EQ(webview_size(main()).height, 560);
+  // Narrower than the menu bar, as a window manager that ignores the smallest
+  // size (or none at all) may make it.
+  for (int width : {150, 60}) {
+    resize_past_hints(main(), width, 600);
+    ASSERT_TRUE(pump_until([&] { return webview_size(main()).width == width; }, WAIT));
+    // Drawn at that size: the page paints a frame.
+    page("await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)))");
+  }
   EXPECT_EQ(recorded_criticals(), before);
   resize(main(), 1200, 900);
 }
