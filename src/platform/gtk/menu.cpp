@@ -168,6 +168,8 @@ GtkWidget* holder_of(GtkWidget* box) {
   holder = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_widget_set_name(holder, HOLDER_NAME);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(holder), GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
+  // Keys go to the page, never to the holder.
+  gtk_widget_set_can_focus(holder, FALSE);
   gtk_box_pack_start(GTK_BOX(box), holder, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(box), holder, 0);
   return holder;
