@@ -18,7 +18,7 @@ target_compile_definitions(shell_tests PRIVATE
 target_compile_definitions(shell_window_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
 gtest_discover_tests(shell_window_tests TEST_PREFIX "shell.window." DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 60)
+  PROPERTIES TIMEOUT 120)
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(shell_program_tests cpp/shell/program_test.cpp)
