@@ -38,6 +38,8 @@ GtkWidget* present_message(GtkWindow* parent, MessageDialog dialog, Done done) {
       gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
                              question || labelled_notice ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s", dialog.text.c_str());
   gtk_window_set_title(GTK_WINDOW(widget), dialog.title.c_str());
+  // A window that closes takes its dialogs along, which then answer no.
+  if (parent) gtk_window_set_destroy_with_parent(GTK_WINDOW(widget), TRUE);
   if (question) {
     // The accepting button sits last, where GTK puts the affirmative one.
     gtk_dialog_add_button(GTK_DIALOG(widget), dialog.decline_label->c_str(), GTK_RESPONSE_REJECT);
