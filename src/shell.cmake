@@ -1,6 +1,7 @@
 # Plain C++ of the shell: no GTK or WebKit include outside src/platform/gtk.
 add_library(vesmire_core STATIC
   base/fatal.cpp
+  base/network_error.cpp
   platform/scheme.cpp
   platform/menu.cpp
   platform/window.cpp
@@ -31,6 +32,7 @@ add_library(vesmire_platform STATIC
   platform/gtk/scheme_bridge.cpp
   platform/gtk/dialog.cpp
   platform/gtk/program_icon.cpp
+  platform/gtk/download.cpp
 )
 target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::WEBKIT vesmire_icon_table)
 
@@ -56,6 +58,9 @@ target_sources(vesmire_shell PRIVATE
   main/google_sign_in.cpp
   main/sign_in_return.cpp
   main/outside_link.cpp
+  main/shell_dialogs.cpp
+  main/downloads.cpp
+  main/page_script.cpp
 )
 
 # Updates: check, download, signature, installation and the dialogs around them.

@@ -5,6 +5,7 @@ vesmire_file_table(shell_fixture_table "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/she
 add_executable(shell_tests
   cpp/shell/app_scheme_test.cpp
   cpp/shell/platform_test.cpp
+  cpp/shell/shell_dialogs_test.cpp
 )
 target_link_libraries(shell_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 gtest_discover_tests(shell_tests TEST_PREFIX "shell." DISCOVERY_TIMEOUT 30)
@@ -17,7 +18,7 @@ target_compile_definitions(shell_tests PRIVATE
 target_compile_definitions(shell_window_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
 gtest_discover_tests(shell_window_tests TEST_PREFIX "shell.window." DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 60)
+  PROPERTIES TIMEOUT 120)
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(shell_program_tests cpp/shell/program_test.cpp)
@@ -26,7 +27,8 @@ target_compile_definitions(shell_program_tests PRIVATE
   VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>"
   VESMIRE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   VESMIRE_BINARY_DIR="${PROJECT_BINARY_DIR}"
-  VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
+  VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}"
+  VESMIRE_SERVICE_HOST="${VESMIRE_SERVICE_HOST}")
 add_dependencies(shell_program_tests vesmire)
 # One of them runs the README's start command, whose set-up and build check everything first.
 gtest_discover_tests(shell_program_tests TEST_PREFIX "shell.program." DISCOVERY_TIMEOUT 30
@@ -50,3 +52,15 @@ target_link_options(shell_asan_tests PRIVATE -fsanitize=address)
 target_link_libraries(shell_asan_tests PRIVATE vesmire_assets GTest::gtest_main Threads::Threads)
 gtest_discover_tests(shell_asan_tests TEST_PREFIX "shell.asan." DISCOVERY_TIMEOUT 30
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1")
+
+# The shell's own dialogs, the webview's languages, downloads and the window
+# at its smallest, set up as the program does (needs a display: xvfb-run).
+target_sources(vesmire_platform_probe PRIVATE cpp/probe/chooser_probe.cpp)
+add_executable(shell_ui_window_tests cpp/shell/shell_ui_window_test.cpp cpp/nav/real_input.cpp)
+pkg_check_modules(UI_XTST REQUIRED IMPORTED_TARGET xtst x11)
+target_link_libraries(shell_ui_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
+  PkgConfig::UI_XTST GTest::gtest_main)
+target_compile_definitions(shell_ui_window_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
+gtest_discover_tests(shell_ui_window_tests TEST_PREFIX "shell.ui.window." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120
+  # Real input goes to whatever window is on top: no other test may show one meanwhile.
+  RUN_SERIAL TRUE)

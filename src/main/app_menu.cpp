@@ -3,7 +3,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "proxy/script_flag.hpp"
 #include "updates/update_check.hpp"
 
 namespace vesmire {
@@ -11,9 +10,7 @@ namespace vesmire {
 using platform::MenuItem;
 using platform::MenuItemKind;
 
-std::string current_label(const MenuLabel& label) {
-  return std::string(TRADITIONAL.load() ? label.traditional : label.simplified);
-}
+std::string current_label(const MenuLabel& label) { return in_current_script(label); }
 
 namespace {
 

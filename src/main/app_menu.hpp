@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "base/script_flag.hpp"
 #include "platform/app_handle.hpp"
 #include "platform/menu.hpp"
 
@@ -14,10 +15,7 @@ namespace vesmire {
 inline constexpr std::string_view CHECK_UPDATES_ID = "vesmire-check-updates";
 inline constexpr std::string_view WINDOW_MENU_ID = "vesmire-window-menu";
 
-// One label in both scripts.
-struct MenuLabel {
-  std::string_view simplified, traditional;
-};
+using MenuLabel = ScriptText;
 
 namespace menu_label {
 inline constexpr MenuLabel FILE{"文件", "檔案"};

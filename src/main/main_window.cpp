@@ -1,7 +1,9 @@
 #include "main/main_window.hpp"
 
 #include "url/app_origin.hpp"
+#include "main/downloads.hpp"
 #include "main/navigation_policy.hpp"
+#include "main/shell_dialogs.hpp"
 #include "main/outside_link.hpp"
 #include "platform/application.hpp"
 #include "platform/window.hpp"
@@ -24,6 +26,8 @@ Status open_main_window(const platform::AppHandle& app) {
                      platform::open_url(policy_app, click.url);  // a failure leaves the page as it is
                      return true;
                    })
+                   .on_page_dialog(page_dialog)
+                   .on_download(page_downloads())
                    .build();
   if (const Error* error = error_of(built)) return *error;
   return std::nullopt;

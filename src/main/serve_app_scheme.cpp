@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "main/app_menu.hpp"
+#include "main/page_script.hpp"
 #include "proxy/app_scheme.hpp"
 #include "proxy/forward_to_service.hpp"
 #include "proxy/plain_reply.hpp"
@@ -18,12 +18,16 @@ void serve_app_scheme(platform::SchemeContext context, platform::SchemeRequest r
     responder.respond(plain_reply(404, NOT_FOUND_TEXT));
     return;
   }
+  if (request.body_too_large) {
+    responder.respond(too_large_reply());
+    return;
+  }
   const std::string& path = *read;
   switch (choose_road(path)) {
     case Road::Language:
       if (record_language_report(request.body)) {
         // Refused only while the loop shuts down; the menu then keeps its labels.
-        app.run_on_main_thread([menu_app = app] { rebuild_app_menu(menu_app); });
+        app.run_on_main_thread([script_app = app] { follow_page_script(script_app); });
       }
       responder.respond(plain_reply(204, std::string_view()));
       return;

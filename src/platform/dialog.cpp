@@ -8,6 +8,9 @@ namespace vesmire::platform {
 bool show_message_blocking(const AppHandle& app, MessageDialog dialog) {
   auto answer = std::make_shared<std::promise<bool>>();
   std::future<bool> answered = answer->get_future();
+  const bool notice = !dialog.decline_label;
+  if (notice && !dialog.accept_label)
+    if (const auto* button = app.try_state<NoticeButton>(); button && button->label) dialog.accept_label = button->label();
   std::shared_ptr<AppCore> core = app.shared_core();
   bool queued = app.run_on_main_thread([core, answer, dialog = std::move(dialog)]() mutable {
     core->engine->show_message(std::move(dialog), [answer](bool accepted) { answer->set_value(accepted); });

@@ -1,6 +1,7 @@
 #pragma once
 // Message dialogs for tasks: built and shown on the UI thread while the
 // calling task waits for the answer. No parent window is set.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,15 @@ namespace vesmire::platform {
 struct MessageDialog {
   std::string title;
   std::string text;
-  // A question has both; a notice has neither and gets the default button.
+  // A question has both. A notice has at most `accept_label`, its one button's
+  // label; without it the notice gets NoticeButton's label, or the toolkit's.
   std::optional<std::string> accept_label, decline_label;
+};
+
+// Put in the state store by set-up: the label of a notice's one button when
+// the notice names none, asked for each time such a notice is shown.
+struct NoticeButton {
+  std::function<std::string()> label;
 };
 
 // Shows the dialog and waits until it is closed: true only when the accepting

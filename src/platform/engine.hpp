@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -44,6 +45,9 @@ class Engine {
   // Shows a message dialog and returns; `done` runs once, on the UI thread,
   // when it closes (true only for the accepting button of a question).
   virtual void show_message(MessageDialog dialog, std::function<void(bool accepted)> done) = 0;
+
+  // The languages every webview prefers, first the most wanted.
+  virtual void set_languages(std::vector<std::string> languages) = 0;
 
   // Replaces the process with `program`; returns only when it could not. Any thread.
   virtual void restart(const std::string& program) = 0;

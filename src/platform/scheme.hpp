@@ -23,6 +23,9 @@ struct SchemeRequest {
   std::string uri;  // absolute, as the webview asked for it
   HeaderList headers;
   std::vector<std::uint8_t> body;
+  // The body was longer than MAX_REQUEST_BODY: the rest was left unread and
+  // `body` holds nothing the handler may use.
+  bool body_too_large = false;
 };
 
 struct SchemeResponse {

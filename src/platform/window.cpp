@@ -46,10 +46,24 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_link_click(LinkClickHandler handl
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_page_dialog(PageDialogHandler handler) {
+  options_.page_dialog = std::move(handler);
+  return *this;
+}
+
+WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler) {
+  options_.downloads = std::move(handler);
+  return *this;
+}
+
 Result<Window> WebviewWindowBuilder::build() { return app_.core().engine->open_window(app_, std::move(options_)); }
 
 std::optional<Window> get_window(const AppHandle& app, std::string_view label) {
   return app.core().engine->window(label);
+}
+
+void set_webview_languages(const AppHandle& app, std::vector<std::string> languages) {
+  app.core().engine->set_languages(std::move(languages));
 }
 
 bool open_url(const AppHandle& app, const std::string& url) { return app.core().engine->open_url(url); }

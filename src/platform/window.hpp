@@ -9,6 +9,7 @@
 
 #include "base/result.hpp"
 #include "platform/app_handle.hpp"
+#include "platform/dialog.hpp"
 
 namespace vesmire::platform {
 
@@ -61,6 +62,39 @@ struct LinkClick {
 // True takes the click over: the webview does not follow it.
 using LinkClickHandler = std::function<bool(const LinkClick& click)>;
 
+// A dialog that the page's script opens.
+struct PageDialog {
+  enum class Kind { Alert, Confirm, BeforeUnload };
+  Kind kind;
+  std::string message;  // the page's text; the question before leaving has none of the page's
+};
+
+// The message dialog that stands for a page's dialog, shown over its window.
+// Accepting it answers a confirm with true and lets the page be left.
+using PageDialogHandler = std::function<MessageDialog(const PageDialog& asked)>;
+
+// A file the page offers to save (a link with a download name, say): where
+// it went, or why it did not.
+struct DownloadOutcome {
+  enum class Kind { Saved, Cancelled, Failed };
+  Kind kind;
+  std::string path;   // where it was saved (Saved)
+  std::string error;  // what went wrong, as the system says it (Failed)
+};
+
+// The texts of the file chooser, read when it opens.
+struct SaveChooserTexts {
+  std::string title, accept_label, cancel_label;
+};
+
+// Set, the window asks where to save each file its page offers (the user's
+// Downloads folder and the page's name for it first), writes it there whole
+// or not at all, and reports the outcome. Unset: the webview's own handling.
+struct DownloadHandler {
+  std::function<SaveChooserTexts()> texts;
+  std::function<void(Window& window, const DownloadOutcome& outcome)> done;
+};
+
 // What a window is opened with.
 struct WindowOptions {
   std::string label, url, title;
@@ -71,6 +105,8 @@ struct WindowOptions {
   std::vector<std::string> scripts;  // at document start, top frame only
   NavigationHandler navigation;
   LinkClickHandler link_click;
+  PageDialogHandler page_dialog;
+  DownloadHandler downloads;
 };
 
 class WebviewWindowBuilder {
@@ -87,12 +123,20 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   // Sees link clicks first, those meant for a new window included.
   WebviewWindowBuilder& on_link_click(LinkClickHandler handler);
+  // Stands in for the webview's own alert, confirm and leave-page dialogs.
+  WebviewWindowBuilder& on_page_dialog(PageDialogHandler handler);
+  WebviewWindowBuilder& on_download(DownloadHandler handler);
   Result<Window> build();
 
  private:
   AppHandle app_;
   WindowOptions options_;
 };
+
+// The languages every webview prefers, first the most wanted: what the page
+// reads as `navigator.languages`, the Accept-Language of its requests and
+// the language of its own inputs. UI thread only.
+void set_webview_languages(const AppHandle& app, std::vector<std::string> languages);
 
 // Nothing when no window has the label (always, without a display).
 std::optional<Window> get_window(const AppHandle& app, std::string_view label);

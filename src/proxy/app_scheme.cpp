@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "proxy/plain_reply.hpp"
-#include "proxy/script_flag.hpp"
+#include "base/script_flag.hpp"
 #include "assets/utf8.hpp"
 #include "url/url.hpp"
 
@@ -47,6 +49,15 @@ std::vector<std::uint8_t> with_analytics_tag(std::vector<std::uint8_t> bytes, st
   bytes.erase(at, at + head_end.size());
   bytes.insert(bytes.begin() + offset, ANALYTICS_TAG.begin(), ANALYTICS_TAG.end());
   return bytes;
+}
+
+platform::SchemeResponse too_large_reply() {
+  std::string text = nlohmann::json{{"error", std::string(TOO_LARGE_ERROR)}, {"message", in_current_script(TOO_LARGE_TEXT)}}.dump();
+  platform::SchemeResponse reply;
+  reply.status = 413;
+  reply.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
+  reply.body.assign(text.begin(), text.end());
+  return reply;
 }
 
 platform::SchemeResponse serve_builtin_file(std::string_view path, const AssetResolver& resolve) {

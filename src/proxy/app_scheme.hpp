@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "assets/resolve_asset.hpp"
+#include "base/script_flag.hpp"
 #include "platform/scheme.hpp"
 
 namespace vesmire {
@@ -23,6 +24,13 @@ inline constexpr std::string_view CONTENT_POLICY =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
     "font-src 'self'; connect-src 'self'; object-src 'none'; base-uri 'self'; frame-src 'none'; "
     "form-action 'self'; worker-src 'self'";
+
+// A request whose body is over the cap is answered whatever its road, in the
+// service's own error form (JSON with `error` and `message`), so that the page
+// shows the reason as it shows the service's.
+inline constexpr std::string_view TOO_LARGE_ERROR = "too_large";
+inline constexpr ScriptText TOO_LARGE_TEXT{"请求太大：超过 64 MiB 的上限，没有发出。",
+                                           "請求太大：超過 64 MiB 的上限，沒有發出。"};
 
 enum class Road { Language, Forward, File };
 
@@ -45,6 +53,9 @@ std::string asset_key(std::string_view path);
 std::vector<std::uint8_t> with_analytics_tag(std::vector<std::uint8_t> bytes, std::string_view mime);
 
 using AssetResolver = std::function<AssetLookup(std::string_view key)>;
+
+// 413 with TOO_LARGE_TEXT in the script the page shows now.
+platform::SchemeResponse too_large_reply();
 
 platform::SchemeResponse serve_builtin_file(std::string_view path, const AssetResolver& resolve);
 

@@ -225,9 +225,11 @@ void remove_stale_cookie_temporaries(const std::filesystem::path& file) {
   for (; !error && it != end; it.increment(error)) {
     const auto& path = it->path();
     if (!is_temporary_of(path.filename().string(), stem)) continue;
-    std::error_code ignored;
-    if (std::filesystem::symlink_status(path, ignored).type() == std::filesystem::file_type::regular)
-      std::filesystem::remove(path, ignored);
+    std::error_code failed;
+    if (std::filesystem::symlink_status(path, failed).type() != std::filesystem::file_type::regular) continue;
+    auto written = std::filesystem::last_write_time(path, failed);
+    if (failed || std::filesystem::file_time_type::clock::now() - written < STALE_TEMPORARY_AGE) continue;
+    std::filesystem::remove(path, failed);
   }
 }
 

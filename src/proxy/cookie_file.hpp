@@ -1,6 +1,7 @@
 #pragma once
 // The cookie file: a pretty-printed JSON array of the jar's persistent
 // cookies, read back all or nothing.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,9 +36,14 @@ CookieJar load_cookie_jar(const std::filesystem::path& file, Instant now);
 // system's limit on one name (NAME_MAX bytes).
 bool cookie_file_name_fits(const std::filesystem::path& file);
 
+// A save takes moments; a temporary file this old was left by one that was cut off.
+inline constexpr std::chrono::minutes STALE_TEMPORARY_AGE{5};
+
 // Removes what saves of `file` left when they were cut off (a kill between
 // creating their temporary file and renaming it): regular files in its folder
-// named as its saves name them, nothing else.
+// named as its saves name them and last written STALE_TEMPORARY_AGE or more
+// ago, nothing else. A younger one may be the save of another running copy
+// of the program.
 void remove_stale_cookie_temporaries(const std::filesystem::path& file);
 
 // Writes the persistent, unexpired cookies of the jar under its lock: a

@@ -1,5 +1,7 @@
 #include "updates/fetch.hpp"
 
+#include "base/network_error.hpp"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -65,7 +67,7 @@ Result<std::vector<std::uint8_t>> fetch(const std::string& url, const FetchLimit
   if (sink.over || code == CURLE_FILESIZE_EXCEEDED)
     return Error{"文件超过 " + size_text(limits.max_bytes) + " 的上限"};
   if (code == CURLE_OPERATION_TIMEDOUT) return Error{"网络超时（" + std::to_string(limits.timeout.count() / 1000) + " 秒）"};
-  if (code != CURLE_OK) return Error{"网络错误：" + std::string(detail[0] ? detail : curl_easy_strerror(code))};
+  if (code != CURLE_OK) return Error{network_failure_text(code, detail[0] ? detail : curl_easy_strerror(code))};
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status != 200) return Error{"服务器回复 HTTP " + std::to_string(status)};

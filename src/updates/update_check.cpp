@@ -1,7 +1,7 @@
 #include "updates/update_check.hpp"
 
 #include "platform/dialog.hpp"
-#include "proxy/script_flag.hpp"
+#include "base/script_flag.hpp"
 #include "updates/updater.hpp"
 
 namespace vesmire {

@@ -82,6 +82,18 @@ test('Switching on, unlocking a second device, changing the passphrase, recoveri
   assert.deepEqual([lines.length, ...lines.slice(0, 4), lines[5], lines[6], lines[7]],
     [8, 'Vesmire存档恢复码', '', `账号：${email}`, `恢复码：${code}`, '', '忘了端到端加密的口令时，凭它设新口令。请妥善保存，我们这里没有副本。', '']);
   assert.match(lines[4], /^生成于：\d{4}\/\d{1,2}\/\d{1,2} \d{2}:\d{2}:\d{2}$/);
+  // Where the desktop program says the file went, its path kept out of the painter.
+  const told = (detail) => a.page.evaluate((d) => document.dispatchEvent(new CustomEvent('shell:download', { detail: d })), detail);
+  for (const [detail, text, bad] of [
+    [{ state: 'cancelled' }, '没有存成文件。', false],
+    [{ state: 'failed', error: 'No space left on device' }, '文件没有存成，请复制或手抄恢复码。', true],
+    [{ state: 'saved', path: '/home/用户/下载/Vesmire恢复码.txt' }, '恢复码已存到 /home/用户/下载/Vesmire恢复码.txt', false],
+  ]) {
+    await told(detail);
+    await waitMessage(a.page, text);
+    assert.deepEqual(await message(a.page), { text, bad });
+  }
+  assert.equal(await a.page.$eval('#accountDialog .sheet__message span', (s) => s.getAttribute('translate')), 'no');
 
   await submit(a.page, 'e2e-code', { code: 'AAAAA-AAAAA-AAAAA-AAAAA-AAAAA' }, '与上面的恢复码对不上');
   // Lower case, blanks, no hyphens and O for 0 still match.

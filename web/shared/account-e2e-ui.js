@@ -245,6 +245,20 @@ export function mountCipher(ctx) {
     pending = null;
   });
 
+  // The desktop program saves the file itself and says where it went. The
+  // path is shown as it is, never repainted into the other script.
+  win.document.addEventListener('shell:download', (event) => {
+    if (!dialog.open || !pending) return;
+    const { state, path } = event.detail ?? {};
+    if (state === 'cancelled') return ctx.say('没有存成文件。');
+    if (state !== 'saved') return ctx.say('文件没有存成，请复制或手抄恢复码。', true);
+    ctx.say('恢复码已存到 ');
+    const where = win.document.createElement('span');
+    where.translate = false;
+    where.textContent = String(path ?? '');
+    dialog.querySelector('.sheet__message')?.append(where);
+  });
+
   ctx.cipherChoice = cipherChoice;
   return { cipherChoice, newPass };
 }

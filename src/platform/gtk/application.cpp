@@ -110,6 +110,7 @@ Result<App> AppBuilder::build(AppContext context) && {
 
   auto core = std::make_shared<AppCore>(std::move(context), native);
   for (const auto& [scheme, handler] : schemes_) register_scheme(core, scheme, handler);
+  handle_downloads(core);
   return App(AppHandle(core));
 }
 
@@ -145,6 +146,13 @@ void App::run(RunEventHandler on_event) {
 }
 
 std::optional<std::string> app_data_dir(const AppHandle& app) { return data_dir_for(app.context().identifier); }
+
+void AppNative::set_languages(std::vector<std::string> languages) {
+  std::vector<const gchar*> list;
+  for (const auto& language : languages) list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_preferred_languages(web_context, list.data());
+}
 
 bool AppNative::open_url(const std::string& url) {
   if (std::find(plugins.begin(), plugins.end(), Plugin::Opener) == plugins.end()) return false;

@@ -152,18 +152,40 @@ GtkWidget* make_bar(const Menu& menu, const std::shared_ptr<WindowNative>& nativ
   return bar;
 }
 
+constexpr const char* HOLDER_NAME = "vesmire-menu-holder";
+
+// The bar sits in a holder that cuts it off where the window is narrower
+// than the bar (a window manager that ignores the smallest size, or none):
+// given less than its labels need, the bar itself would squeeze them and
+// GTK complain.
+GtkWidget* holder_of(GtkWidget* box) {
+  GtkWidget* holder = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
+  for (GList* child = children; child && !holder; child = child->next)
+    if (g_strcmp0(gtk_widget_get_name(GTK_WIDGET(child->data)), HOLDER_NAME) == 0) holder = GTK_WIDGET(child->data);
+  g_list_free(children);
+  if (holder) return holder;
+  holder = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_widget_set_name(holder, HOLDER_NAME);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(holder), GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
+  // Keys go to the page, never to the holder.
+  gtk_widget_set_can_focus(holder, FALSE);
+  gtk_box_pack_start(GTK_BOX(box), holder, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(box), holder, 0);
+  return holder;
+}
+
 void show_menu(const Menu& menu, const std::shared_ptr<WindowNative>& native) {
   if (!native->window) return;
   GtkWidget* box = gtk_bin_get_child(GTK_BIN(native->window));
   if (!box || !GTK_IS_BOX(box)) return;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-  for (GList* child = children; child; child = child->next)
-    if (GTK_IS_MENU_BAR(child->data)) gtk_widget_destroy(GTK_WIDGET(child->data));
-  g_list_free(children);
-  GtkWidget* bar = make_bar(menu, native);
-  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(GTK_BOX(box), bar, 0);
-  gtk_widget_show_all(bar);
+  GtkWidget* holder = holder_of(box);
+  // The old bar goes with the viewport that holds it.
+  if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(holder))) gtk_widget_destroy(old);
+  gtk_container_add(GTK_CONTAINER(holder), make_bar(menu, native));
+  if (GtkWidget* viewport = gtk_bin_get_child(GTK_BIN(holder)); GTK_IS_VIEWPORT(viewport))
+    gtk_viewport_set_shadow_type(GTK_VIEWPORT(viewport), GTK_SHADOW_NONE);
+  gtk_widget_show_all(holder);
 }
 
 }  // namespace

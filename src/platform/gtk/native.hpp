@@ -31,6 +31,8 @@ struct WindowNative final : WindowBackend {
   WebKitWebView* view = nullptr;
   NavigationHandler navigation;
   LinkClickHandler link_click;
+  PageDialogHandler page_dialog;
+  DownloadHandler downloads;
   // Set when the https form is on: the start address's scheme and host.
   std::string https_scheme, https_host;
 };
@@ -44,6 +46,7 @@ struct AppNative final : Engine {
   void on_menu_event(MenuEventHandler handler) override;
   bool open_url(const std::string& url) override;
   void show_message(MessageDialog dialog, std::function<void(bool)> done) override;
+  void set_languages(std::vector<std::string> languages) override;
   void restart(const std::string& program) override;
 
   std::vector<Plugin> plugins;
@@ -65,6 +68,16 @@ WindowNative& native_of(const Window& window);
 
 // GLib bytes that own the body as it is, without copying it (scheme_bridge.cpp).
 GBytes* bytes_taking(std::vector<std::uint8_t> body);
+
+// Builds and shows a message dialog, modal over `parent` when there is one;
+// `done` runs once when it closes (dialog.cpp).
+GtkWidget* present_message(GtkWindow* parent, MessageDialog dialog, std::function<void(bool)> done);
+
+// Handles the downloads of the context's webviews whose windows ask for it (download.cpp).
+void handle_downloads(const std::shared_ptr<AppCore>& core);
+
+// The window whose webview this is, if it is one of ours.
+std::shared_ptr<WindowNative> window_of_view(AppNative& app, WebKitWebView* view);
 
 // Registers a custom scheme on the web context (application.cpp).
 void register_scheme(const std::shared_ptr<AppCore>& core, const std::string& scheme, SchemeHandler handler);

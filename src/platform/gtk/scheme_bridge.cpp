@@ -95,8 +95,12 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
     return hand_over(pending);
   }
   if (size > MAX_REQUEST_BODY - pending->data.body.size()) {
+    // The handler answers it, so that the page learns why and not only that it failed.
     g_bytes_unref(chunk);
-    return fail(pending, g_error_new_literal(G_IO_ERROR, G_IO_ERROR_MESSAGE_TOO_LARGE, "the request body is too large"));
+    pending->data.body.clear();
+    pending->data.body.shrink_to_fit();
+    pending->data.body_too_large = true;
+    return hand_over(pending);
   }
   pending->data.body.insert(pending->data.body.end(), bytes, bytes + size);
   g_bytes_unref(chunk);

@@ -69,6 +69,32 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
+// The page waits for the answer while the loop goes on; the dialog is kept
+// until ours closes.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  const NativeRef& native = ref(data);
+  if (!native->page_dialog || !native->window) return FALSE;
+  PageDialog asked{PageDialog::Kind::Alert, ""};
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_ALERT: asked.kind = PageDialog::Kind::Alert; break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: asked.kind = PageDialog::Kind::Confirm; break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: asked.kind = PageDialog::Kind::BeforeUnload; break;
+    default: return FALSE;  // no page of ours prompts for text
+  }
+  if (asked.kind != PageDialog::Kind::BeforeUnload) {
+    const char* message = webkit_script_dialog_get_message(dialog);
+    asked.message = message ? message : "";
+  }
+  const bool answers = asked.kind != PageDialog::Kind::Alert;
+  webkit_script_dialog_ref(dialog);
+  present_message(GTK_WINDOW(native->window), native->page_dialog(asked), [dialog, answers](bool accepted) {
+    if (answers) webkit_script_dialog_confirm_set_confirmed(dialog, accepted);
+    webkit_script_dialog_close(dialog);
+    webkit_script_dialog_unref(dialog);
+  });
+  return TRUE;
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   emit(ref(data), WindowEvent::Kind::LoadFinished);
@@ -117,6 +143,13 @@ void compose_only_damage(WebKitWebView* view) {
 
 }  // namespace
 
+std::shared_ptr<WindowNative> window_of_view(AppNative& app, WebKitWebView* view) {
+  auto* label = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), "vesmire-label")) : nullptr;
+  if (!label) return nullptr;
+  auto it = app.windows.find(std::string_view(label));
+  return it == app.windows.end() || it->second->view != view ? nullptr : it->second;
+}
+
 WindowNative& native_of(const Window& window) { return static_cast<WindowNative&>(*window.backend()); }
 
 void WindowNative::eval(const std::string& script) {
@@ -149,6 +182,8 @@ Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions opt
   native->core = handle.shared_core();
   native->navigation = std::move(options.navigation);
   native->link_click = std::move(options.link_click);
+  native->page_dialog = std::move(options.page_dialog);
+  native->downloads = std::move(options.downloads);
   if (options.https_scheme) {
     std::string scheme, host;
     if (split_origin(options.url, app, scheme, host)) {
@@ -204,6 +239,7 @@ Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions opt
 
   connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native);
   connect(view, "load-changed", G_CALLBACK(on_load_changed), native);
+  connect(view, "script-dialog", G_CALLBACK(on_script_dialog), native);
   connect(window, "focus-in-event", G_CALLBACK(on_focus_in), native);
   connect(window, "destroy", G_CALLBACK(on_destroy), native);
 

@@ -6,7 +6,7 @@
 
 #include "../shell/fake_app.hpp"
 #include "main/app_menu.hpp"
-#include "proxy/script_flag.hpp"
+#include "base/script_flag.hpp"
 
 using namespace vesmire;
 using platform::MenuItemKind;

@@ -20,7 +20,7 @@
 #include "platform/menu.hpp"
 #include "probe/menu_probe.hpp"
 #include "probe/probe.hpp"
-#include "proxy/script_flag.hpp"
+#include "base/script_flag.hpp"
 
 #include "../nav/real_input.hpp"
 

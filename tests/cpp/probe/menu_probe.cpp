@@ -18,10 +18,15 @@ GtkWidget* menu_bar_of(const Window& window) {
   if (!top) return nullptr;
   GtkWidget* box = gtk_bin_get_child(GTK_BIN(top));
   if (!box || !GTK_IS_CONTAINER(box)) return nullptr;
+  // Above the webview, in whatever holds it.
   GtkWidget* bar = nullptr;
   GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-  for (GList* child = children; child; child = child->next)
-    if (GTK_IS_MENU_BAR(child->data)) bar = GTK_WIDGET(child->data);
+  for (GList* child = children; child && !bar; child = child->next)
+    for (GtkWidget* w = GTK_WIDGET(child->data); w && !bar;)
+      if (GTK_IS_MENU_BAR(w))
+        bar = w;
+      else
+        w = GTK_IS_BIN(w) ? gtk_bin_get_child(GTK_BIN(w)) : nullptr;
   g_list_free(children);
   return bar;
 }

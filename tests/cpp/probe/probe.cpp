@@ -82,4 +82,9 @@ void resize(const Window& window, int width, int height) {
   if (GtkWidget* w = native_of(window).window) gtk_window_resize(GTK_WINDOW(w), width, height);
 }
 
+void resize_past_hints(const Window& window, int width, int height) {
+  GtkWidget* w = native_of(window).window;
+  if (GdkWindow* surface = w ? gtk_widget_get_window(w) : nullptr) gdk_window_resize(surface, width, height);
+}
+
 }  // namespace vesmire::platform

@@ -32,5 +32,8 @@ struct Size {
 std::string title_of(const Window& window);
 Size webview_size(const Window& window);
 void resize(const Window& window, int width, int height);
+// Resizes the window as a display without a window manager lets any client
+// do: past the smallest size the window asks for.
+void resize_past_hints(const Window& window, int width, int height);
 
 }  // namespace vesmire::platform

@@ -14,6 +14,7 @@
 #include <sstream>
 
 using namespace vesmire;
+using namespace std::chrono_literals;
 using namespace std::chrono;
 
 namespace {
@@ -320,6 +321,9 @@ TEST_F(CookieFile, StaleTemporariesOfThisFileAloneAreRemoved) {
   std::filesystem::create_symlink(dir_ / "outside" / "target", dir_ / "cookies-vesmire.app.link00.tmp");
   write(dir_ / "outside" / "cookies-vesmire.app.a1B2c3.tmp", "[");
 
+  // Left by saves cut off long ago, all of them.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() - 10min);
   remove_stale_cookie_temporaries(file_);
   std::vector<std::string> expected = kept;
   expected.insert(expected.end(), {"cookies-vesmire.app.dir000.tmp", "cookies-vesmire.app.link00.tmp", "outside"});
@@ -330,6 +334,26 @@ TEST_F(CookieFile, StaleTemporariesOfThisFileAloneAreRemoved) {
 
   // A missing folder is no trouble.
   remove_stale_cookie_temporaries(dir_ / "missing" / "cookies-vesmire.app.json");
+}
+
+TEST_F(CookieFile, ATemporaryFileYoungerThanTheStaleAgeIsAnotherCopysSaveAndStays) {
+  using Clock = std::filesystem::file_time_type::clock;
+  const struct {
+    const char* name;
+    Clock::duration age;
+    bool stays;
+  } cases[] = {
+      {"cookies-vesmire.app.just00.tmp", 0s, true},
+      {"cookies-vesmire.app.almost.tmp", STALE_TEMPORARY_AGE - 5s, true},
+      {"cookies-vesmire.app.stale0.tmp", STALE_TEMPORARY_AGE + 5s, false},
+      {"cookies-vesmire.app.old000.tmp", 24h, false},
+  };
+  for (const auto& c : cases) {
+    write(dir_ / c.name, "[");
+    std::filesystem::last_write_time(dir_ / c.name, Clock::now() - c.age);
+  }
+  remove_stale_cookie_temporaries(file_);
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir_ / c.name), c.stays) << c.name;
 }
 
 TEST(CookieFileText, NamesWithinTheFileSystemLimit) {

@@ -12,7 +12,7 @@
 #include "main/main_window.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
-#include "proxy/script_flag.hpp"
+#include "base/script_flag.hpp"
 
 using namespace vesmire;
 using platform::SchemeRequest;
@@ -210,7 +210,7 @@ TEST(ServeAppScheme, ModulesAndStyleSheetsGoOutUntagged) {
   }
 }
 
-TEST(ServeAppScheme, LanguageEndpointRebuildsTheMenuOnlyOnChange) {
+TEST(ServeAppScheme, LanguageEndpointRebuildsTheMenuAndSetsTheWebviewLanguagesOnlyOnChange) {
   TRADITIONAL = 0;
   FakeApp app;
   struct Step {
@@ -219,13 +219,14 @@ TEST(ServeAppScheme, LanguageEndpointRebuildsTheMenuOnlyOnChange) {
     const char* body;
     std::uint8_t flag;
     int rebuilds;
+    std::vector<std::vector<std::string>> languages;  // every list set so far
   };
   const Step steps[] = {
-      {"POST", "vesmire://app/__shell/language", "zh-Hant", 1, 1},
-      {"POST", "vesmire://app/__shell/language", "zh-Hant", 1, 1},
-      {"POST", "vesmire://app/__shell/language?from=test", "zh-Hans", 0, 2},
-      {"POST", "vesmire://app/__shell/language", "zh-Hant", 1, 3},
-      {"GET", "vesmire://app/__shell/language", "", 0, 4},
+      {"POST", "vesmire://app/__shell/language", "zh-Hant", 1, 1, {{"zh-TW"}}},
+      {"POST", "vesmire://app/__shell/language", "zh-Hant", 1, 1, {{"zh-TW"}}},
+      {"POST", "vesmire://app/__shell/language?from=test", "zh-Hans", 0, 2, {{"zh-TW"}, {"zh-CN"}}},
+      {"POST", "vesmire://app/__shell/language", "zh-Hant", 1, 3, {{"zh-TW"}, {"zh-CN"}, {"zh-TW"}}},
+      {"GET", "vesmire://app/__shell/language", "", 0, 4, {{"zh-TW"}, {"zh-CN"}, {"zh-TW"}, {"zh-CN"}}},
   };
   for (const auto& step : steps) {
     Exchange got = send(app, step.method, step.uri, step.body);
@@ -236,7 +237,34 @@ TEST(ServeAppScheme, LanguageEndpointRebuildsTheMenuOnlyOnChange) {
     EXPECT_TRUE(got.reply->body.empty());
     EXPECT_EQ(TRADITIONAL.load(), step.flag) << step.body;
     EXPECT_EQ(app.engine->dispatched.load(), step.rebuilds) << step.body;
+    EXPECT_EQ(app.engine->languages, step.languages) << step.body;
   }
+}
+
+TEST(ServeAppScheme, ABodyOverTheCapIsRefusedOnEveryRoad) {
+  fake::Service service;
+  auto data_dir = std::filesystem::temp_directory_path() / ("shell-too-large-" + std::to_string(getpid()));
+  FakeApp app;
+  ASSERT_TRUE(app.handle.manage(service.proxy(data_dir)));
+  TRADITIONAL = 0;
+  for (const char* uri : {"vesmire://app/api/records/sync", "vesmire://app/__shell/language", "vesmire://app/"}) {
+    auto result = std::make_shared<Exchange>();
+    platform::Responder responder([result](std::optional<SchemeResponse> reply) {
+      result->reply = std::move(reply);
+      ++result->answers;
+    });
+    SchemeRequest request{"POST", uri, {}, {}};
+    request.body_too_large = true;
+    serve_app_scheme({app.handle, "main"}, std::move(request), std::move(responder));
+    ASSERT_TRUE(result->reply) << uri;
+    EXPECT_EQ(result->reply->status, 413) << uri;
+    EXPECT_EQ(result->reply->header("Content-Type").value_or(""), "application/json; charset=utf-8");
+    EXPECT_EQ(text(result->reply->body),
+              R"({"error":"too_large","message":")" + std::string(TOO_LARGE_TEXT.simplified) + "\"}");
+  }
+  EXPECT_TRUE(service.log().empty());
+  EXPECT_EQ(app.engine->dispatched.load(), 0);
+  std::filesystem::remove_all(data_dir);
 }
 
 TEST(ServeAppScheme, RefusedRebuildStillAnswers) {

@@ -50,6 +50,11 @@ struct FakeEngine final : vesmire::platform::Engine {
     }
     done(accepted);
   }
+  std::vector<std::vector<std::string>> languages;  // each list set, in order
+  void set_languages(std::vector<std::string> list) override {
+    std::lock_guard lock(mutex);
+    languages.push_back(std::move(list));
+  }
   void restart(const std::string& program) override {
     std::lock_guard lock(mutex);
     restarts.push_back(program);

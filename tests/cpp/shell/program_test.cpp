@@ -34,10 +34,11 @@ struct Child {
 
 // Starts the program with extra arguments (which it ignores) and its own data
 // folders; or, given a start command, runs that from the project's folder.
-Child start_program(const fs::path& home, bool with_display, const char* start_command = nullptr) {
+Child start_program(const fs::path& home, bool with_display, const char* start_command = nullptr,
+                    const std::string& log = "stderr.txt") {
   fs::create_directories(home);
   Child child;
-  child.stderr_file = home / "stderr.txt";
+  child.stderr_file = home / log;
   child.pid = fork();
   if (child.pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed hard
@@ -264,6 +265,64 @@ TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 101);
   EXPECT_NE(read_file(child.stderr_file).find("Vesmire桌面端起不来: "), std::string::npos);
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+}
+
+namespace {
+
+// The window of a copy of the program, or nothing when none came in time.
+std::optional<Window> wait_window(Display* display, const Child& child, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (wait_exit(child.pid, 0ms)) return std::nullopt;
+    if (auto window = find_window(display, child.pid)) return window;
+    std::this_thread::sleep_for(100ms);
+  }
+  return std::nullopt;
+}
+
+void end(Display* display, const Child& child, std::optional<Window> window) {
+  if (window) close_window(display, *window);
+  if (!window || !wait_exit(child.pid, 15s)) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
+}
+
+}  // namespace
+
+// A second copy starting while the first one is in the middle of a cookie
+// save leaves that save's temporary file alone; what a save cut off long ago
+// left behind goes.
+TEST(Program, ASecondCopyStartingLeavesTheFirstCopysSaveInFlight) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "no display (run under xvfb-run -a)";
+  XSetErrorHandler(ignore_x_error);
+  fs::path home = scratch("two-copies");
+  Child first = start_program(home, true, nullptr, "first.txt");
+  std::optional<Window> first_window = wait_window(display, first, 20s);
+  ASSERT_TRUE(first_window) << read_file(first.stderr_file);
+
+  // The first copy made the data folder; in it, what its save has written so
+  // far, not yet renamed, and the leftover of a save killed an hour ago.
+  fs::path data;
+  for (const auto& entry : fs::directory_iterator(home / "data")) data = entry.path();
+  const std::string stem = "cookies-" + std::string(VESMIRE_SERVICE_HOST);
+  const fs::path in_flight = data / (stem + ".a1B2c3.tmp"), cut_off = data / (stem + ".old000.tmp");
+  std::ofstream(in_flight) << "[]\n";
+  std::ofstream(cut_off) << "[";
+  fs::last_write_time(cut_off, fs::file_time_type::clock::now() - 1h);
+
+  Child second = start_program(home, true, nullptr, "second.txt");
+  std::optional<Window> second_window = wait_window(display, second, 20s);
+  EXPECT_TRUE(second_window) << read_file(second.stderr_file);
+  // The second copy's set-up is over once its window is up.
+  EXPECT_TRUE(fs::exists(in_flight));
+  EXPECT_FALSE(fs::exists(cut_off));
+  // The first copy's save ends as saves do.
+  EXPECT_EQ(::rename(in_flight.c_str(), (data / (stem + ".json")).c_str()), 0);
+
+  end(display, second, second_window);
+  end(display, first, first_window);
+  XCloseDisplay(display);
   std::error_code ignored;
   fs::remove_all(home, ignored);
 }

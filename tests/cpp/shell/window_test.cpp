@@ -16,7 +16,7 @@
 #include "probe/probe.hpp"
 #include "proxy/app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
-#include "proxy/script_flag.hpp"
+#include "base/script_flag.hpp"
 
 const vesmire::FileTable& shell_fixture_files();
 
@@ -172,6 +172,20 @@ TEST_F(ShellWindow, ForwardedRequestsReachTheService) {
                  "const r = await fetch('api/a%2f..%2fsecret');"
                  "return [r.status, r.headers.get('content-type'), await r.text()]"),
             "[400,\"text/plain; charset=utf-8\",\"坏的接口地址\"]");
+}
+
+TEST_F(ShellWindow, ABodyOverTheCapIsAnsweredAsTooLargeInThePageScript) {
+  Window window = open("too-large", "/csp.html");
+  TRADITIONAL = 1;
+  // 64 MiB take their time on a busy machine; the limit only catches a hang.
+  ScriptResult result = run_page_function(
+      window,
+      "const r = await fetch('api/records/sync', { method: 'POST', body: new Uint8Array(" +
+          std::to_string(platform::MAX_REQUEST_BODY) + " + 1) });"
+          "const told = await r.json(); return [r.status, r.headers.get('content-type'), told.error, told.message]",
+      100s);
+  EXPECT_EQ(result.value, "[413,\"application/json; charset=utf-8\",\"too_large\",\"" +
+                              std::string(TOO_LARGE_TEXT.traditional) + "\"]");
 }
 
 TEST_F(ShellWindow, RequestsReachTheHandlerWhole) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "../shell/fake_app.hpp"
-#include "proxy/script_flag.hpp"
+#include "base/script_flag.hpp"
 #include "update_fixture.hpp"
 #include "updates/update_check.hpp"
 
@@ -158,7 +158,7 @@ TEST_F(UpdateCheck, AFailedDownloadIsReportedAndNothingIsInstalled) {
        },
        "可信注释被改动过"},
       {"signed for an older version", [](UpdateCheck& t) { t.publish("old-version", "version:0.1.9"); }, "不符"},
-      {"truncated", [](UpdateCheck& t) { t.publish("truncated", "version:0.2.0", nullptr, "?cut=1"); }, "网络错误"},
+      {"truncated", [](UpdateCheck& t) { t.publish("truncated", "version:0.2.0", nullptr, "?cut=1"); }, "连接中途断开了。"},
       {"oversized",
        [](UpdateCheck& t) {
          t.updater_settings().max_package_bytes = t.new_program.size() - 1;
@@ -212,7 +212,7 @@ TEST_F(UpdateCheck, AFailedCheckSpeaksOnlyWhenAsked) {
       {"not found", "/download/missing.json", "404"},
       {"not JSON", "/notes?body=%3Chtml%3E", "JSON"},
       {"oversized", "/big?size=2000000", "上限"},
-      {"redirect to http", "/moved?status=302&h=Location:http://127.0.0.1:1/latest.json", "网络错误"},
+      {"redirect to http", "/moved?status=302&h=Location:http://127.0.0.1:1/latest.json", "服务器要转到不安全的地址，已拒绝。"},
   };
   for (const auto& c : cases) {
     for (bool manual : {false, true}) {

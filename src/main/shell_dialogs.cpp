@@ -1,0 +1,25 @@
+#include "main/shell_dialogs.hpp"
+
+#include "main/main_window.hpp"
+
+namespace vesmire {
+
+platform::MessageDialog page_dialog(const platform::PageDialog& asked) {
+  using namespace dialog_text;
+  using Kind = platform::PageDialog::Kind;
+  platform::MessageDialog dialog{std::string(MAIN_WINDOW_TITLE), asked.message, in_current_script(OK), std::nullopt};
+  switch (asked.kind) {
+    case Kind::Alert: break;
+    case Kind::Confirm: dialog.decline_label = in_current_script(CANCEL); break;
+    case Kind::BeforeUnload:
+      dialog.text = in_current_script(LEAVE_QUESTION);
+      dialog.accept_label = in_current_script(LEAVE);
+      dialog.decline_label = in_current_script(STAY);
+      break;
+  }
+  return dialog;
+}
+
+std::string notice_button_label() { return in_current_script(dialog_text::OK); }
+
+}  // namespace vesmire

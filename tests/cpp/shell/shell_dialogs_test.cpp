@@ -1,0 +1,125 @@
+// The shell's own dialog texts, the network failure sentences and the
+// download report, without a display.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "base/network_error.hpp"
+#include "base/script_flag.hpp"
+#include "fake_app.hpp"
+#include "main/downloads.hpp"
+#include "main/shell_dialogs.hpp"
+#include "platform/dialog.hpp"
+
+using namespace vesmire;
+using platform::PageDialog;
+
+namespace {
+
+struct ScriptReset : testing::Test {
+  void SetUp() override { TRADITIONAL = 0; }
+  void TearDown() override { TRADITIONAL = 0; }
+};
+
+using PageDialogs = ScriptReset;
+using NetworkFailure = ScriptReset;
+using NoticeButtons = ScriptReset;
+
+}  // namespace
+
+TEST_F(PageDialogs, TitledWithTheProgramAndLabelledInThePageScript) {
+  struct Case {
+    PageDialog::Kind kind;
+    bool traditional;
+    std::string text;
+    std::optional<std::string> accept, decline;
+  };
+  const Case cases[] = {
+      {PageDialog::Kind::Alert, false, "页面的话", "确定", std::nullopt},
+      {PageDialog::Kind::Alert, true, "页面的话", "確定", std::nullopt},
+      {PageDialog::Kind::Confirm, false, "页面的话", "确定", "取消"},
+      {PageDialog::Kind::Confirm, true, "页面的话", "確定", "取消"},
+      {PageDialog::Kind::BeforeUnload, false, "要离开这一页吗？还没保存的内容会丢失。", "离开此页", "留在此页"},
+      {PageDialog::Kind::BeforeUnload, true, "要離開這一頁嗎？還沒儲存的內容會遺失。", "離開此頁", "留在此頁"},
+  };
+  for (const auto& c : cases) {
+    TRADITIONAL = c.traditional;
+    platform::MessageDialog shown = page_dialog({c.kind, c.kind == PageDialog::Kind::BeforeUnload ? "" : "页面的话"});
+    EXPECT_EQ(shown.title, "Vesmire");
+    EXPECT_EQ(shown.text, c.text);
+    EXPECT_EQ(shown.accept_label, c.accept);
+    EXPECT_EQ(shown.decline_label, c.decline);
+  }
+}
+
+TEST_F(NoticeButtons, ANoticeWithoutALabelGetsTheShellsInTheScriptOfTheMomentItIsShown) {
+  FakeApp app;
+  // Without the set-up's label the toolkit's own stands.
+  platform::show_message_blocking(app.handle, {"Vesmire更新", "已经是最新版本。", {}, {}});
+  ASSERT_TRUE(app.handle.manage(platform::NoticeButton{notice_button_label}));
+  platform::show_message_blocking(app.handle, {"Vesmire更新", "已经是最新版本。", {}, {}});
+  TRADITIONAL = 1;
+  platform::show_message_blocking(app.handle, {"Vesmire更新", "已經是最新版本。", {}, {}});
+  // A question and a notice with a label of their own keep theirs.
+  platform::show_message_blocking(app.handle, {"Vesmire更新", "？", "下載更新", "稍後"});
+  platform::show_message_blocking(app.handle, {"Vesmire", "！", "知道了", {}});
+  std::vector<std::optional<std::string>> accept, decline;
+  for (const auto& d : app.engine->dialogs) accept.push_back(d.accept_label), decline.push_back(d.decline_label);
+  EXPECT_EQ(accept, (std::vector<std::optional<std::string>>{std::nullopt, "确定", "確定", "下載更新", "知道了"}));
+  EXPECT_EQ(decline,
+            (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt, std::nullopt, "稍後", std::nullopt}));
+}
+
+TEST_F(NetworkFailure, ASentenceOfOursThenTheTransfersOwnWords) {
+  struct Case {
+    CURLcode code;
+    const char* simplified;
+    const char* traditional;
+  };
+  const Case cases[] = {
+      {CURLE_COULDNT_RESOLVE_HOST, "找不到服务器，请检查网络连接。", "找不到伺服器，請檢查網路連線。"},
+      {CURLE_COULDNT_CONNECT, "连不上服务器。", "連不上伺服器。"},
+      {CURLE_OPERATION_TIMEDOUT, "网络超时，服务器没有及时回应。", "網路逾時，伺服器沒有及時回應。"},
+      {CURLE_PEER_FAILED_VERIFICATION, "服务器的证书不被信任，连接已拒绝。", "伺服器的憑證不受信任，連線已拒絕。"},
+      {CURLE_SSL_CACERT_BADFILE, "服务器的证书不被信任，连接已拒绝。", "伺服器的憑證不受信任，連線已拒絕。"},
+      {CURLE_SSL_CONNECT_ERROR, "无法建立安全连接。", "無法建立安全連線。"},
+      {CURLE_RECV_ERROR, "连接中途断开了。", "連線中途斷開了。"},
+      {CURLE_GOT_NOTHING, "连接中途断开了。", "連線中途斷開了。"},
+      {CURLE_TOO_MANY_REDIRECTS, "服务器转址太多次。", "伺服器轉址太多次。"},
+      {CURLE_UNSUPPORTED_PROTOCOL, "服务器要转到不安全的地址，已拒绝。", "伺服器要轉到不安全的位址，已拒絕。"},
+      {CURLE_OUT_OF_MEMORY, "网络出错了。", "網路出錯了。"},
+  };
+  for (const auto& c : cases) {
+    for (bool traditional : {false, true}) {
+      TRADITIONAL = traditional;
+      EXPECT_EQ(network_failure_text(c.code, "Could not resolve host: vesmire.app"),
+                std::string(traditional ? c.traditional : c.simplified) + "\nCould not resolve host: vesmire.app")
+          << c.code;
+    }
+  }
+}
+
+TEST(DownloadReport, ThePageHearsWhereTheFileWentOrWhyNot) {
+  using Kind = platform::DownloadOutcome::Kind;
+  const std::pair<platform::DownloadOutcome, const char*> cases[] = {
+      {{Kind::Saved, "/home/用户/下载/Vesmire恢复码.txt", ""}, R"({"path":"/home/用户/下载/Vesmire恢复码.txt","state":"saved"})"},
+      {{Kind::Cancelled, "", ""}, R"({"state":"cancelled"})"},
+      {{Kind::Failed, "", "No space left on device"}, R"({"error":"No space left on device","state":"failed"})"},
+      // Bytes a path may hold that are not UTF-8 cannot break the script.
+      {{Kind::Saved, "/tmp/\xFF\".txt", ""}, "{\"path\":\"/tmp/\uFFFD\\\".txt\",\"state\":\"saved\"}"},
+  };
+  for (const auto& [outcome, detail] : cases)
+    EXPECT_EQ(download_event_script(outcome),
+              "document.dispatchEvent(new CustomEvent(\"shell:download\", { detail: " + std::string(detail) + " }))");
+}
+
+TEST(DownloadReport, TheChooserSpeaksThePageScript) {
+  TRADITIONAL = 1;
+  platform::SaveChooserTexts texts = save_chooser_texts();
+  TRADITIONAL = 0;
+  EXPECT_EQ(texts.title, "存成檔案");
+  EXPECT_EQ(texts.accept_label, "儲存");
+  EXPECT_EQ(texts.cancel_label, "取消");
+  EXPECT_EQ(save_chooser_texts().accept_label, "保存");
+}
