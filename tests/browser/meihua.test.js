@@ -160,8 +160,13 @@ test('the time tab casts the present, its fields commit, step and wheel, and Ent
   const box = await page.locator('#wD').boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   const day = Number(await page.locator('#wD').inputValue());
+  // The field's wheel mark lasts a moment: count the events the page has handled instead.
+  await page.evaluate(() => {
+    window.wheels = 0;
+    document.addEventListener('wheel', () => { window.wheels += 1; });
+  });
   await page.mouse.wheel(0, 30);
-  await page.waitForSelector('.when__f.is-spun');
+  await page.waitForFunction(() => window.wheels === 1);
   assert.equal(Number(await page.locator('#wD').inputValue()), day);
   await page.mouse.wheel(0, 10);
   await page.waitForFunction((d) => document.getElementById('wD').value === String(d + 1), day);
@@ -181,6 +186,44 @@ test('the time tab casts the present, its fields commit, step and wheel, and Ent
   await page.waitForSelector('#whenNow[hidden]', { state: 'attached' });
   assert.equal(await page.locator('#wY').inputValue(), '2026');
   assert.deepEqual(errors, []);
+  await context.close();
+});
+
+const HANT = { 'shared.language.v1': 'zh-Hant' };
+const LOOKS = [
+  ['1200', { width: 1200, height: 900 }, null],
+  ['1200-hant', { width: 1200, height: 900 }, HANT],
+  ['420', { width: 420, height: 900 }, null],
+  ['420-hant', { width: 420, height: 900 }, HANT],
+];
+
+test('entering the time tab leaves the focus on the cast button through its cast, and Enter there casts again', async () => {
+  for (const [look, viewport, seed] of LOOKS) {
+    const { page, errors, context } = await open('meihua.html', { viewport, seed });
+    await watchCalc(page);
+    await page.click('#tabShi');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'cast', look);
+    await page.waitForFunction(() => window.calcSeen);
+    await page.waitForSelector('#plate .hex');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'cast', look);
+    assert.equal(await page.locator('#cast').getAttribute('aria-disabled'), null);
+    // The keys the focus came by: Enter on the button casts the present again.
+    await watchCalc(page);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.calcSeen);
+    await page.waitForSelector('#plate .hex');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'cast', look);
+    await page.waitForFunction(() => !document.querySelector('#plate .line__yao')?.getAnimations().length);
+    await page.screenshot({ path: `${SHOTS}meihua-shi-focus-${look}.png`, fullPage: true });
+    assert.deepEqual(errors, [], look);
+    await context.close();
+  }
+  // Arrow keys on the tabs lead there too.
+  const { page, context } = await open('meihua.html');
+  await page.focus('#tabXiang');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForSelector('#plate .hex');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'tabShi');
   await context.close();
 });
 
@@ -367,6 +410,30 @@ test('another tab saving and deleting reaches the list, and a shown case deleted
   await page.waitForFunction(() => document.querySelectorAll('.case-item').length === 1);
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+test('a journal that another writer damaged shows an empty list with the message, never the old entries', async () => {
+  for (const [look, viewport, seed] of LOOKS) {
+    const cases = { [KEY]: JSON.stringify([CASE(), CASE({ id: 'c2', name: '问财' })]) };
+    const { page, errors, context } = await open('meihua.html#li', { viewport, seed: { ...seed, ...cases }, seedFlag: 'localStorage' });
+    await page.waitForSelector('.case-item >> nth=1');
+    await page.click('button.case >> nth=0');
+    await page.waitForSelector('#plate .hex');
+    const damaged = JSON.stringify([CASE(), CASE({ id: 'c2', mode: 'bad' })]);
+    const other = await context.newPage();
+    await other.goto(`${suite.url}meihua.html`);
+    await other.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, damaged]);
+    // The message and the list change in the same step.
+    await page.waitForSelector('#caseMsg:not([hidden])');
+    if (!seed) assert.equal(await page.locator('#caseMsg').innerText(), '无法读取已存卦例；仍可起卦。');
+    assert.equal(await page.locator('.case-item').count(), 0, look);
+    assert.equal(await page.locator('#caseEmpty').isVisible(), true, look);
+    assert.equal(await page.locator('#plate .void').count(), 1, look);
+    assert.equal(await stored(page), damaged);
+    await page.screenshot({ path: `${SHOTS}meihua-cases-unreadable-${look}.png`, fullPage: true });
+    assert.deepEqual(errors, [], look);
+    await context.close();
+  }
 });
 
 test('on a phone the columns stack and the plate follows the picks', async () => {
