@@ -45,6 +45,14 @@ export function mountMeihua(doc = document) {
   page.tiles = mountTiles(page);
   page.journal = mountJournal(page);
   page.switchTab = mountTabs(page);
+  // The plate draws itself as a cast goes; the other regions draw from the state.
+  page.render = () => {
+    page.tiles.render();
+    page.picker.render();
+    page.when.render();
+    page.journal.render();
+    page.journal.syncSave();
+  };
 
   // A snapshot (a `chart` query, a deep link or the history state) brings its cast back.
   const { snap, mode } = openingOf(win.location.search, win.location.hash, win.history.state?.meihua);
@@ -55,11 +63,8 @@ export function mountMeihua(doc = document) {
     Object.assign(state, { picked: { ...snap.picked }, input: snap.input });
     state.shi.value = snap.shi;
     Object.assign(state.when, { follow: snap.follow, at: dateOf(snap.when) });
-    page.tiles.render();
-    page.picker.render();
-    page.when.render();
     page.plate.show(snap.chart, snap.mode, '演卦不成', '卦象推算有误，请重择上下卦。');
-    page.journal.syncSave();
+    page.render();
   } else if (mode === 'shi') {
     page.plate.cast();
   }
