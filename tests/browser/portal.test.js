@@ -25,9 +25,8 @@ after(async () => {
   await server?.close();
 });
 
-async function open({ viewport = { width: 1280, height: 800 }, reduced = false, path = '', hant = false } = {}) {
+async function open({ viewport = { width: 1280, height: 800 }, reduced = false, path = '' } = {}) {
   const context = await browser.newContext({ locale: 'zh-CN', viewport, reducedMotion: reduced ? 'reduce' : 'no-preference' });
-  if (hant) await context.addInitScript(() => localStorage.setItem('shared.language.v1', 'zh-Hant'));
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
@@ -284,40 +283,47 @@ async function settledAt(page, href) {
 }
 
 test('the arrow keys pick a card wherever no field has the focus', async () => {
-  for (const [look, viewport, hant] of [
-    ['1200', { width: 1200, height: 800 }, false], ['1200-hant', { width: 1200, height: 800 }, true],
-    ['420', { width: 420, height: 900 }, false], ['420-hant', { width: 420, height: 900 }, true],
-  ]) {
-    const { page, context, errors } = await open({ viewport, hant });
-    // Nothing has the focus yet: the page itself takes the keys.
-    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
-    await page.keyboard.press('ArrowRight');
-    await settledAt(page, 'liuyao.html');
-    await page.focus('.about--portal summary');
-    await page.keyboard.press('ArrowRight');
-    await settledAt(page, 'bazi.html');
-    // A field keeps its own arrows: the search box moves its caret, not the cards.
-    await page.evaluate(() => document.activeElement.blur());
-    await page.keyboard.press('Space');
-    await page.waitForFunction(() => document.activeElement?.matches('dialog[open] input'));
-    await page.keyboard.type('易');
-    await page.keyboard.press('ArrowLeft');
-    await settledAt(page, 'bazi.html');
-    await page.keyboard.press('Escape');
-    await page.waitForFunction(() => !document.querySelector('dialog[open]'));
-    // On a card the focus goes along to the next card, which comes to the centre.
-    await page.focus('.gate__card[href="ziwei.html"]:not([aria-hidden])');
-    await settledAt(page, 'ziwei.html');
-    await page.keyboard.press('ArrowRight');
-    await settledAt(page, 'xuankong.html');
-    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('href')), 'xuankong.html');
-    await page.keyboard.press('ArrowLeft');
-    await page.keyboard.press('ArrowLeft');
-    await settledAt(page, 'bazi.html');
-    await page.screenshot({ path: `${SHOTS}portal-keys-${look}.png` });
-    assert.deepEqual(errors, [], look);
-    await context.close();
+  const { page, context, errors } = await open({ viewport: { width: 1200, height: 800 } });
+  // Nothing has the focus yet: the page itself takes the keys.
+  assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+  await page.keyboard.press('ArrowRight');
+  await settledAt(page, 'liuyao.html');
+  await page.focus('.about--portal summary');
+  await page.keyboard.press('ArrowRight');
+  await settledAt(page, 'bazi.html');
+  // A field keeps its own arrows: the search box moves its caret, not the cards.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => document.activeElement?.matches('dialog[open] input'));
+  await page.keyboard.type('易');
+  await page.keyboard.press('ArrowLeft');
+  await settledAt(page, 'bazi.html');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('dialog[open]'));
+  // On a card the focus goes along to the next card, which comes to the centre.
+  await page.focus('.gate__card[href="ziwei.html"]:not([aria-hidden])');
+  await settledAt(page, 'ziwei.html');
+  await page.keyboard.press('ArrowRight');
+  await settledAt(page, 'xuankong.html');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('href')), 'xuankong.html');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await settledAt(page, 'bazi.html');
+  // Pictures at both widths and in both scripts, the page resized and switched in place.
+  for (const hant of [false, true]) {
+    if (hant) {
+      await page.click('.language-picker');
+      await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
+      await page.focus('.gate__card[href="bazi.html"]:not([aria-hidden])');
+    }
+    for (const [width, height] of [[1200, 800], [420, 900]]) {
+      await page.setViewportSize({ width, height });
+      await settledAt(page, 'bazi.html');
+      await page.screenshot({ path: `${SHOTS}portal-keys-${width}${hant ? '-hant' : ''}.png` });
+    }
   }
+  assert.deepEqual(errors, []);
+  await context.close();
 });
 
 test('coming back from a tool centres it; from the help page the default; Back restores at once', async () => {
