@@ -64,3 +64,12 @@ target_compile_definitions(shell_ui_window_tests PRIVATE VESMIRE_SCREENSHOT_DIR=
 gtest_discover_tests(shell_ui_window_tests TEST_PREFIX "shell.ui.window." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120
   # Real input goes to whatever window is on top: no other test may show one meanwhile.
   RUN_SERIAL TRUE)
+
+# The portal under a real mouse wheel in the real engine.
+add_executable(shell_portal_wheel_tests cpp/shell/portal_wheel_test.cpp cpp/nav/real_input.cpp)
+pkg_check_modules(PORTAL_XTST REQUIRED IMPORTED_TARGET xtst x11)
+target_link_libraries(shell_portal_wheel_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table
+  PkgConfig::PORTAL_XTST GTest::gtest_main)
+gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 30
+  # Real input goes to whatever window is on top: no other test may show one meanwhile.
+  PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

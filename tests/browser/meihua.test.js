@@ -160,8 +160,13 @@ test('the time tab casts the present, its fields commit, step and wheel, and Ent
   const box = await page.locator('#wD').boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   const day = Number(await page.locator('#wD').inputValue());
+  // The field's wheel mark lasts a moment: count the events the page has handled instead.
+  await page.evaluate(() => {
+    window.wheels = 0;
+    document.addEventListener('wheel', () => { window.wheels += 1; });
+  });
   await page.mouse.wheel(0, 30);
-  await page.waitForSelector('.when__f.is-spun');
+  await page.waitForFunction(() => window.wheels === 1);
   assert.equal(Number(await page.locator('#wD').inputValue()), day);
   await page.mouse.wheel(0, 10);
   await page.waitForFunction((d) => document.getElementById('wD').value === String(d + 1), day);
@@ -180,6 +185,49 @@ test('the time tab casts the present, its fields commit, step and wheel, and Ent
   await page.click('#whenNow');
   await page.waitForSelector('#whenNow[hidden]', { state: 'attached' });
   assert.equal(await page.locator('#wY').inputValue(), '2026');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Pictures of the page as it stands, at 1200 and 420 px in both scripts: one
+// page, resized and switched to Traditional in place.
+async function shots(page, name) {
+  for (const hant of [false, true]) {
+    if (hant) {
+      await page.click('.language-picker');
+      await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
+    }
+    for (const width of [1200, 420]) {
+      await page.setViewportSize({ width, height: 900 });
+      await page.screenshot({ path: `${SHOTS}${name}-${width}${hant ? '-hant' : ''}.png`, fullPage: true });
+    }
+  }
+}
+
+test('entering the time tab leaves the focus on the cast button through its cast, and Enter there casts again', async () => {
+  const { page, errors, context } = await open();
+  await watchCalc(page);
+  await page.click('#tabShi');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'cast');
+  await page.waitForFunction(() => window.calcSeen);
+  await page.waitForSelector('#plate .hex');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'cast');
+  assert.equal(await page.locator('#cast').getAttribute('aria-disabled'), null);
+  // The keys the focus came by: Enter on the button casts the present again.
+  await watchCalc(page);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.calcSeen);
+  await page.waitForSelector('#plate .hex');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'cast');
+  // Arrow keys on the tabs lead there too, the focus following the tab.
+  await page.focus('#tabShi');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForSelector('#plate .hex');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'tabShi');
+  await page.locator('#cast').focus();
+  await page.waitForFunction(() => !document.querySelector('#plate .line__yao')?.getAnimations().length);
+  await shots(page, 'meihua-shi-focus');
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -365,6 +413,29 @@ test('another tab saving and deleting reaches the list, and a shown case deleted
   await other.click('[data-action="confirm"]');
   await page.waitForSelector('#plate .void');
   await page.waitForFunction(() => document.querySelectorAll('.case-item').length === 1);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a journal that another writer damaged shows an empty list with the message, never the old entries', async () => {
+  const cases = { [KEY]: JSON.stringify([CASE(), CASE({ id: 'c2', name: '问财' })]) };
+  const { page, errors, context } = await open('meihua.html#li', { seed: cases, seedFlag: 'localStorage' });
+  await page.waitForSelector('.case-item >> nth=1');
+  await page.click('button.case >> nth=0');
+  await waitChart(page, '天风姤');
+  const damaged = JSON.stringify([CASE(), CASE({ id: 'c2', mode: 'bad' })]);
+  const other = await context.newPage();
+  await other.goto(`${suite.url}meihua.html`);
+  await other.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, damaged]);
+  // The message and the list change in the same step.
+  await page.waitForSelector('#caseMsg:not([hidden])');
+  assert.equal(await page.locator('#caseMsg').innerText(), '无法读取已存卦例；仍可起卦。');
+  assert.equal(await page.locator('.case-item').count(), 0);
+  assert.equal(await page.locator('#caseEmpty').isVisible(), true);
+  assert.equal(await page.locator('#plate .void').count(), 1);
+  assert.equal(await stored(page), damaged);
+  await other.close();
+  await shots(page, 'meihua-cases-unreadable');
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -142,6 +142,36 @@ test('a diagonal gesture keeps the axis it began with', async () => {
   await context.close();
 });
 
+// Notches of a mouse wheel as an engine reports them: pixels and the legacy
+// delta of 120 a notch. The browsers the carousel was made for give a notch
+// 100 px; WebKitGTK, in the program's window, gives GTK's scroll step, the
+// page's height to the power 2/3 (93 px on a 900 px page).
+const notches = (page, gtk, count) => page.evaluate(([onGtk, n]) => {
+  const gates = document.getElementById('gates');
+  const dy = onGtk ? Math.round(innerHeight ** (2 / 3)) : 100;
+  for (let k = 0; k < Math.abs(n); k++) {
+    gates.dispatchEvent(new WheelEvent('wheel', {
+      deltaY: Math.sign(n) * dy, wheelDeltaY: -Math.sign(n) * 120, bubbles: true, cancelable: true,
+    }));
+  }
+}, [gtk, count]);
+
+test('two notches of a wheel move one card and one notch none, in the program\'s engine as elsewhere', async () => {
+  // A fresh page each, since a gesture's remainder carries into the next one.
+  // At 470 px a card is 386 px wide, more than two of GTK's raw notches (186 px) can turn.
+  const runs = [[true, { width: 1280, height: 900 }], [false, { width: 1280, height: 900 }], [true, { width: 470, height: 900 }]];
+  for (const [gtk, viewport] of runs) {
+    const { page, context } = await open({ viewport });
+    await notches(page, gtk, 2);
+    await settledOn(page, '六爻纳甲');
+    await notches(page, gtk, -2);
+    await settledOn(page, '梅花易数');
+    await notches(page, gtk, 1);
+    await settledOn(page, '梅花易数');
+    await context.close();
+  }
+});
+
 async function drag(page, dx, { ms = 400, steps = 10 } = {}) {
   const y = 450;
   const x0 = 640;
@@ -232,6 +262,67 @@ test('keys: arrows on the carousel, Tab through the ten cards, each centred and 
   await page.screenshot({ path: `${SHOTS}portal-focus.png`, clip: { x: 0, y: 200, width: 1280, height: 520 } });
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.querySelectorAll('.gate__card.is-focused').length), 0);
+  await context.close();
+});
+
+// The same by the card's address, which reads alike in both scripts.
+async function settledAt(page, href) {
+  await settled(page);
+  const c = await page.evaluate(() => {
+    const mid = innerWidth / 2;
+    let best = null;
+    for (const card of document.querySelectorAll('.gate__card')) {
+      const r = card.getBoundingClientRect();
+      const off = r.left + r.width / 2 - mid;
+      if (!best || Math.abs(off) < Math.abs(best.off)) best = { href: card.getAttribute('href'), off };
+    }
+    return best;
+  });
+  assert.equal(c.href, href);
+  assert.ok(Math.abs(c.off) < 0.5, `off by ${c.off}`);
+}
+
+test('the arrow keys pick a card wherever no field has the focus', async () => {
+  const { page, context, errors } = await open({ viewport: { width: 1200, height: 800 } });
+  // Nothing has the focus yet: the page itself takes the keys.
+  assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+  await page.keyboard.press('ArrowRight');
+  await settledAt(page, 'liuyao.html');
+  await page.focus('.about--portal summary');
+  await page.keyboard.press('ArrowRight');
+  await settledAt(page, 'bazi.html');
+  // A field keeps its own arrows: the search box moves its caret, not the cards.
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => document.activeElement?.matches('dialog[open] input'));
+  await page.keyboard.type('易');
+  await page.keyboard.press('ArrowLeft');
+  await settledAt(page, 'bazi.html');
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.querySelector('dialog[open]'));
+  // On a card the focus goes along to the next card, which comes to the centre.
+  await page.focus('.gate__card[href="ziwei.html"]:not([aria-hidden])');
+  await settledAt(page, 'ziwei.html');
+  await page.keyboard.press('ArrowRight');
+  await settledAt(page, 'xuankong.html');
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('href')), 'xuankong.html');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await settledAt(page, 'bazi.html');
+  // Pictures at both widths and in both scripts, the page resized and switched in place.
+  for (const hant of [false, true]) {
+    if (hant) {
+      await page.click('.language-picker');
+      await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
+      await page.focus('.gate__card[href="bazi.html"]:not([aria-hidden])');
+    }
+    for (const [width, height] of [[1200, 800], [420, 900]]) {
+      await page.setViewportSize({ width, height });
+      await settledAt(page, 'bazi.html');
+      await page.screenshot({ path: `${SHOTS}portal-keys-${width}${hant ? '-hant' : ''}.png` });
+    }
+  }
+  assert.deepEqual(errors, []);
   await context.close();
 });
 

@@ -2,9 +2,8 @@
 // commits, steps and wheel, the header texts and the snapshot of a deep link.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  OPTIONS, VOID_TEXT, pickerText, castMoment, commitPart, stepPart, wheelSteps, headerOf, qiHtml, lunarLine, snapshotOfLink,
-} from '../../web/meihua/state.js';
+import { OPTIONS, VOID_TEXT, headerOf, qiHtml, lunarLine, snapshotOfLink } from '../../web/meihua/state.js';
+import { pickerText, castMoment, commitPart, stepPart, wheelSteps } from '../../web/meihua/flow.js';
 import { readChartState } from '../../web/meihua/chart-state.js';
 import { readLink } from '../../web/meihua/link.js';
 import { shiQi } from '../../web/meihua/meihua.js';

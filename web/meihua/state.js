@@ -1,11 +1,8 @@
-// The plum-blossom page's plain state, its fixed tables and the pure steps the
-// controller takes: the hour choice, the time panel's commits and steps, the
-// header and number-panel texts, and the snapshot a deep link stands for.
-// Nothing here touches the page.
+// The plum-blossom page's plain state, its fixed tables, the header and
+// number-panel texts, and the snapshot a deep link stands for. Nothing here
+// touches the page.
 
-import { clockDate } from '../shared/calendar.js';
 import { clockDate as civilClockDate } from '../shared/chart-link.js';
-import { VERIFIED_MIN, VERIFIED_MAX } from '../shared/solar.js';
 import { esc } from '../shared/html.js';
 import { ZHI } from '../shared/ganzhi.js';
 import { TRIGRAMS, ORDER, shichenOf, ganzhiOf, paipanShi } from './meihua.js';
@@ -32,91 +29,29 @@ export const VOID_TEXT = Object.freeze({
   liEmpty: '尚无卦例。<br>起卦后点「保存卦例」，便存于此。',
 });
 
-export const WHEEL_STEP = 40;
 export const CAST_MS = 620;
 
+/**
+ * A fresh state at the clock date `now`: `mode` the open tab; `picked` the two
+ * trigrams and `input` the typed pair (tiles and input); `shi` the hour choice
+ * and `picker` its list; `when` the time panel's moment; `currentChart` the
+ * cast on the plate (trigram ids and stored clock), `busy` and `castSeq` the
+ * cast under way; `journal` the case journal as last read, the case on the
+ * plate, the one waiting for its deletion and the one in the form.
+ */
 export function createState(now) {
   return {
     mode: 'xiang',
     picked: { upper: null, lower: null },
+    input: '',
     shi: { value: 'auto' },
+    picker: { open: false, active: 0 },
     when: { follow: true, at: now },
     currentChart: null,
     busy: false,
     castSeq: 0,
-    pkOpen: false,
-    pkActive: 0,
+    journal: { cases: [], selected: null, deleting: null, editing: null },
   };
-}
-
-export function optionIndex(value) {
-  return Math.max(0, OPTIONS.findIndex((o) => o.value === value));
-}
-
-/** The hour picker's value text. */
-export function pickerText(value) {
-  const o = OPTIONS[optionIndex(value)];
-  return o.value === 'auto' ? '自动 · 依此刻时辰' : `${o.name} · ${o.span} · 数 ${o.num}`;
-}
-
-/** The moment of a trigram cast: `at` with the chosen double hour's start hour, minutes kept. */
-export function castMoment(at, value) {
-  const o = OPTIONS[optionIndex(value)];
-  const t = new Date(at.getTime());
-  if (o.hour !== null) t.setUTCHours(o.hour, at.getUTCMinutes(), 0, 0);
-  return t;
-}
-
-const PARTS = ['y', 'm', 'd', 'h', 'i'];
-const leap = (y) => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
-const daysIn = (y, m) => (m === 2 ? (leap(y) ? 29 : 28) : [4, 6, 9, 11].includes(m) ? 30 : 31);
-const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
-
-export function partsOf(at) {
-  return { y: at.getUTCFullYear(), m: at.getUTCMonth() + 1, d: at.getUTCDate(), h: at.getUTCHours(), i: at.getUTCMinutes() };
-}
-
-/** The moment with one part replaced by `n`, every part clamped to the panel's range. */
-export function commitPart(at, part, n) {
-  if (!PARTS.includes(part) || !Number.isFinite(n)) return null;
-  const p = { ...partsOf(at), [part]: n };
-  const y = clamp(p.y, VERIFIED_MIN, VERIFIED_MAX);
-  const m = clamp(p.m, 1, 12);
-  const d = clamp(p.d, 1, daysIn(y, m));
-  return clockDate(y, m - 1, d, clamp(p.h, 0, 23), clamp(p.i, 0, 59));
-}
-
-/** The moment one step up (dir 1) or down (−1) in one part; null outside the panel's years. */
-export function stepPart(at, part, dir) {
-  const p = partsOf(at);
-  let t;
-  if (part === 'y' || part === 'm') {
-    let y = p.y;
-    let m = p.m;
-    if (part === 'y') y += dir;
-    else {
-      m += dir;
-      if (m > 12) { m = 1; y += 1; }
-      if (m < 1) { m = 12; y -= 1; }
-    }
-    if (y < VERIFIED_MIN || y > VERIFIED_MAX) return null;
-    t = clockDate(y, m - 1, Math.min(p.d, daysIn(y, m)), p.h, p.i);
-  } else if (part === 'd') {
-    t = clockDate(p.y, p.m - 1, p.d + dir, p.h, p.i);
-  } else if (part === 'h' || part === 'i') {
-    const ms = part === 'h' ? 3600000 : 60000;
-    t = new Date(clockDate(p.y, p.m - 1, p.d, p.h, p.i).getTime() + dir * ms);
-  } else {
-    return null;
-  }
-  const y = t.getUTCFullYear();
-  return y < VERIFIED_MIN || y > VERIFIED_MAX ? null : t;
-}
-
-/** Whole wheel steps in a running sum of deltas: scrolling down (positive) steps up. */
-export function wheelSteps(sum) {
-  const steps = Math.trunc(sum / WHEEL_STEP);
-  return { steps, rest: sum - steps * WHEEL_STEP };
 }
 
 const p2 = (n) => String(n).padStart(2, '0');

@@ -40,3 +40,16 @@ void real_chord(int x, int y, const std::vector<const char*>& names) {
   XSync(display, False);
   XCloseDisplay(display);
 }
+
+void real_wheel(int x, int y, int notches) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  unsigned button = notches > 0 ? 5 : 4;
+  for (int k = 0; k < (notches > 0 ? notches : -notches); ++k) {
+    XTestFakeButtonEvent(display, button, True, 0);
+    XTestFakeButtonEvent(display, button, False, 0);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+}

@@ -14,3 +14,7 @@ void real_key(int x, int y, const char* name);
 // The same with modifier keys held: names of X key-symbols, the last one
 // pressed and released while the others are held ("Control_L", "z").
 void real_chord(int x, int y, const std::vector<const char*>& names);
+
+// Turns the wheel by `notches` at screen coordinates (positive: down, as a
+// mouse wheel's buttons 4 and 5 do).
+void real_wheel(int x, int y, int notches);

@@ -1,0 +1,107 @@
+// The portal's carousel under a real mouse wheel in the WebKitGTK window: the
+// notches come from the display server (XTest buttons 4 and 5), so the page
+// gets the deltas this engine gives a notch. Runs under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "assets/app_context.hpp"
+#include "../scratch_home.hpp"
+#include "../nav/real_input.hpp"
+#include "url/app_origin.hpp"
+#include "main/serve_app_scheme.hpp"
+#include "platform/application.hpp"
+#include "probe/menu_probe.hpp"
+#include "probe/probe.hpp"
+
+const vesmire::FileTable& web_file_table();
+
+using namespace vesmire;
+using namespace vesmire::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+int loads = 0;
+
+void count_loads(Window&, const WindowEvent& event) {
+  if (event.kind == WindowEvent::Kind::LoadFinished) ++loads;
+}
+
+std::string page(const Window& window, const std::string& body) {
+  ScriptResult result = run_page_function(window, body, 60s);
+  EXPECT_TRUE(result.ok) << result.value;
+  return result.value;
+}
+
+// The name of the card nearest the middle, once the carousel rests.
+const char* const CENTRED =
+    "const mid = innerWidth / 2; let best = null;"
+    "for (const card of document.querySelectorAll('.gate__card')) {"
+    "  const r = card.getBoundingClientRect(); const off = Math.abs(r.left + r.width / 2 - mid);"
+    "  if (!best || off < best.off) best = { name: card.querySelector('.gate__name').textContent, off }; }"
+    "return document.getElementById('gates').classList.contains('is-moving') ? '' : best.name";
+
+TEST(PortalWheel, TwoNotchesOfARealWheelMoveOneCardOnANarrowWindow) {
+  auto home = use_scratch_home("portal-wheel");
+  AppBuilder builder;
+  builder.on_window_event(count_loads)
+      .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
+  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
+  ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
+  App app = std::get<App>(std::move(built));
+  ASSERT_FALSE(start_without_loop(app));
+  Result<Window> opened = WebviewWindowBuilder(app.handle(), "portal", APP_ORIGIN + "/").inner_size(470, 900).build();
+  ASSERT_FALSE(error_of(opened)) << error_of(opened)->message;
+  Window window = std::get<Window>(std::move(opened));
+  // Generous: a limit here only catches a hang.
+  ASSERT_TRUE(pump_until([] { return loads > 0; }, 120s)) << "the portal did not load";
+  ASSERT_TRUE(pump_until([&] { return page(window, CENTRED) == "\"梅花易数\""; }, 60s)) << page(window, CENTRED);
+
+  // Every wheel event the carousel gets is recorded, so that the figures of a
+  // notch in this engine are in the test's output.
+  page(window,
+       "window.notches = []; window.over = false; const gates = document.getElementById('gates');"
+       "gates.addEventListener('wheel', (e) => window.notches.push([e.deltaY, e.deltaMode, e.wheelDeltaY]), { capture: true });"
+       "gates.addEventListener('mousemove', () => { window.over = true; })");
+  std::string at = page(window,
+                        "const r = document.getElementById('gates').getBoundingClientRect();"
+                        "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(at.c_str(), "[%d,%d]", &x, &y), 2) << at;
+  ScreenPoint origin = page_origin(window);
+  // The pointer comes over the cards first, as a hand on a mouse would, and
+  // the page has seen it there before the wheel turns.
+  int wiggle = 0;
+  ASSERT_TRUE(pump_until([&] {
+    real_wheel(origin.x + x + (++wiggle % 2), origin.y + y, 0);
+    return page(window, "return window.over") == "true";
+  }, 60s)) << "the pointer never reached the page";
+  // The display server may drop the first turn after the pointer arrives:
+  // a notch is turned again until the page has it.
+  auto notch = [&](int dir, int count) {
+    ASSERT_TRUE(pump_until([&] {
+      if (page(window, "return window.notches.length") == std::to_string(count)) return true;
+      real_wheel(origin.x + x, origin.y + y, dir);
+      return pump_until([&] { return page(window, "return window.notches.length") == std::to_string(count); }, 3s);
+    }, 60s)) << page(window, "return window.notches");
+  };
+  notch(1, 1);
+  std::cout << "one notch down in this engine, on a 900 px page [deltaY, deltaMode, wheelDeltaY]: "
+            << page(window, "return window.notches[0]") << "\n";
+  // One notch alone moves no card; the second of the same way does, though a
+  // card is wider here (386 px) than two of GTK's raw notches.
+  EXPECT_TRUE(pump_until([&] { return page(window, CENTRED) == "\"梅花易数\""; }, 60s)) << page(window, CENTRED);
+  notch(1, 2);
+  EXPECT_TRUE(pump_until([&] { return page(window, CENTRED) == "\"六爻纳甲\""; }, 60s)) << page(window, CENTRED);
+  notch(-1, 3);
+  notch(-1, 4);
+  EXPECT_TRUE(pump_until([&] { return page(window, CENTRED) == "\"梅花易数\""; }, 60s)) << page(window, CENTRED);
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+}
+
+}  // namespace
