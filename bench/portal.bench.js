@@ -79,12 +79,11 @@ try {
   console.log(`  script per frame:   ${stats(r.work)}`);
   console.log(`  frame interval:     ${stats(r.intervals)}`);
   console.log(`  frames over 16 ms:  ${r.intervals.filter((d) => d > 16.7).length} of ${r.intervals.length}`);
-  // The same without the page's fixed texture layer, which blends over the
-  // whole window: how much of the interval is the compositor's blend.
-  await page.addStyleTag({ content: '.grain { display: none }' });
+  // The same on a plain ground: how much of the interval is the texture's paint.
+  await page.addStyleTag({ content: 'body { background-image: none }' });
   const bare = await page.evaluate(moves, MOVES);
   console.log(`  without the texture: interval ${stats(bare.intervals)}`);
-  await page.evaluate(() => document.querySelectorAll('style').forEach((s) => s.textContent.includes('.grain') && s.remove()));
+  await page.evaluate(() => document.querySelectorAll('style').forEach((s) => s.textContent.includes('background-image: none') && s.remove()));
   await page.keyboard.press('Space');
   await page.waitForSelector('#globalSearchInput:focus');
   console.log(`global search, keystroke to painted results (${KEYS} runs each)`);

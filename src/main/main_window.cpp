@@ -22,8 +22,9 @@ Status open_main_window(const platform::AppHandle& app) {
                    .initialization_script_for_main_only(main_window_script())
                    .on_navigation([policy_app](const std::string& url) { return navigation_policy(policy_app, url); })
                    .on_link_click([policy_app](const platform::LinkClick& click) {
-                     if (!opens_outside(click)) return false;
-                     platform::open_url(policy_app, click.url);  // a failure leaves the page as it is
+                     auto address = outside_address(click, service_origin(policy_app));
+                     if (!address) return false;
+                     platform::open_url(policy_app, *address);  // a failure leaves the page as it is
                      return true;
                    })
                    .on_page_dialog(page_dialog)

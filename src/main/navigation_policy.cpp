@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "assets/app_config.hpp"
 #include "main/main_window.hpp"
 #include "platform/application.hpp"
+#include "proxy/proxy.hpp"
 #include "url/app_origin.hpp"
 
 namespace vesmire {
@@ -13,9 +15,30 @@ bool is_internal_url(const Url& url) {
   return app_origin_form(url, APP_SCHEME, APP_HOST).has_value();
 }
 
+std::optional<std::string> service_file_address(const Url& url, const Url& service) {
+  bool app_origin = (url.scheme == APP_SCHEME && url.host == APP_HOST) || app_origin_form(url, APP_SCHEME, APP_HOST);
+  if (!app_origin || !url.path.starts_with(DOWNLOAD_PATH)) return std::nullopt;
+  // Resolved as the service would: dot segments may not climb out of the area.
+  UrlResult resolved = resolve_url(service, url.path_and_query());
+  auto* file = std::get_if<Url>(&resolved);
+  if (!file || file->host != service.host || file->port != service.port || !file->path.starts_with(DOWNLOAD_PATH))
+    return std::nullopt;
+  file->fragment.reset();
+  return file->serialize();
+}
+
+Url service_origin(const platform::AppHandle& app) {
+  if (const Proxy* proxy = app.try_state<Proxy>()) return proxy->remote;
+  return std::get<Url>(parse_url(config::default_service_origin));
+}
+
 bool navigation_policy(const platform::AppHandle& app, const std::string& text, const NavigationEffects& effects) {
   std::optional<Url> url = read_address(text);
   if (!url) return false;
+  if (auto file = service_file_address(*url, service_origin(app))) {
+    effects.open_with_system(*file);
+    return false;
+  }
   if (is_internal_url(*url)) {
     if (url->path == SIGN_IN_START_PATH) {
       effects.start_sign_in(SignInTask{app, url->query});

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,16 @@ inline constexpr std::string_view FOCUS_SCRIPT = "dispatchEvent(new Event('focus
 // and the https form of the app origin.
 bool is_internal_url(const Url& url);
 
+// The service's download area. The app origin holds none of its files, so a
+// link there on the app origin (either form) names the service's file: the
+// same path and query on `service`. Nothing for any other address.
+inline constexpr std::string_view DOWNLOAD_PATH = "/download/";
+std::optional<std::string> service_file_address(const Url& url, const Url& service);
+
+// The service's origin for this run: the shared state's, or the built-in one
+// before set-up has made it.
+Url service_origin(const platform::AppHandle& app);
+
 // What a decision does besides deciding.
 struct NavigationEffects {
   // The system's default handler; its outcome is ignored.
@@ -28,7 +39,8 @@ struct NavigationEffects {
 
 // Decides each navigation of the main window's page: true lets it happen.
 // Internal https addresses are loaded on the app origin instead, never from
-// the network; https and mailto go to the system; the rest is refused.
+// the network; the service's files, https and mailto go to the system; the
+// rest is refused.
 bool navigation_policy(const platform::AppHandle& app, const std::string& url, const NavigationEffects& effects);
 
 // The same with the real system handler and sign-in task, for window "main".

@@ -1,5 +1,6 @@
 #include "main/outside_link.hpp"
 
+#include "main/navigation_policy.hpp"
 #include "url/url.hpp"
 
 namespace vesmire {
@@ -13,6 +14,19 @@ bool opens_outside(const platform::LinkClick& click) {
   if (click.button > 1) return false;
   if (click.ctrl || click.shift) return true;
   return click.new_window && !click.meta && !click.alt;
+}
+
+}  // namespace vesmire
+
+namespace vesmire {
+
+std::optional<std::string> outside_address(const platform::LinkClick& click, const Url& service) {
+  if (opens_outside(click)) return click.url;
+  // A plain navigation to such a link reaches the navigation policy, which sends it out too.
+  if (!click.new_window) return std::nullopt;
+  std::optional<Url> url = read_address(click.url);
+  if (!url) return std::nullopt;
+  return service_file_address(*url, service);
 }
 
 }  // namespace vesmire

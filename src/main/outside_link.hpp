@@ -1,7 +1,11 @@
 #pragma once
 // Links meant for a window of their own open outside the program: the window
 // never opens a second one.
+#include <optional>
+#include <string>
+
 #include "platform/window.hpp"
+#include "url/url.hpp"
 
 namespace vesmire {
 
@@ -9,5 +13,10 @@ namespace vesmire {
 // https, mailto or tel address, followed by a plain left click on a link that
 // asks for a new window, or by any click with Ctrl or Shift held.
 bool opens_outside(const platform::LinkClick& click);
+
+// The address such a click hands to the system, or nothing when the webview
+// decides: an outside link as written, or a link to the service's files on
+// the app origin that asks for a window of its own, on `service`.
+std::optional<std::string> outside_address(const platform::LinkClick& click, const Url& service);
 
 }  // namespace vesmire

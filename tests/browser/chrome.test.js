@@ -103,8 +103,12 @@ test('the crown, seal and back arrow take their frame', async () => {
       return {
         seal: [seal.width, seal.height, cs('.seal--home').color, cs('.seal--home').animationName],
         arrow: [arrow.width, arrow.height, cs('.crown__back').borderRightWidth],
-        grain: [cs('.grain').position, cs('.grain').zIndex, cs('.grain').pointerEvents],
-        body: [cs('body').marginTop, cs('body').backgroundColor],
+        // The texture is the ground's own: no layer over the page blends with
+        // what lies below, so a change repaints only itself.
+        grain: cs('.grain').display,
+        blended: [...document.querySelectorAll('*')].filter((e) => getComputedStyle(e).mixBlendMode !== 'normal').length,
+        body: [cs('body').marginTop, cs('body').backgroundColor, cs('body').backgroundBlendMode.split(', ')[0],
+          /feTurbulence/.test(decodeURIComponent(cs('body').backgroundImage))],
         hiddenWins: (() => {
           const el = document.createElement('div');
           el.style.display = 'flex';
@@ -119,8 +123,9 @@ test('the crown, seal and back arrow take their frame', async () => {
     assert.deepEqual(look, {
       seal: [62, 62, 'rgb(253, 247, 228)', 'none'],
       arrow: [14, 24, '1px'],
-      grain: ['fixed', '40', 'none'],
-      body: ['0px', 'rgb(255, 245, 228)'],
+      grain: 'none',
+      blended: 0,
+      body: ['0px', 'rgb(255, 245, 228)', 'multiply', true],
       hiddenWins: 'none',
     });
   } finally {

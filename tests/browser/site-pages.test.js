@@ -145,15 +145,19 @@ test('a published release fills the Android entry; outside downloads open in a n
   assert.equal(await page.locator('[data-android-notes]').innerText(), RELEASE.notes);
   // Cookies and cache stay out of the lookup.
   assert.equal(requests[0].headers().cookie, undefined);
-  // The app origin holds no installers: the buttons lead to the service's address
-  // in a new window, which the desktop program hands to the system browser.
-  assert.deepEqual(await page.locator('#mac .dl__btn, #windows .dl__btn').evaluateAll((as) => as.map((a) => [a.textContent, a.href, a.target])), [
-    ['下载 Mac 版（.dmg）', 'https://vesmire.app/download/vesmire-mac.dmg', '_blank'],
-    ['下载 Windows 版（.exe）', 'https://vesmire.app/download/vesmire-windows-setup.exe', '_blank'],
+  // The installers are the service's files at its own path: a copy of the site
+  // hands out its own, and the desktop program passes these links to the
+  // system browser on the service.
+  assert.deepEqual(await page.locator('#mac a[href], #windows a[href]').evaluateAll((as) => as.map((a) => [a.textContent, a.getAttribute('href'), a.target])), [
+    ['下载 Mac 版（.dmg）', '/download/vesmire-mac.dmg', '_blank'],
+    ['SHA-256 校验值', '/download/vesmire-mac.dmg.sha256', '_blank'],
+    ['下载 Windows 版（.exe）', '/download/vesmire-windows-setup.exe', '_blank'],
+    ['SHA-256 校验值', '/download/vesmire-windows-setup.exe.sha256', '_blank'],
   ]);
-  const text = await page.locator('main').innerText();
-  assert.doesNotMatch(text, /xattr|quarantine|仍要运行/, 'no advice to switch off the system protections');
-  assert.match(text, /SHA-256/);
+  // The unsigned builds can be started by following the page, after the checksum.
+  const mac = await page.locator('#mac').innerText();
+  assert.match(mac, /shasum -a 256[\s\S]*仍要打开[\s\S]*xattr -dr com\.apple\.quarantine \/Applications\/Vesmire\.app/);
+  assert.match(await page.locator('#windows').innerText(), /certutil -hashfile[\s\S]*“更多信息”，再点“仍要运行”/);
   assert.equal(await page.locator('.dl__ver [data-version]').innerText(), '0.1.13');
   const btn = await page.locator('#mac .dl__btn').evaluate((a) => {
     const s = getComputedStyle(a);

@@ -4,6 +4,8 @@ import {
   ANDROID_ABIS, ABI_NAMES, versionCode, certificateHash, parseRelease, updateState, sizeText, androidVersion,
 } from '../../web/mobile/release.js';
 
+// The service as a page knows it: by its canonical address.
+const SITE = 'https://vesmire.app/xiazai.html';
 const CERT = 'ab'.repeat(32);
 const good = (over = {}) => ({
   format: 1,
@@ -44,12 +46,12 @@ test('certificateHash takes a colon fingerprint in any case and nothing else', (
 
 test('parseRelease returns a normalised copy that does not share the list', () => {
   const raw = good();
-  const release = parseRelease(raw);
+  const release = parseRelease(raw, SITE);
   assert.deepEqual(release, raw);
   release.abis.push('x86');
   assert.deepEqual(raw.abis, ['arm64-v8a', 'x86_64']);
-  assert.equal(parseRelease(good({ url: 'https://staging.vesmire.app/download/android/1002003/vesmire.apk' })).versionCode, 1002003);
-  assert.deepEqual(Object.keys(parseRelease({ ...good(), extra: 1 })), Object.keys(good()));
+  assert.equal(parseRelease(good({ url: 'https://staging.vesmire.app/download/android/1002003/vesmire.apk' }), SITE).versionCode, 1002003);
+  assert.deepEqual(Object.keys(parseRelease({ ...good(), extra: 1 }, SITE)), Object.keys(good()));
 });
 
 test('parseRelease refuses each broken field with its sentence, first failure first', () => {
@@ -96,31 +98,48 @@ test('parseRelease refuses each broken field with its sentence, first failure fi
     [good({ url: 'https://VESMIRE.app/download/android/1002003/vesmire.apk' }), url],
     [good({ url: 'https://vesmire.app/download/android/x/../1002003/vesmire.apk' }), url],
   ];
-  for (const [raw, message] of cases) throwsWith(() => parseRelease(raw), message);
-  assert.throws(() => parseRelease(good({ url: 'not a url' })), TypeError);
-  assert.equal(parseRelease(good({ notes: '' })).notes, '');
-  assert.equal(parseRelease(good({ notes: '字'.repeat(2000) })).notes.length, 2000);
+  for (const [raw, message] of cases) throwsWith(() => parseRelease(raw, SITE), message);
+  assert.throws(() => parseRelease(good({ url: 'not a url' }), SITE), TypeError);
+  assert.equal(parseRelease(good({ notes: '' }), SITE).notes, '');
+  assert.equal(parseRelease(good({ notes: '字'.repeat(2000) }), SITE).notes.length, 2000);
+});
+
+test('a release must lie on the service the page names, or a host under it', () => {
+  const apk = (host) => good({ url: `https://${host}/download/android/1002003/vesmire.apk` });
+  const cases = [
+    ['https://example.org/xiazai.html', 'example.org', true],
+    ['https://example.org/xiazai.html', 'staging.example.org', true],
+    ['https://example.org/', 'vesmire.app', false],
+    ['https://example.org/', 'badexample.org', false],
+    ['https://example.org/', 'example.org.evil.test', false],
+    [undefined, 'vesmire.app', false],
+    ['', 'vesmire.app', false],
+  ];
+  for (const [service, host, ok] of cases) {
+    if (ok) assert.equal(parseRelease(apk(host), service).url, apk(host).url, `${service} ${host}`);
+    else throwsWith(() => parseRelease(apk(host), service), '下载地址不是本站的版本安装包');
+  }
 });
 
 test('updateState compares codes, then the device processor', () => {
   const newer = good({ version: '1.3.0', versionCode: 1003000, abis: ['arm64-v8a'],
     url: 'https://vesmire.app/download/android/1003000/vesmire.apk' });
-  assert.deepEqual(updateState(null, '1.2.3', 'aarch64'), { kind: 'unpublished' });
-  assert.deepEqual(updateState(newer, '1.3.0', 'aarch64'), { kind: 'current' });
-  assert.deepEqual(updateState(newer, '1.4.0', 'arm'), { kind: 'current' });
-  assert.equal(updateState(newer, '1.2.3', 'arm').kind, 'incompatible');
-  assert.equal(updateState(newer, '1.2.3', 'arm').release.version, '1.3.0');
-  assert.equal(updateState(newer, '1.2.3', 'mips').kind, 'incompatible');
-  const available = updateState(newer, '1.2.3', 'aarch64');
+  assert.deepEqual(updateState(null, '1.2.3', 'aarch64', SITE), { kind: 'unpublished' });
+  assert.deepEqual(updateState(newer, '1.3.0', 'aarch64', SITE), { kind: 'current' });
+  assert.deepEqual(updateState(newer, '1.4.0', 'arm', SITE), { kind: 'current' });
+  assert.equal(updateState(newer, '1.2.3', 'arm', SITE).kind, 'incompatible');
+  assert.equal(updateState(newer, '1.2.3', 'arm', SITE).release.version, '1.3.0');
+  assert.equal(updateState(newer, '1.2.3', 'mips', SITE).kind, 'incompatible');
+  const available = updateState(newer, '1.2.3', 'aarch64', SITE);
   assert.equal(available.kind, 'available');
-  assert.deepEqual(available.release, parseRelease(newer));
+  assert.deepEqual(available.release, parseRelease(newer, SITE));
   for (const [arch, abi] of [['arm', 'armeabi-v7a'], ['x86_64', 'x86_64'], ['x86', 'x86']]) {
-    assert.equal(updateState({ ...newer, abis: [abi] }, '1.2.3', arch).kind, 'available', arch);
+    assert.equal(updateState({ ...newer, abis: [abi] }, '1.2.3', arch, SITE).kind, 'available', arch);
   }
   // The installed version is checked before anything else, even with nothing published.
-  throwsWith(() => updateState(null, '1.2', 'aarch64'), '版本号须为三段数字');
-  throwsWith(() => updateState(good({ format: 2 }), 'x', 'aarch64'), '版本号须为三段数字');
-  throwsWith(() => updateState(good({ format: 2 }), '1.0.0', 'aarch64'), '不是Vesmire安卓更新清单');
+  throwsWith(() => updateState(null, '1.2', 'aarch64', SITE), '版本号须为三段数字');
+  throwsWith(() => updateState(good({ format: 2 }), 'x', 'aarch64', SITE), '版本号须为三段数字');
+  throwsWith(() => updateState(good({ format: 2 }), '1.0.0', 'aarch64', SITE), '不是Vesmire安卓更新清单');
 });
 
 test('sizeText and androidVersion', () => {

@@ -10,8 +10,6 @@ export const ABI_NAMES = {
   x86_64: '64 位 Intel',
   x86: '32 位 Intel',
 };
-// Where a release may be downloaded from: the service and its staging copy.
-export const RELEASE_ORIGINS = ['https://vesmire.app', 'https://staging.vesmire.app'];
 export const MAX_SIZE = 512 * 1024 * 1024;
 export const MAX_NOTES = 2000;
 
@@ -45,7 +43,21 @@ function incomplete() {
   return new Error('安卓更新清单内容不完整');
 }
 
-export function parseRelease(raw) {
+// A release lives on the service host or a host under it (a staging copy).
+// The pages know the service only by their canonical address, so the caller
+// passes that; nothing here names a host.
+function onService(url, serviceAddress) {
+  let host;
+  try {
+    host = new URL(serviceAddress).hostname;
+  } catch {
+    return false;
+  }
+  return url.protocol === 'https:' && !url.port && Boolean(host)
+    && (url.hostname === host || url.hostname.endsWith(`.${host}`));
+}
+
+export function parseRelease(raw, serviceAddress) {
   if (!raw || typeof raw !== 'object' || raw.format !== 1 || raw.packageName !== ANDROID_PACKAGE) {
     throw new Error('不是Vesmire安卓更新清单');
   }
@@ -61,7 +73,7 @@ export function parseRelease(raw) {
   if (typeof raw.notes !== 'string' || raw.notes.length > MAX_NOTES) throw incomplete();
   if (typeof raw.url !== 'string') throw incomplete();
   const url = new URL(raw.url);
-  if (url.href !== raw.url || !RELEASE_ORIGINS.includes(url.origin) || url.username || url.password
+  if (url.href !== raw.url || !onService(url, serviceAddress) || url.username || url.password
     || raw.url.includes('?') || raw.url.includes('#')
     || url.pathname !== `/download/android/${code}/vesmire.apk`) {
     throw new Error('下载地址不是本站的版本安装包');
@@ -81,10 +93,10 @@ export function parseRelease(raw) {
   };
 }
 
-export function updateState(raw, installedVersion, arch) {
+export function updateState(raw, installedVersion, arch, serviceAddress) {
   const installed = versionCode(installedVersion);
   if (raw == null) return { kind: 'unpublished' };
-  const release = parseRelease(raw);
+  const release = parseRelease(raw, serviceAddress);
   if (release.versionCode <= installed) return { kind: 'current' };
   if (!release.abis.includes(ARCH_ABI[arch])) return { kind: 'incompatible', release };
   return { kind: 'available', release };

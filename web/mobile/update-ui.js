@@ -67,7 +67,8 @@ function check(doc, bridge, sheet) {
   part('status').textContent = '正在检查更新……';
   sheet.running = (async () => {
     try {
-      const state = updateState(await fetchRelease(win), bridge.version, bridge.arch);
+      const service = doc.querySelector('link[rel="canonical"]')?.href;
+      const state = updateState(await fetchRelease(win), bridge.version, bridge.arch, service);
       const { release } = state;
       if (state.kind === 'unpublished') part('status').textContent = '正式版本尚未开放下载。';
       else if (state.kind === 'current') part('status').textContent = '当前已是最新版本。';

@@ -14,7 +14,7 @@ export async function mountAndroidDownload(doc = globalThis.document) {
     const res = await doc.defaultView.fetch('/api/releases/android', { cache: 'no-store', credentials: 'omit' });
     if (res.status === 204) return;
     if (!res.ok) throw new Error(`HTTP ${res.status}`);
-    release = parseRelease(await res.json());
+    release = parseRelease(await res.json(), doc.querySelector('link[rel="canonical"]')?.href);
   } catch {
     if (status) status.textContent = '安卓下载暂未开放，请稍后再来。';
     return;

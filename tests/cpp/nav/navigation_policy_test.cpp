@@ -77,6 +77,15 @@ TEST(NavigationPolicy, KeepsOpensOrRefuses) {
       {"https://vesmire.app:8443/x?y", false, {}, "vesmire://app/x?y"},
       {"HTTPS://VESMIRE.APP/Case%2F", false, {}, "vesmire://app/Case%2F"},
       {"https://vesmire.app", false, {}, "vesmire://app/"},
+      // The service's files: the app origin holds none, the system browser fetches them from the service.
+      {"vesmire://app/download/vesmire-mac.dmg", false, "https://vesmire.app/download/vesmire-mac.dmg", {}},
+      {"vesmire://app/download/vesmire-mac.dmg.sha256?v=2#x", false, "https://vesmire.app/download/vesmire-mac.dmg.sha256?v=2", {}},
+      {"https://vesmire.app/download/android/1002003/vesmire.apk", false,
+       "https://vesmire.app/download/android/1002003/vesmire.apk", {}},
+      {"vesmire://app/download", true, {}, {}},
+      {"vesmire://app/downloads/x", true, {}, {}},
+      {"vesmire://app/x/download/y", true, {}, {}},
+      {"vesmire://app/download/../index.html", true, {}, {}},
       // Every other https address and every mailto goes out whole.
       {"https://www.vesmire.app/x", false, "https://www.vesmire.app/x", {}},
       {"https://example.com/a b?c='d';e#f", false, {}, {}},  // a space: not an address
@@ -112,6 +121,27 @@ TEST(NavigationPolicy, KeepsOpensOrRefuses) {
     EXPECT_EQ(seen.opened, c.opened ? std::vector<std::string>{*c.opened} : std::vector<std::string>{}) << c.url;
     EXPECT_EQ(seen.loaded, c.loaded ? std::vector<std::string>{*c.loaded} : std::vector<std::string>{}) << c.url;
     EXPECT_TRUE(seen.tasks.empty()) << c.url;
+  }
+}
+
+TEST(ServiceFileAddress, OnTheRunsServiceOriginOnlyForTheDownloadArea) {
+  const Url staging = std::get<Url>(parse_url("https://staging.vesmire.app:8443/base/"));
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"vesmire://app/download/vesmire-windows-setup.exe", "https://staging.vesmire.app:8443/download/vesmire-windows-setup.exe"},
+      {"https://vesmire.app/download/a?b=c", "https://staging.vesmire.app:8443/download/a?b=c"},
+      {"vesmire://app/download/a/%2e%2e/b", "https://staging.vesmire.app:8443/download/b"},
+      {"vesmire://app/download/%2e%2e/api/x", std::nullopt},
+      {"vesmire://app/download/../../x", std::nullopt},
+      {"vesmire://other/download/a", std::nullopt},
+      {"https://www.vesmire.app/download/a", std::nullopt},
+      {"https://example.com/download/a", std::nullopt},
+      {"blob:vesmire://app/download/a", std::nullopt},
+      {"vesmire://app/Download/a", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    auto url = read_address(text);
+    ASSERT_TRUE(url) << text;
+    EXPECT_EQ(service_file_address(*url, staging), expected) << text;
   }
 }
 

@@ -41,3 +41,18 @@ TEST(OutsideLink, NewWindowLinksAndCtrlOrShiftClicksOfWebMailAndTel) {
   };
   for (const auto& [click, outside] : cases) EXPECT_EQ(opens_outside(click), outside) << click.url;
 }
+
+TEST(OutsideLink, ADownloadOfTheServiceInANewWindowGoesToTheService) {
+  const Url service = std::get<Url>(parse_url("https://staging.vesmire.app"));
+  const std::pair<LinkClick, std::optional<std::string>> cases[] = {
+      {LinkClick{"vesmire://app/download/vesmire-mac.dmg", true, 1}, "https://staging.vesmire.app/download/vesmire-mac.dmg"},
+      {LinkClick{"vesmire://app/download/vesmire-mac.dmg", true, 2}, "https://staging.vesmire.app/download/vesmire-mac.dmg"},
+      // A plain navigation is the policy's to decide.
+      {LinkClick{"vesmire://app/download/vesmire-mac.dmg", false, 1}, std::nullopt},
+      {LinkClick{"vesmire://app/bazi.html", true, 1}, std::nullopt},
+      // An outside link leaves as written.
+      {LinkClick{"https://vesmire.app/download/vesmire-mac.dmg", true, 1}, "https://vesmire.app/download/vesmire-mac.dmg"},
+      {LinkClick{"https://example.com/", false, 1}, std::nullopt},
+  };
+  for (const auto& [click, expected] : cases) EXPECT_EQ(outside_address(click, service), expected) << click.url;
+}

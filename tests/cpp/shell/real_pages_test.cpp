@@ -95,8 +95,8 @@ TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
 
 // Where the page is composited in software every frame is a full-window
 // composite: the slow motions step only every second or more on their own layers,
-// the blended texture sits on a layer of its own, and nothing moves while the
-// window is minimised.
+// the texture is painted with the ground (no layer blends over the window), and
+// nothing moves while the window is minimised.
 TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
   Window portal = open("idle-portal", "/");
   Window window = open("idle", "/bazi.html");
@@ -105,13 +105,14 @@ TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
     const char* selector;
     const char* timing;  // "" for no animation
   };
-  for (const Layer& layer : {Layer{&window, ".grain", ""}, Layer{&window, ".ring svg", "steps(60)"},
+  for (const Layer& layer : {Layer{&window, ".ring svg", "steps(60)"},
                              Layer{&portal, ".seal--vesmire", "steps(3, jump-none)"}}) {
     std::string probe = std::string("const s = getComputedStyle(document.querySelector('") + layer.selector +
                         "')); return [s.willChange, s.animationName === 'none' ? '' : s.animationTimingFunction]";
     EXPECT_EQ(page(*layer.window, probe), std::string("[\"transform\",\"") + layer.timing + "\"]") << layer.selector;
   }
-  EXPECT_EQ(page(window, "return getComputedStyle(document.querySelector('.grain')).mixBlendMode"), "\"multiply\"");
+  EXPECT_EQ(page(window, "return getComputedStyle(document.querySelector('.grain')).display"), "\"none\"");
+  EXPECT_EQ(page(window, "return getComputedStyle(document.body).backgroundBlendMode.split(', ')[0]"), "\"multiply\"");
 
   const std::string state =
       "return [document.visibilityState, document.documentElement.classList.contains('is-hidden'),"
