@@ -62,6 +62,7 @@ target_sources(vesmire_shell PRIVATE
 add_library(vesmire_updates STATIC
   updates/minisign.cpp
   updates/fetch.cpp
+  updates/program_machine.cpp
   updates/updater.cpp
   updates/update_check.cpp
 )

@@ -171,6 +171,17 @@ TEST_F(UpdateCheck, AFailedDownloadIsReportedAndNothingIsInstalled) {
          t.publish("hangs", "version:0.2.0", nullptr, "?delay=20000");
        },
        "超时"},
+      {"signed, but a program for another machine",
+       [](UpdateCheck& t) {
+         // The stand-in with its header's machine turned to aarch64 (183).
+         Bytes arm = t.new_program;
+         arm[18] = 183, arm[19] = 0;
+         write_bytes(t.dir / "package", arm);
+         serve(*service, "arm", arm);
+         serve_text(*service, "latest.json",
+                    manifest("0.2.0", service->origin("/download/arm"), ours->sign(t.dir / "package", "version:0.2.0")));
+       },
+       "更新包是 aarch64 的程序"},
       {"package over http",
        [](UpdateCheck& t) {
          t.publish("plain");
