@@ -6,6 +6,7 @@ add_library(vesmire_core STATIC
   platform/window.cpp
   platform/task_runtime.cpp
   platform/dialog.cpp
+  platform/replace_process.cpp
   proxy/plain_reply.cpp
   proxy/app_scheme.cpp
   proxy/forward_to_service.cpp

@@ -45,8 +45,9 @@ class Engine {
   // when it closes (true only for the accepting button of a question).
   virtual void show_message(MessageDialog dialog, std::function<void(bool accepted)> done) = 0;
 
-  // Replaces the process with `program`; returns only when it could not. Any thread.
-  virtual void restart(const std::string& program) = 0;
+  // Replaces the process with `program`; returns only when it could not, with
+  // why (a backend that cannot end the process returns nothing). Any thread.
+  virtual Status restart(const std::string& program) = 0;
 };
 
 }  // namespace vesmire::platform

@@ -44,7 +44,7 @@ struct AppNative final : Engine {
   void on_menu_event(MenuEventHandler handler) override;
   bool open_url(const std::string& url) override;
   void show_message(MessageDialog dialog, std::function<void(bool)> done) override;
-  void restart(const std::string& program) override;
+  Status restart(const std::string& program) override;
 
   std::vector<Plugin> plugins;
   WindowEventHandler window_event;
