@@ -66,6 +66,7 @@ add_library(vesmire_updates STATIC
   updates/program_machine.cpp
   updates/updater.cpp
   updates/update_check.cpp
+  updates/update_settings.cpp
 )
 target_link_libraries(vesmire_updates PUBLIC vesmire_core)
 target_link_libraries(vesmire_shell PUBLIC vesmire_updates)
