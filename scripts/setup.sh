@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git ca-certificates openssl
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxtst-dev
   libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
-  libgtest-dev minisign
+  libgtest-dev minisign desktop-file-utils
   xvfb xauth x11-utils imagemagick
   chromium fonts-noto-cjk
   nodejs npm

@@ -7,6 +7,7 @@ add_library(vesmire_core STATIC
   platform/window.cpp
   platform/task_runtime.cpp
   platform/dialog.cpp
+  platform/replace_process.cpp
   proxy/plain_reply.cpp
   proxy/app_scheme.cpp
   proxy/forward_to_service.cpp
@@ -67,8 +68,10 @@ target_sources(vesmire_shell PRIVATE
 add_library(vesmire_updates STATIC
   updates/minisign.cpp
   updates/fetch.cpp
+  updates/program_machine.cpp
   updates/updater.cpp
   updates/update_check.cpp
+  updates/update_settings.cpp
 )
 target_link_libraries(vesmire_updates PUBLIC vesmire_core)
 target_link_libraries(vesmire_shell PUBLIC vesmire_updates)

@@ -5,7 +5,8 @@ foreach(_which old new)
   target_compile_definitions(update_stand_in_${_which} PRIVATE STAND_IN_WORD="${_which} stand-in")
 endforeach()
 
-add_executable(updates_tests cpp/updates/signature_test.cpp cpp/updates/update_check_test.cpp)
+add_executable(updates_tests cpp/updates/signature_test.cpp cpp/updates/update_check_test.cpp
+  cpp/updates/program_machine_test.cpp cpp/updates/replace_process_test.cpp)
 target_link_libraries(updates_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 target_compile_definitions(updates_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js"
@@ -28,3 +29,18 @@ add_dependencies(updates_window_tests update_stand_in_old update_stand_in_new)
 # The phase runs only as a child of the window test.
 gtest_discover_tests(updates_window_tests TEST_PREFIX "updates.window." TEST_FILTER "-UpdateWindowPhase.*"
   DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+# The program itself, pointed at the fake service at run time: its refusals,
+# and a whole update answered with keys from the display server.
+add_executable(updates_program_tests cpp/updates/program_update_test.cpp cpp/nav/real_input.cpp
+  cpp/probe/top_windows.cpp)
+target_include_directories(updates_program_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/cpp")
+pkg_check_modules(UPDATES_XTST REQUIRED IMPORTED_TARGET xtst x11)
+target_link_libraries(updates_program_tests PRIVATE vesmire_shell PkgConfig::UPDATES_XTST GTest::gtest_main)
+target_compile_definitions(updates_program_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js"
+  VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>"
+  STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>")
+add_dependencies(updates_program_tests vesmire update_stand_in_new)
+gtest_discover_tests(updates_program_tests TEST_PREFIX "updates.program." DISCOVERY_TIMEOUT 30
+  PROPERTIES TIMEOUT 180)

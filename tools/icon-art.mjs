@@ -74,6 +74,7 @@ const SOURCES = {
 
 const RENDERS = [
   ['art/icons/icon.svg', 'icons/32x32.png', 32],
+  ['art/icons/icon.svg', 'icons/48x48.png', 48],
   ['art/icons/icon.svg', 'icons/128x128.png', 128],
   ['art/icons/icon.svg', 'icons/128x128@2x.png', 256],
   ['art/icons/icon.svg', 'web/shared/icon/icon-192.png', 192],

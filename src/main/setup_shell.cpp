@@ -6,10 +6,13 @@
 #include "main/shell_dialogs.hpp"
 #include "main/shared_state.hpp"
 #include "updates/update_check.hpp"
+#include "updates/update_settings.hpp"
 
 namespace vesmire {
 
 Status setup_shell(platform::AppHandle app) {
+  // Before anything is made on disk: a refused override leaves nothing behind.
+  if (auto error = updates::setup_update_settings(app)) return error;
   if (auto error = setup_shared_state(app)) return error;
   app.manage(platform::NoticeButton{notice_button_label});
   apply_page_script_languages(app);

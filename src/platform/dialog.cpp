@@ -19,6 +19,6 @@ bool show_message_blocking(const AppHandle& app, MessageDialog dialog) {
   return answered.get();
 }
 
-void restart(const AppHandle& app, const std::string& program) { app.core().engine->restart(program); }
+Status restart(const AppHandle& app, const std::string& program) { return app.core().engine->restart(program); }
 
 }  // namespace vesmire::platform

@@ -29,7 +29,7 @@ struct NoticeButton {
 bool show_message_blocking(const AppHandle& app, MessageDialog dialog);
 
 // Replaces the process with `program` (no arguments, the same environment);
-// returns only when that could not be done.
-void restart(const AppHandle& app, const std::string& program);
+// returns only when that could not be done, with why.
+Status restart(const AppHandle& app, const std::string& program);
 
 }  // namespace vesmire::platform

@@ -49,8 +49,9 @@ class Engine {
   // The languages every webview prefers, first the most wanted.
   virtual void set_languages(std::vector<std::string> languages) = 0;
 
-  // Replaces the process with `program`; returns only when it could not. Any thread.
-  virtual void restart(const std::string& program) = 0;
+  // Replaces the process with `program`; returns only when it could not, with
+  // why (a backend that cannot end the process returns nothing). Any thread.
+  virtual Status restart(const std::string& program) = 0;
 };
 
 }  // namespace vesmire::platform

@@ -10,9 +10,14 @@ namespace {
 
 using namespace update_text;
 
-// Every way out of a task, an exception among them, lets the next check run.
+// Every way out of a task, an exception among them, lets the next check run;
+// all but a failed restart, after which the new version waits for the next
+// start and a further check would only install it again.
 struct RunningFlagRelease {
-  ~RunningFlagRelease() { UPDATE_CHECK_RUNNING.exchange(0); }
+  bool keep = false;
+  ~RunningFlagRelease() {
+    if (!keep) UPDATE_CHECK_RUNNING.exchange(0);
+  }
 };
 
 bool ask(const platform::AppHandle& app, const std::string& text, const Text& accept) {
@@ -90,7 +95,10 @@ void check_for_updates(UpdateTask task) {
     show_update_notice(app, with_error(INSTALL_FAILED, *error));
     return;
   }
-  platform::restart(app, std::get<std::string>(installed));
+  if (auto error = platform::restart(app, std::get<std::string>(installed))) {
+    release.keep = true;
+    show_update_notice(app, with_error(RESTART_FAILED, *error));
+  }
 }
 
 }  // namespace vesmire

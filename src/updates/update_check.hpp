@@ -36,6 +36,8 @@ inline constexpr Text DOWNLOADED{"新版已下载并通过验签。\n请确认�
                                  "新版已下載並通過驗簽。\n請確認排盤已儲存，再安裝並重新啟動。"};
 inline constexpr Text INSTALL{"安装并重启", "安裝並重新啟動"};
 inline constexpr Text INSTALL_FAILED{"更新未安装，仍可继续使用当前版本。", "更新未安裝，仍可繼續使用目前版本。"};
+inline constexpr Text RESTART_FAILED{"新版已安装，但没能重启；下次启动时就会运行新版本。",
+                                     "新版已安裝，但沒能重新啟動；下次啟動時就會執行新版本。"};
 }  // namespace update_text
 
 // The text in the script that TRADITIONAL names now.

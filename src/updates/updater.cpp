@@ -105,11 +105,13 @@ Result<std::vector<std::uint8_t>> Updater::download(const Update& update) const 
   if (auto* error = error_of(fetched)) return *error;
   auto& package = std::get<std::vector<std::uint8_t>>(fetched);
   if (auto error = verify_package(package, update.signature, key_, update.version)) return *error;
+  if (auto error = check_program_machine(package)) return *error;
   return std::move(package);
 }
 
 Result<std::string> Updater::install(const Update& update, const std::vector<std::uint8_t>& package) const {
   if (auto error = verify_package(package, update.signature, key_, update.version)) return *error;
+  if (auto error = check_program_machine(package)) return *error;
 
   std::string program = settings_.program;
   if (program.empty()) {

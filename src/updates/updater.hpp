@@ -3,9 +3,10 @@
 // manifest names for this platform, verifies its minisign signature against
 // the program's public key, and writes it over the program file.
 //
-// The manifest: {"version", "notes", "pub_date", "platforms": {"linux-x86_64":
+// The manifest: {"version", "notes", "pub_date", "platforms": {PLATFORM_KEY:
 // {"url", "signature"}}}, the signature being base64 of the minisign
-// signature file. Only a version above the running one is offered.
+// signature file. Only a version above the running one is offered, and only
+// a program for this machine is taken.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +18,9 @@
 #include "base/result.hpp"
 #include "updates/fetch.hpp"
 #include "updates/minisign.hpp"
+#include "updates/program_machine.hpp"
 
 namespace vesmire::updates {
-
-inline constexpr std::string_view PLATFORM_KEY = "linux-x86_64";
 
 struct UpdaterSettings {
   std::string endpoint;        // https
@@ -54,10 +54,10 @@ class Updater {
   // Nothing when the announced version is not above the running one.
   Result<std::optional<Update>> check() const;
 
-  // The whole package, its signature verified.
+  // The whole package, its signature verified and made for this machine.
   Result<std::vector<std::uint8_t>> download(const Update& update) const;
 
-  // Verifies again, then puts the package in place of the program file: a
+  // Checks again, then puts the package in place of the program file: a
   // temporary file beside it, flushed, made 0755 and renamed over it. The
   // path that was replaced, read before replacing, for the restart. On any
   // failure the program file is as it was.

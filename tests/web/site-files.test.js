@@ -117,7 +117,8 @@ test('every icon has its size and keeps transparency', () => {
     ['shared/icon/icon-192.png', 192, 192], ['shared/icon/icon-512.png', 512, 512],
     ['shared/icon/maskable-512.png', 512, 512], ['shared/icon/apple-touch-icon.png', 180, 180],
     ['shared/icon/mail-seal.png', 168, 168], ['shared/icon/seal-glyph.png', 146, 360],
-    ['32x32.png', 32, 32, '../../icons/'], ['128x128.png', 128, 128, '../../icons/'],
+    ['32x32.png', 32, 32, '../../icons/'], ['48x48.png', 48, 48, '../../icons/'],
+    ['128x128.png', 128, 128, '../../icons/'],
     ['128x128@2x.png', 256, 256, '../../icons/'],
   ]) {
     const [pw, ph, type] = png(read(file, base ? new URL(base, import.meta.url) : WEB));

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/gtk/native.hpp"
+#include "platform/replace_process.hpp"
 
 namespace vesmire::platform {
 
@@ -61,12 +62,6 @@ void AppNative::show_message(MessageDialog dialog, Done done) {
   present_message(nullptr, std::move(dialog), std::move(done));
 }
 
-void AppNative::restart(const std::string& program) {
-  std::fflush(nullptr);
-  // Nothing this process opened goes on into the new one.
-  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  ::execv(program.c_str(), argv);
-}
+Status AppNative::restart(const std::string& program) { return replace_process(program); }
 
 }  // namespace vesmire::platform

@@ -47,7 +47,7 @@ struct AppNative final : Engine {
   bool open_url(const std::string& url) override;
   void show_message(MessageDialog dialog, std::function<void(bool)> done) override;
   void set_languages(std::vector<std::string> languages) override;
-  void restart(const std::string& program) override;
+  Status restart(const std::string& program) override;
 
   std::vector<Plugin> plugins;
   WindowEventHandler window_event;

@@ -3,33 +3,20 @@
 // error and leaves nothing on disk; a running program and its webview write
 // only inside the application's folder. Runs under xvfb-run (set-up runs only
 // once the display is open).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
-#include <thread>
 
+#include "../run_program.hpp"
 #include "assets/app_config.hpp"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using program_run::Outcome;
 
 namespace {
-
-struct Outcome {
-  int code = -1;  // -1 when it was still running and was stopped
-  std::string stderr_text;
-};
 
 fs::path scratch_home(const std::string& name) {
   fs::path home = fs::temp_directory_path() / ("proxy-program-" + name + "-" + std::to_string(getpid()));
@@ -38,63 +25,9 @@ fs::path scratch_home(const std::string& name) {
   return home;
 }
 
-// Every folder the program could write to lies under `home`; `settings` adds
-// or replaces variables ("NAME=value", or "NAME" alone to leave it unset).
-// Stops the program once `done` holds (checked while it runs) or after 20 s.
 Outcome run_program(const fs::path& home, const std::vector<std::string>& settings, const fs::path& cwd,
                     const std::function<bool()>& done = [] { return false; }) {
-  std::vector<std::string> chosen = {
-      "HOME=" + (home / "user").string(),          "XDG_DATA_HOME=" + (home / "data").string(),
-      "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
-      "XDG_STATE_HOME=" + (home / "state").string(), "MESA_SHADER_CACHE_DISABLE=true",
-  };
-  auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
-  auto setting_names = [&](std::string_view name) {
-    return std::any_of(settings.begin(), settings.end(), [&](const std::string& s) { return name_of(s) == name; });
-  };
-  std::vector<std::string> env_text;
-  for (const auto& c : chosen)
-    if (!setting_names(name_of(c))) env_text.push_back(c);
-  for (const auto& s : settings)
-    if (s.find('=') != std::string::npos) env_text.push_back(s);
-  for (char** e = environ; *e; ++e) {
-    std::string_view entry(*e), name = name_of(entry);
-    bool ours = setting_names(name) || name == "HOME" || name == "MESA_SHADER_CACHE_DISABLE" ||
-                name.starts_with("VESMIRE_") || name.starts_with("XDG_");
-    if (!ours) env_text.emplace_back(entry);
-  }
-  std::vector<char*> env;
-  for (auto& e : env_text) env.push_back(e.data());
-  env.push_back(nullptr);
-
-  fs::path err = home / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  char* argv[] = {const_cast<char*>(VESMIRE_PROGRAM), nullptr};
-  pid_t pid;
-  Outcome outcome;
-  if (posix_spawn(&pid, VESMIRE_PROGRAM, &actions, nullptr, argv, env.data()) == 0) {
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (done() || std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    if (WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(err);
-  std::stringstream text;
-  text << in.rdbuf();
-  outcome.stderr_text = text.str();
-  fs::remove(err);
-  return outcome;
+  return program_run::run_program(VESMIRE_PROGRAM, home, settings, cwd, done);
 }
 
 // Every file under `root`, relative to it.

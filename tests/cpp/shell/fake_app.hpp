@@ -3,7 +3,8 @@
 // runs at once, as it does when a handler is called on the UI thread, and is
 // counted; there is no display, so windows, menus and the opener fail as
 // they do when none can be opened. Message dialogs are recorded and answered
-// by `answer` (declined when it is not set); a restart is recorded.
+// by `answer` (declined when it is not set); a restart is recorded and fails
+// when `restart_failure` is set.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,7 @@ struct FakeEngine final : vesmire::platform::Engine {
   std::vector<vesmire::platform::MessageDialog> dialogs;
   std::function<bool(const vesmire::platform::MessageDialog&)> answer;
   std::vector<std::string> restarts;
+  std::optional<vesmire::Error> restart_failure;  // what a failed restart says
 
   void show_message(vesmire::platform::MessageDialog dialog, std::function<void(bool)> done) override {
     bool accepted = answer ? answer(dialog) : false;
@@ -55,9 +57,10 @@ struct FakeEngine final : vesmire::platform::Engine {
     std::lock_guard lock(mutex);
     languages.push_back(std::move(list));
   }
-  void restart(const std::string& program) override {
+  vesmire::Status restart(const std::string& program) override {
     std::lock_guard lock(mutex);
     restarts.push_back(program);
+    return restart_failure;
   }
 };
 

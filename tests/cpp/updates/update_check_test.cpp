@@ -171,6 +171,17 @@ TEST_F(UpdateCheck, AFailedDownloadIsReportedAndNothingIsInstalled) {
          t.publish("hangs", "version:0.2.0", nullptr, "?delay=20000");
        },
        "超时"},
+      {"signed, but a program for another machine",
+       [](UpdateCheck& t) {
+         // The stand-in with its header's machine turned to aarch64 (183).
+         Bytes arm = t.new_program;
+         arm[18] = 183, arm[19] = 0;
+         write_bytes(t.dir / "package", arm);
+         serve(*service, "arm", arm);
+         serve_text(*service, "latest.json",
+                    manifest("0.2.0", service->origin("/download/arm"), ours->sign(t.dir / "package", "version:0.2.0")));
+       },
+       "更新包是 aarch64 的程序"},
       {"package over http",
        [](UpdateCheck& t) {
          t.publish("plain");
@@ -317,6 +328,34 @@ TEST_F(UpdateCheck, AFailedInstallationLeavesTheProgramAsItWas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "installed"), {}), 1) << "a temporary file was left";
   EXPECT_TRUE(restarts().empty());
   EXPECT_EQ(UPDATE_CHECK_RUNNING.load(), 0);
+}
+
+TEST_F(UpdateCheck, AFailedRestartSaysTheNextStartRunsTheNewVersion) {
+  publish("no-restart");
+  app.engine->answer = [](const MessageDialog&) { return true; };
+  app.engine->restart_failure = vesmire::Error{"无法启动 " + program.string() + "：没有执行权限"};
+  for (bool traditional : {false, true}) {
+    SCOPED_TRACE(traditional ? "traditional" : "simplified");
+    vesmire::TRADITIONAL = traditional;
+    write_bytes(program, old_program);
+    UPDATE_CHECK_RUNNING = 1;  // as the check's start sets it
+    check(false);
+    auto shown = dialogs();
+    ASSERT_EQ(shown.size(), 3u);
+    expect_notice(shown[2],
+                  traditional ? "新版已安裝，但沒能重新啟動；下次啟動時就會執行新版本。\n"
+                              : "新版已安装，但没能重启；下次启动时就会运行新版本。\n",
+                  "：没有执行权限");
+    EXPECT_EQ(read_bytes(program), new_program) << "the new program stays in place for the next start";
+    // The installed version waits for the next start: the menu item does not
+    // download and install it again.
+    EXPECT_EQ(UPDATE_CHECK_RUNNING.load(), 1);
+    vesmire::start_update_check(app.handle, true);
+    EXPECT_EQ(dialogs().size(), 3u);
+    UPDATE_CHECK_RUNNING = 0;
+    app.engine->dialogs.clear();
+  }
+  EXPECT_EQ(restarts().size(), 2u);
 }
 
 TEST_F(UpdateCheck, EveryTextFollowsTheScriptAtTheMomentItIsShown) {

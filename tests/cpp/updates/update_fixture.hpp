@@ -123,7 +123,7 @@ inline std::string manifest(const std::string& version, const std::string& url, 
   nlohmann::json m = {{"version", version},
                       {"notes", "测试版本"},
                       {"pub_date", "2026-12-01T00:00:00Z"},
-                      {"platforms", {{"linux-x86_64", {{"url", url}, {"signature", base64(signature_file)}}}}}};
+                      {"platforms", {{std::string(vesmire::updates::PLATFORM_KEY), {{"url", url}, {"signature", base64(signature_file)}}}}}};
   return m.dump();
 }
 

@@ -1,0 +1,43 @@
+#include "probe/top_windows.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+std::string title_of(Display* display, Window window) {
+  Atom net_name = XInternAtom(display, "_NET_WM_NAME", False), utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  return title;
+}
+
+}  // namespace
+
+std::optional<TopWindow> shown_top_window(const std::string& title) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return std::nullopt;
+  Window root = DefaultRootWindow(display), parent, *children = nullptr;
+  unsigned count = 0;
+  std::optional<TopWindow> found;
+  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {  // bottom to top
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+      if (title_of(display, children[i]) != title) continue;
+      found = TopWindow{children[i], title, a.x, a.y, a.width, a.height};
+    }
+    if (children) XFree(children);
+  }
+  XCloseDisplay(display);
+  return found;
+}

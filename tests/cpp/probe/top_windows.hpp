@@ -1,0 +1,14 @@
+#pragma once
+// Test support: the windows another process shows, seen through the display
+// server (no window manager runs under the virtual display).
+#include <optional>
+#include <string>
+
+struct TopWindow {
+  unsigned long id = 0;
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;  // on the screen
+};
+
+// A mapped top-level window with this title, the last one stacked if several.
+std::optional<TopWindow> shown_top_window(const std::string& title);
