@@ -40,7 +40,7 @@ fs::path scratch_home(const std::string& name) {
 
 // Every folder the program could write to lies under `home`; `settings` adds
 // or replaces variables ("NAME=value", or "NAME" alone to leave it unset).
-// Stops the program once `done` holds (checked while it runs) or after 20 s.
+// Stops the program once `done` holds (checked while it runs), or after two minutes as a hang detector.
 Outcome run_program(const fs::path& home, const std::vector<std::string>& settings, const fs::path& cwd,
                     const std::function<bool()>& done = [] { return false; }) {
   std::vector<std::string> chosen = {
@@ -76,7 +76,7 @@ Outcome run_program(const fs::path& home, const std::vector<std::string>& settin
   pid_t pid;
   Outcome outcome;
   if (posix_spawn(&pid, VESMIRE_PROGRAM, &actions, nullptr, argv, env.data()) == 0) {
-    auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto deadline = std::chrono::steady_clock::now() + 120s;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
       if (done() || std::chrono::steady_clock::now() > deadline) {

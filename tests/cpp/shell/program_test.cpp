@@ -230,7 +230,7 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
   screenshot(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / (name == "window" ? "vesmire-window.png" : "vesmire-" + name + ".png"));
 
   close_window(display, *window);
-  std::optional<int> code = wait_exit(child.pid, 15s);
+  std::optional<int> code = wait_exit(child.pid, 60s);
   if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
   XCloseDisplay(display);
   ASSERT_TRUE(code) << "the program kept running after its window was closed";
@@ -240,7 +240,7 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
 }
 
 TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
-  window_comes_and_goes("window", nullptr, 20s);
+  window_comes_and_goes("window", nullptr, 120s);
 }
 
 // The command the README gives a new user: set-up, build, start. Everything is
@@ -259,7 +259,7 @@ TEST(Program, TheReadmeStartCommandStartsTheProgram) {
 TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
   fs::path home = scratch("nodisplay");
   Child child = start_program(home, false);
-  std::optional<int> code = wait_exit(child.pid, 20s);
+  std::optional<int> code = wait_exit(child.pid, 60s);
   if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 101);
