@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 export const WEB_ROOT = fileURLToPath(new URL('../../web/', import.meta.url));
@@ -91,6 +92,16 @@ export async function serveFixture(fixtureDir, prefix = 'fixture-web-') {
 // How long one wait or action of a page may take before it counts as hung.
 // Playwright's own 30 s is a speed test on a busy machine; this is a hang detector.
 export const WAIT_LIMIT = 300_000;
+
+// Asks `check` again and again until it holds; fails as hung after WAIT_LIMIT.
+export async function until(check, what) {
+  const end = Date.now() + WAIT_LIMIT;
+  while (Date.now() < end) {
+    if (await check()) return;
+    await new Promise((ok) => setTimeout(ok, 25));
+  }
+  assert.fail(`never happened: ${what}`);
+}
 
 // One headless Chromium for a test file; every context it makes waits up to WAIT_LIMIT.
 export async function launchBrowser() {
