@@ -32,7 +32,7 @@ phase "web modules (node --test, 2 zones)" \
   node tools/run-node-tests.mjs --zones=Asia/Shanghai,America/New_York tests/web
 
 if compgen -G 'tests/browser/*.test.js' >/dev/null; then
-  phase "pages in Chromium (node --test)" node tools/run-node-tests.mjs --timeout=900 tests/browser
+  phase "pages in Chromium (node --test)" node tools/run-node-tests.mjs --timeout=3600 tests/browser
 fi
 
 echo "== phase times"

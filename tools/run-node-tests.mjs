@@ -3,7 +3,8 @@
 // the files that took longest in the last run first, so that a long file does not
 // start last and hold up the end.
 //
-//   --timeout=SECONDS   bounds each test (default 300); page files on a busy machine need longer
+//   --timeout=SECONDS   bounds each file (default 600), a hang detector: on a busy machine
+//                       a page file can take many times its quiet time
 //   --jobs=N            files at once (default: the number of processors)
 //   --zones=A,B         runs every file once under each time zone (TZ)
 //
@@ -14,7 +15,7 @@ import { dirname, join } from 'node:path';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
-let timeoutSeconds = 300;
+let timeoutSeconds = 600;
 let jobs = availableParallelism();
 let zones = [null];
 const dirs = [];
@@ -60,7 +61,7 @@ const label = ({ file, zone }) => (zone ? `${file} (TZ=${zone})` : file);
 function runFile(item) {
   return new Promise((resolve) => {
     const started = performance.now();
-    // A test that hangs (a page that never settles) fails instead of stalling the run.
+    // A file that hangs (a page that never settles) fails instead of stalling the run.
     const child = spawn(process.execPath,
       ['--test', '--test-reporter=spec', `--test-timeout=${timeoutSeconds * 1000}`, item.file],
       { env: item.zone ? { ...process.env, TZ: item.zone } : process.env, stdio: ['ignore', 'pipe', 'pipe'] });
