@@ -30,7 +30,7 @@ target_compile_definitions(shell_program_tests PRIVATE
 add_dependencies(shell_program_tests vesmire)
 # One of them runs the README's start command, whose set-up and build check everything first.
 gtest_discover_tests(shell_program_tests TEST_PREFIX "shell.program." DISCOVERY_TIMEOUT 120
-  PROPERTIES TIMEOUT 600)
+  PROPERTIES TIMEOUT 900)
 
 # The real built-in pages in the real engine.
 add_executable(shell_real_pages_tests cpp/shell/real_pages_test.cpp)

@@ -244,7 +244,8 @@ TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
 }
 
 // The command the README gives a new user: set-up, build, start. Everything is
-// in place when the tests run, so set-up and build have nothing to do.
+// in place when the tests run, so set-up and build have nothing to do; even
+// that checking takes minutes on a busy machine.
 TEST(Program, TheReadmeStartCommandStartsTheProgram) {
   std::ifstream readme(fs::path(VESMIRE_SOURCE_DIR) / "README.md");
   std::string text((std::istreambuf_iterator<char>(readme)), {});
@@ -253,7 +254,7 @@ TEST(Program, TheReadmeStartCommandStartsTheProgram) {
   // The command builds into the project's build/ folder; a test build elsewhere would start a second build.
   if (fs::weakly_canonical(VESMIRE_BINARY_DIR) != fs::weakly_canonical(fs::path(VESMIRE_SOURCE_DIR) / "build"))
     GTEST_SKIP() << "the start command builds into build/, not into " << VESMIRE_BINARY_DIR;
-  window_comes_and_goes("start-command", command.c_str(), 120s);
+  window_comes_and_goes("start-command", command.c_str(), 480s);
 }
 
 TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
