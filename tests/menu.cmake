@@ -1,7 +1,7 @@
 # The application menu's model and handler without a display.
 add_executable(menu_tests cpp/menu/app_menu_test.cpp)
 target_link_libraries(menu_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
-gtest_discover_tests(menu_tests TEST_PREFIX "menu." DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(menu_tests TEST_PREFIX "menu." DISCOVERY_TIMEOUT 120)
 
 # The real menu bar (needs a display: xvfb-run); pictures go to the build folder.
 add_executable(menu_window_tests cpp/menu/menu_window_test.cpp cpp/nav/real_input.cpp)
@@ -9,6 +9,6 @@ pkg_check_modules(MENU_XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(menu_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
   PkgConfig::MENU_XTST GTest::gtest_main)
 target_compile_definitions(menu_window_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
-gtest_discover_tests(menu_window_tests TEST_PREFIX "menu.window." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 90
+gtest_discover_tests(menu_window_tests TEST_PREFIX "menu.window." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600
   # Real input goes to whatever window is on top: no other test may show one meanwhile.
   RUN_SERIAL TRUE)

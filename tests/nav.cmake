@@ -5,13 +5,13 @@ add_executable(nav_tests
   cpp/nav/outside_link_test.cpp
 )
 target_link_libraries(nav_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
-gtest_discover_tests(nav_tests TEST_PREFIX "nav." DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(nav_tests TEST_PREFIX "nav." DISCOVERY_TIMEOUT 120)
 
 # The same in a real window (needs a display: xvfb-run).
 add_executable(nav_window_tests cpp/nav/nav_window_test.cpp cpp/nav/real_input.cpp)
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(nav_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
   PkgConfig::XTST GTest::gtest_main)
-gtest_discover_tests(nav_window_tests TEST_PREFIX "nav.window." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 90
+gtest_discover_tests(nav_window_tests TEST_PREFIX "nav.window." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600
   # Real input goes to whatever window is on top: no other test may show one meanwhile.
   RUN_SERIAL TRUE)

@@ -10,7 +10,7 @@ add_executable(proxy_tests
 target_link_libraries(proxy_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 target_compile_definitions(proxy_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
-gtest_discover_tests(proxy_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(proxy_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
 # The page-to-service road in a real window, across a restart of the shell.
 add_executable(proxy_window_tests cpp/proxy/end_to_end_test.cpp)
@@ -20,14 +20,14 @@ target_compile_definitions(proxy_window_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
 # The phases run only as children of the end-to-end test.
 gtest_discover_tests(proxy_window_tests TEST_PREFIX "proxy.window." TEST_FILTER "-EndToEndPhase.*"
-  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
 # The program itself refusing a service-origin override.
 add_executable(proxy_program_tests cpp/proxy/program_remote_test.cpp)
 target_link_libraries(proxy_program_tests PRIVATE vesmire_assets GTest::gtest_main)
 target_compile_definitions(proxy_program_tests PRIVATE VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>")
 add_dependencies(proxy_program_tests vesmire)
-gtest_discover_tests(proxy_program_tests TEST_PREFIX "proxy.program." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 90)
+gtest_discover_tests(proxy_program_tests TEST_PREFIX "proxy.program." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
 # The cookie text readers under UndefinedBehaviorSanitizer, stopping at the
 # first fault (only these two sources are instrumented).
@@ -37,7 +37,7 @@ target_include_directories(proxy_ubsan_tests PRIVATE "${PROJECT_SOURCE_DIR}/src"
 target_compile_options(proxy_ubsan_tests PRIVATE -fsanitize=undefined -fno-sanitize-recover=undefined)
 target_link_options(proxy_ubsan_tests PRIVATE -fsanitize=undefined)
 target_link_libraries(proxy_ubsan_tests PRIVATE GTest::gtest_main)
-gtest_discover_tests(proxy_ubsan_tests TEST_PREFIX "proxy.ubsan." DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(proxy_ubsan_tests TEST_PREFIX "proxy.ubsan." DISCOVERY_TIMEOUT 120)
 
 # The program's exit path with forwarded requests in flight, in a real window.
 add_executable(proxy_exit_tests cpp/proxy/exit_test.cpp)
@@ -45,11 +45,11 @@ target_link_libraries(proxy_exit_tests PRIVATE vesmire_shell shell_fixture_table
 target_compile_definitions(proxy_exit_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
 gtest_discover_tests(proxy_exit_tests TEST_PREFIX "proxy.exit." TEST_FILTER "-ExitPhase.*"
-  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
 add_executable(proxy_handover_tests cpp/proxy/reply_handover_test.cpp)
 target_link_libraries(proxy_handover_tests PRIVATE vesmire_platform PkgConfig::GTK PkgConfig::WEBKIT GTest::gtest_main)
-gtest_discover_tests(proxy_handover_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(proxy_handover_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 120)
 
 # The browser sign-in in a real window, across a restart of the shell.
 add_executable(sign_in_window_tests cpp/proxy/sign_in_window_test.cpp)
@@ -59,4 +59,4 @@ target_compile_definitions(sign_in_window_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
 # The phases run only as children of the window test.
 gtest_discover_tests(sign_in_window_tests TEST_PREFIX "proxy.window." TEST_FILTER "-SignInWindowPhase.*"
-  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

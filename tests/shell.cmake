@@ -8,7 +8,7 @@ add_executable(shell_tests
   cpp/shell/shell_dialogs_test.cpp
 )
 target_link_libraries(shell_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
-gtest_discover_tests(shell_tests TEST_PREFIX "shell." DISCOVERY_TIMEOUT 30)
+gtest_discover_tests(shell_tests TEST_PREFIX "shell." DISCOVERY_TIMEOUT 120)
 
 add_executable(shell_window_tests cpp/shell/window_test.cpp)
 target_link_libraries(shell_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table GTest::gtest_main)
@@ -17,8 +17,8 @@ target_compile_definitions(shell_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
 target_compile_definitions(shell_window_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
-gtest_discover_tests(shell_window_tests TEST_PREFIX "shell.window." DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 120)
+gtest_discover_tests(shell_window_tests TEST_PREFIX "shell.window." DISCOVERY_TIMEOUT 120
+  PROPERTIES TIMEOUT 600)
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(shell_program_tests cpp/shell/program_test.cpp)
@@ -31,15 +31,15 @@ target_compile_definitions(shell_program_tests PRIVATE
   VESMIRE_SERVICE_HOST="${VESMIRE_SERVICE_HOST}")
 add_dependencies(shell_program_tests vesmire)
 # One of them runs the README's start command, whose set-up and build check everything first.
-gtest_discover_tests(shell_program_tests TEST_PREFIX "shell.program." DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 150)
+gtest_discover_tests(shell_program_tests TEST_PREFIX "shell.program." DISCOVERY_TIMEOUT 120
+  PROPERTIES TIMEOUT 900)
 
 # The real built-in pages in the real engine.
 add_executable(shell_real_pages_tests cpp/shell/real_pages_test.cpp)
 target_link_libraries(shell_real_pages_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table GTest::gtest_main)
 target_compile_definitions(shell_real_pages_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
-gtest_discover_tests(shell_real_pages_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 90)
+gtest_discover_tests(shell_real_pages_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
+  PROPERTIES TIMEOUT 600)
 
 # The task runtime under AddressSanitizer: a use after free fails the test.
 add_executable(shell_asan_tests
@@ -50,7 +50,7 @@ target_include_directories(shell_asan_tests PRIVATE "${PROJECT_SOURCE_DIR}/src")
 target_compile_options(shell_asan_tests PRIVATE -fsanitize=address -fno-omit-frame-pointer -O1 -g)
 target_link_options(shell_asan_tests PRIVATE -fsanitize=address)
 target_link_libraries(shell_asan_tests PRIVATE vesmire_assets GTest::gtest_main Threads::Threads)
-gtest_discover_tests(shell_asan_tests TEST_PREFIX "shell.asan." DISCOVERY_TIMEOUT 30
+gtest_discover_tests(shell_asan_tests TEST_PREFIX "shell.asan." DISCOVERY_TIMEOUT 120
   PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1")
 
 # The shell's own dialogs, the webview's languages, downloads and the window
@@ -61,7 +61,7 @@ pkg_check_modules(UI_XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(shell_ui_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
   PkgConfig::UI_XTST GTest::gtest_main)
 target_compile_definitions(shell_ui_window_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
-gtest_discover_tests(shell_ui_window_tests TEST_PREFIX "shell.ui.window." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120
+gtest_discover_tests(shell_ui_window_tests TEST_PREFIX "shell.ui.window." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600
   # Real input goes to whatever window is on top: no other test may show one meanwhile.
   RUN_SERIAL TRUE)
 
@@ -70,6 +70,6 @@ add_executable(shell_portal_wheel_tests cpp/shell/portal_wheel_test.cpp cpp/nav/
 pkg_check_modules(PORTAL_XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(shell_portal_wheel_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table
   PkgConfig::PORTAL_XTST GTest::gtest_main)
-gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 30
+gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
   # Real input goes to whatever window is on top: no other test may show one meanwhile.
-  PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+  PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

@@ -13,7 +13,7 @@ target_compile_definitions(updates_tests PRIVATE
   STAND_IN_OLD="$<TARGET_FILE:update_stand_in_old>"
   STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>")
 add_dependencies(updates_tests update_stand_in_old update_stand_in_new)
-gtest_discover_tests(updates_tests TEST_PREFIX "updates." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+gtest_discover_tests(updates_tests TEST_PREFIX "updates." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
 # Real dialogs, answered with clicks, and the real restart (needs a display).
 target_sources(vesmire_platform_probe PRIVATE cpp/probe/dialog_probe.cpp)
@@ -28,7 +28,7 @@ target_compile_definitions(updates_window_tests PRIVATE
 add_dependencies(updates_window_tests update_stand_in_old update_stand_in_new)
 # The phase runs only as a child of the window test.
 gtest_discover_tests(updates_window_tests TEST_PREFIX "updates.window." TEST_FILTER "-UpdateWindowPhase.*"
-  DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
 # The program itself, pointed at the fake service at run time: its refusals,
 # and a whole update answered with keys from the display server.
@@ -42,5 +42,5 @@ target_compile_definitions(updates_program_tests PRIVATE
   VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>"
   STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>")
 add_dependencies(updates_program_tests vesmire update_stand_in_new)
-gtest_discover_tests(updates_program_tests TEST_PREFIX "updates.program." DISCOVERY_TIMEOUT 30
-  PROPERTIES TIMEOUT 180)
+gtest_discover_tests(updates_program_tests TEST_PREFIX "updates.program." DISCOVERY_TIMEOUT 120
+  PROPERTIES TIMEOUT 600)

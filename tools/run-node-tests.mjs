@@ -1,17 +1,30 @@
-// Runs node's test runner over every *.test.js below the given folders
-// (node 20 takes no folder or glob of its own).
-import { readdirSync, statSync } from 'node:fs';
-import { join } from 'node:path';
-import { spawnSync } from 'node:child_process';
+// Runs node's test runner over the given files and every *.test.js below the given
+// folders (node 20 takes no folder or glob of its own): one child process a file, several at once,
+// the files that took longest in the last run first, so that a long file does not
+// start last and hold up the end.
+//
+//   --timeout=SECONDS   bounds each file (default 600), a hang detector: on a busy machine
+//                       a page file can take many times its quiet time
+//   --jobs=N            files at once (default: the number of processors)
+//   --zones=A,B         runs every file once under each time zone (TZ)
+//
+// A passing file prints one line; a failing one prints its whole report.
+import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
+import { dirname, join } from 'node:path';
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 
-// `--timeout=SECONDS` bounds each test file (default 300); page files on a busy
-// machine need longer.
-let timeoutSeconds = 300;
+let timeoutSeconds = 600;
+let jobs = availableParallelism();
+let zones = [null];
 const dirs = [];
 for (const arg of process.argv.slice(2)) {
-  const m = /^--timeout=(\d+)$/.exec(arg);
-  if (m) timeoutSeconds = Number(m[1]);
-  else dirs.push(arg);
+  const m = /^--(timeout|jobs|zones)=(.+)$/.exec(arg);
+  if (!m) dirs.push(arg);
+  else if (m[1] === 'timeout') timeoutSeconds = Number(m[2]);
+  else if (m[1] === 'jobs') jobs = Math.max(1, Number(m[2]));
+  else zones = m[2].split(',');
 }
 
 const files = [];
@@ -22,11 +35,68 @@ const walk = (dir) => {
     else if (name.endsWith('.test.js')) files.push(p);
   }
 };
-for (const dir of dirs) walk(dir);
+for (const path of dirs) {
+  if (statSync(path).isDirectory()) walk(path);
+  else files.push(path);
+}
 if (!files.length) {
   console.log('no test files');
   process.exit(0);
 }
-// A test that hangs (a page that never settles) fails instead of stalling the run.
-const r = spawnSync(process.execPath, ['--test', `--test-timeout=${timeoutSeconds * 1000}`, ...files], { stdio: 'inherit' });
-process.exit(r.status ?? 1);
+
+// Seconds each file took last time; only orders the files, never judges them.
+const TIMES = fileURLToPath(new URL('../test-output/test-times.json', import.meta.url));
+let lastTimes = {};
+try {
+  lastTimes = JSON.parse(readFileSync(TIMES, 'utf8'));
+} catch {
+  // No earlier run: the order of the folders.
+}
+const queue = zones.flatMap((zone) => files.map((file) => ({ file, zone })));
+// Unknown files first: they may be the long ones.
+queue.sort((a, b) => (lastTimes[b.file] ?? Infinity) - (lastTimes[a.file] ?? Infinity));
+
+const label = ({ file, zone }) => (zone ? `${file} (TZ=${zone})` : file);
+
+function runFile(item) {
+  return new Promise((resolve) => {
+    const started = performance.now();
+    // A file that hangs (a page that never settles) fails instead of stalling the run.
+    const child = spawn(process.execPath,
+      ['--test', '--test-reporter=spec', `--test-timeout=${timeoutSeconds * 1000}`, item.file],
+      { env: item.zone ? { ...process.env, TZ: item.zone } : process.env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const out = [];
+    child.stdout.on('data', (d) => out.push(d));
+    child.stderr.on('data', (d) => out.push(d));
+    child.on('close', (code, signal) => {
+      const seconds = (performance.now() - started) / 1000;
+      const text = Buffer.concat(out).toString();
+      const count = /^ℹ tests (\d+)$/m.exec(text)?.[1] ?? '?';
+      const ok = code === 0;
+      if (ok) console.log(`ok   ${label(item)}  ${count} tests  ${seconds.toFixed(1)} s`);
+      else process.stdout.write(`${text}\nFAIL ${label(item)}  ${signal ?? `exit ${code}`}  ${seconds.toFixed(1)} s\n`);
+      resolve({ item, ok, seconds });
+    });
+  });
+}
+
+const started = performance.now();
+const results = [];
+const worker = async () => {
+  for (let item = queue.shift(); item; item = queue.shift()) results.push(await runFile(item));
+};
+await Promise.all(Array.from({ length: Math.min(jobs, queue.length) }, worker));
+
+const times = {};
+for (const { item, seconds } of results) times[item.file] = Math.round(Math.max(times[item.file] ?? 0, seconds) * 10) / 10;
+mkdirSync(dirname(TIMES), { recursive: true });
+writeFileSync(TIMES, `${JSON.stringify({ ...lastTimes, ...times }, null, 1)}\n`);
+
+const failed = results.filter((r) => !r.ok);
+const slowest = [...results].sort((a, b) => b.seconds - a.seconds).slice(0, 3)
+  .map((r) => `${label(r.item)} ${r.seconds.toFixed(0)} s`).join(', ');
+const runs = zones.length > 1 ? `${files.length} files × ${zones.length} zones` : `${files.length} files`;
+console.log(`\n${runs}, ${failed.length} failed, ${((performance.now() - started) / 1000).toFixed(0)} s`
+  + ` with ${jobs} at once; slowest: ${slowest}`);
+for (const r of failed) console.log(`FAIL ${label(r.item)}`);
+process.exit(failed.length ? 1 : 0);

@@ -3,8 +3,7 @@
 // api/… requests go to the service through a stand-in for the program's
 // forwarding with one cookie jar per device. `down` answers as the shell does
 // with no connection; `block` does so for the paths listed.
-import assert from 'node:assert/strict';
-import { serveShellRules, launchBrowser } from './harness.js';
+import { serveShellRules, launchBrowser, until } from './harness.js';
 import { toolPage } from './chrome-server.js';
 import { startService } from './test-service.js';
 
@@ -113,10 +112,4 @@ export const save = (page, key, list) => page.evaluate(async ([k, items]) => {
 // The page coming back into view, which pulls changes from elsewhere.
 export const comeBack = (page) => page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
 
-export async function until(check, what) {
-  for (let i = 0; i < 400; i += 1) {
-    if (await check()) return;
-    await new Promise((ok) => setTimeout(ok, 25));
-  }
-  assert.fail(`never happened: ${what}`);
-}
+export { until };

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveShellRules } from './harness.js';
+import { launchBrowser, serveShellRules, until } from './harness.js';
 import { toolPage } from './chrome-server.js';
 import { startService } from './test-service.js';
 
@@ -74,13 +74,6 @@ const waitTitle = (page, text) => page.waitForFunction(
 const waitMessage = (page, text) => page.waitForFunction(
   (t) => document.querySelector('#accountDialog .sheet__message')?.textContent.startsWith(t), text,
 );
-const until = async (check, what) => {
-  for (let i = 0; i < 200; i += 1) {
-    if (await check()) return;
-    await new Promise((ok) => setTimeout(ok, 25));
-  }
-  assert.fail(`never happened: ${what}`);
-};
 
 async function signInThroughDialog(page, email, password) {
   await page.click('.account-entry');

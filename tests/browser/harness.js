@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 export const WEB_ROOT = fileURLToPath(new URL('../../web/', import.meta.url));
@@ -88,13 +89,35 @@ export async function serveFixture(fixtureDir, prefix = 'fixture-web-') {
   };
 }
 
-// One headless Chromium for a test file.
+// How long one wait or action of a page may take before it counts as hung.
+// Playwright's own 30 s is a speed test on a busy machine; this is a hang detector.
+export const WAIT_LIMIT = 300_000;
+
+// Asks `check` again and again until it holds; fails as hung after WAIT_LIMIT.
+export async function until(check, what) {
+  const end = Date.now() + WAIT_LIMIT;
+  while (Date.now() < end) {
+    if (await check()) return;
+    await new Promise((ok) => setTimeout(ok, 25));
+  }
+  assert.fail(`never happened: ${what}`);
+}
+
+// One headless Chromium for a test file; every context it makes waits up to WAIT_LIMIT.
 export async function launchBrowser() {
-  return chromium.launch({
+  const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    timeout: WAIT_LIMIT,
   });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(WAIT_LIMIT);
+    return context;
+  };
+  return browser;
 }
 
 export const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));

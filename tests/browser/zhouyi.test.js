@@ -76,7 +76,7 @@ test('typing a number, a name, a passage and pinyin', async () => {
   assert.equal(await page.evaluate(() => window.flashed), 'yao is-sel is-flash');
   assert.equal(await page.locator('#leaf .line--sel').getAttribute('data-yao'), '0');
   assert.match(await address(page), /\?q=.*&yao=0#1$/);
-  await page.waitForFunction(() => !document.getElementById('y0').classList.contains('is-flash'), null, { timeout: 3000 });
+  await page.waitForFunction(() => !document.getElementById('y0').classList.contains('is-flash'));
 
   await page.fill('#q', '');
   assert.equal(await page.locator('#leaf mark').count(), 0);

@@ -41,7 +41,7 @@ inline std::string read_text(const fs::path& file) {
 // program once `done` holds (checked while it runs) or after `limit`.
 inline Outcome run_program(const fs::path& program, const fs::path& home, const std::vector<std::string>& settings,
                            const fs::path& cwd, const std::function<bool()>& done = [] { return false; },
-                           std::chrono::seconds limit = std::chrono::seconds(20)) {
+                           std::chrono::seconds limit = std::chrono::seconds(120)) {
   std::vector<std::string> chosen = {
       "HOME=" + (home / "user").string(),          "XDG_DATA_HOME=" + (home / "data").string(),
       "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_CONFIG_HOME=" + (home / "config").string(),

@@ -32,9 +32,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto LOAD_TIMEOUT = 20s;
-constexpr auto SCRIPT_TIMEOUT = 10s;
-
 using Shown = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 const Shown SIMPLIFIED = {
@@ -90,7 +87,7 @@ class MenuWindow : public testing::Test {
     app_ = new App(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
     first_menu_ = shown(main_window());
-    ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_TIMEOUT));
+    ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_LIMIT));
     // The root page says lang="zh-Hant" once it is parsed.
     after_first_report_ = menu_becomes(TRADITIONAL_MENU);
   }
@@ -111,13 +108,13 @@ class MenuWindow : public testing::Test {
   static Window main_window() { return *get_window(app_->handle(), MAIN_WINDOW_LABEL); }
 
   static std::string page(const std::string& body) {
-    ScriptResult result = run_page_function(main_window(), body, SCRIPT_TIMEOUT);
+    ScriptResult result = run_page_function(main_window(), body, SCRIPT_LIMIT);
     EXPECT_TRUE(result.ok) << result.value;
     return result.value;
   }
 
   static bool menu_becomes(const Shown& expected) {
-    return pump_until([&] { return shown(main_window()) == expected; }, LOAD_TIMEOUT);
+    return pump_until([&] { return shown(main_window()) == expected; }, LOAD_LIMIT);
   }
 
   static void report(const char* language) {
@@ -125,12 +122,12 @@ class MenuWindow : public testing::Test {
   }
 
   // With a submenu open the page's picture comes back a little later than the window's.
-  static void page_has_drawn() { EXPECT_TRUE(pump_until([] { return page_in_picture(main_window()); }, LOAD_TIMEOUT)); }
+  static void page_has_drawn() { EXPECT_TRUE(pump_until([] { return page_in_picture(main_window()); }, LOAD_LIMIT)); }
 
   static void picture_each_submenu(const std::string& script) {
     for (int index = 0; index < 4; ++index) {
       pop_up_submenu(main_window(), index);
-      EXPECT_TRUE(pump_until([&] { return submenu_ready(main_window(), index); }, LOAD_TIMEOUT)) << index;
+      EXPECT_TRUE(pump_until([&] { return submenu_ready(main_window(), index); }, LOAD_LIMIT)) << index;
       page_has_drawn();
       auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / ("menu-" + script + "-" + std::to_string(index) + ".png");
       EXPECT_TRUE(save_window_picture(main_window(), png.string())) << png;
@@ -164,12 +161,12 @@ TEST_F(MenuWindow, EditItemsActOnThePage) {
       "document.body.prepend(box); box.focus();");
   auto value_becomes = [](const std::string& expected) {
     return pump_until([&] { return page("return document.getElementById('box').value") == expected; },
-                      SCRIPT_TIMEOUT);
+                      SCRIPT_LIMIT);
   };
   ASSERT_TRUE(choose_menu_item(main_window(), "全选"));
   EXPECT_TRUE(pump_until([] { return page("const b = document.getElementById('box');"
                                           "return [b.selectionStart, b.selectionEnd]") == "[0,3]"; },
-                         SCRIPT_TIMEOUT));
+                         SCRIPT_LIMIT));
   ASSERT_TRUE(choose_menu_item(main_window(), "剪切"));
   EXPECT_TRUE(value_becomes("\"\""));
   ASSERT_TRUE(choose_menu_item(main_window(), "粘贴"));
@@ -196,7 +193,7 @@ TEST_F(MenuWindow, NoKeyOpensTheBarInsteadOfReachingThePage) {
       "box.focus();");
   ScreenPoint origin = page_origin(main_window());
   for (const char* key : {"F10", "Alt_L"}) real_key(origin.x + 200, origin.y + 300, key);
-  EXPECT_TRUE(pump_until([] { return page("return keys.join(' ')") == "\"F10 Alt\""; }, SCRIPT_TIMEOUT))
+  EXPECT_TRUE(pump_until([] { return page("return keys.join(' ')") == "\"F10 Alt\""; }, SCRIPT_LIMIT))
       << page("return keys");
   for (const ShownSubmenu& submenu : shown_menu(main_window())) EXPECT_FALSE(submenu.open) << submenu.label;
 }
@@ -212,7 +209,7 @@ TEST_F(MenuWindow, PredefinedItemsShowTheDesktopShortcuts) {
   };
   EXPECT_EQ(shortcuts, expected);
   pop_up_submenu(main_window(), 1);
-  EXPECT_TRUE(pump_until([] { return submenu_ready(main_window(), 1); }, LOAD_TIMEOUT));
+  EXPECT_TRUE(pump_until([] { return submenu_ready(main_window(), 1); }, LOAD_LIMIT));
   page_has_drawn();
   auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "menu-edit-shortcuts.png";
   EXPECT_TRUE(save_window_picture(main_window(), png.string())) << png;
@@ -231,7 +228,7 @@ TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
   auto chord = [&](std::vector<const char*> names) { real_chord(origin.x + 100, origin.y + 100, names); };
   auto value_becomes = [](const std::string& expected) {
     return pump_until([&] { return page("return document.getElementById('keysbox').value") == expected; },
-                      SCRIPT_TIMEOUT);
+                      SCRIPT_LIMIT);
   };
   struct Step {
     std::vector<const char*> keys;
@@ -263,12 +260,12 @@ TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
   // The page has the first say: a key it takes is not undone behind its back.
   page("document.getElementById('keysbox').addEventListener('keydown', (e) => e.preventDefault())");
   chord({"Control_L", "z"});
-  ASSERT_TRUE(pump_until([] { return page("return chords.filter((k) => k === 'Ctrl+z').length") == "3"; }, SCRIPT_TIMEOUT));
+  ASSERT_TRUE(pump_until([] { return page("return chords.filter((k) => k === 'Ctrl+z').length") == "3"; }, SCRIPT_LIMIT));
   // Keys reach the page one after another, each once the window has done with
   // the one before: when a lone Shift arrives, an undo that Ctrl+Z set off has
   // already been sent ahead of it.
   chord({"Shift_L"});
-  ASSERT_TRUE(pump_until([] { return page("return chords.at(-1)") == "\"Shift+Shift\""; }, SCRIPT_TIMEOUT));
+  ASSERT_TRUE(pump_until([] { return page("return chords.at(-1)") == "\"Shift+Shift\""; }, SCRIPT_LIMIT));
   EXPECT_EQ(page("return document.getElementById('keysbox').value"), "\"甲乙丙甲乙丙b\"");
   page("document.getElementById('keysbox').remove()");
 }
@@ -276,23 +273,23 @@ TEST_F(MenuWindow, TheEditingKeysStillWorkInThePageFields) {
 TEST_F(MenuWindow, CtrlWClosesTheWindowItIsPressedIn) {
   Result<Window> second = WebviewWindowBuilder(app_->handle(), "second", APP_ORIGIN + "/").inner_size(600, 400).build();
   ASSERT_FALSE(error_of(second)) << error_of(second)->message;
-  ASSERT_TRUE(pump_until([] { return loads()["second"] > 0; }, LOAD_TIMEOUT));
+  ASSERT_TRUE(pump_until([] { return loads()["second"] > 0; }, LOAD_LIMIT));
   ScreenPoint origin = page_origin(std::get<Window>(second));
   real_chord(origin.x + 50, origin.y + 50, {"Control_L", "w"});
-  EXPECT_TRUE(pump_until([&] { return !get_window(app_->handle(), "second"); }, LOAD_TIMEOUT));
+  EXPECT_TRUE(pump_until([&] { return !get_window(app_->handle(), "second"); }, LOAD_LIMIT));
   EXPECT_TRUE(get_window(app_->handle(), MAIN_WINDOW_LABEL));
 }
 
 // Last: the window goes.
 TEST_F(MenuWindow, CloseWindowClosesItAndALateSignInReturnDoesNothing) {
   ASSERT_TRUE(choose_menu_item(main_window(), "关闭窗口"));
-  EXPECT_TRUE(pump_until([] { return !get_window(app_->handle(), MAIN_WINDOW_LABEL); }, LOAD_TIMEOUT));
+  EXPECT_TRUE(pump_until([] { return !get_window(app_->handle(), MAIN_WINDOW_LABEL); }, LOAD_LIMIT));
   AppHandle app = app_->handle();
   std::thread([app] { reload_main_with_auth(app, "ok"); }).join();
   // The return is handed to the UI thread; a hand-off queued after it runs after it.
   bool behind = false;
   std::thread([app, &behind] { app.run_on_main_thread([&behind] { behind = true; }); }).join();
-  ASSERT_TRUE(pump_until([&] { return behind; }, LOAD_TIMEOUT));
+  ASSERT_TRUE(pump_until([&] { return behind; }, LOAD_LIMIT));
   EXPECT_FALSE(get_window(app_->handle(), MAIN_WINDOW_LABEL));
 }
 
@@ -308,9 +305,9 @@ TEST_F(MenuWindow, CtrlQQuits) {
     Result<Window> built = WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + "/").inner_size(600, 400).build();
     ASSERT_FALSE(error_of(built)) << error_of(built)->message;
   }
-  ASSERT_TRUE(pump_until([] { return loads()["one"] > 0 && loads()["two"] > 0; }, LOAD_TIMEOUT));
+  ASSERT_TRUE(pump_until([] { return loads()["one"] > 0 && loads()["two"] > 0; }, LOAD_LIMIT));
   ScreenPoint origin = page_origin(*get_window(app_->handle(), "two"));
   real_chord(origin.x + 50, origin.y + 50, {"Control_L", "q"});
   EXPECT_TRUE(pump_until([&] { return !get_window(app_->handle(), "one") && !get_window(app_->handle(), "two"); },
-                         LOAD_TIMEOUT));
+                         LOAD_LIMIT));
 }

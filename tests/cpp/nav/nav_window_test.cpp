@@ -30,9 +30,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto LOAD_TIMEOUT = 20s;
-constexpr auto SCRIPT_TIMEOUT = 10s;
-
 std::vector<std::string>& opened() {
   static std::vector<std::string> urls;
   return urls;
@@ -66,7 +63,7 @@ class NavWindow : public testing::Test {
     app_ = new App(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
     ASSERT_FALSE(open_main_window(app_->handle()));
-    ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_TIMEOUT));
+    ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_LIMIT));
   }
 
   static void TearDownTestSuite() {
@@ -82,7 +79,7 @@ class NavWindow : public testing::Test {
   static Window main_window() { return *get_window(app_->handle(), MAIN_WINDOW_LABEL); }
 
   static std::string page(const std::string& body) {
-    ScriptResult result = run_page_function(main_window(), body, SCRIPT_TIMEOUT);
+    ScriptResult result = run_page_function(main_window(), body, SCRIPT_LIMIT);
     EXPECT_TRUE(result.ok) << result.value;
     return result.value;
   }
@@ -90,7 +87,7 @@ class NavWindow : public testing::Test {
   static void go(const std::string& url) {
     int before = main_loads();
     main_window().load_url(url);
-    ASSERT_TRUE(pump_until([&] { return main_loads() > before; }, LOAD_TIMEOUT)) << url;
+    ASSERT_TRUE(pump_until([&] { return main_loads() > before; }, LOAD_LIMIT)) << url;
   }
 
   // Runs `act` and waits until the webview has had the navigation it sets off decided.
@@ -98,7 +95,7 @@ class NavWindow : public testing::Test {
   static void decided(Act act) {
     int before = navigation_requests(main_window());
     act();
-    ASSERT_TRUE(pump_until([&] { return navigation_requests(main_window()) > before; }, LOAD_TIMEOUT));
+    ASSERT_TRUE(pump_until([&] { return navigation_requests(main_window()) > before; }, LOAD_LIMIT));
   }
 
   static inline App* app_ = nullptr;
@@ -116,7 +113,7 @@ TEST_F(NavWindow, ActivatingTheWindowAgainTellsThePage) {
 
   for (int round = 1; round <= 2; ++round) {
     send_focus(main_window(), true);
-    EXPECT_TRUE(pump_until([&] { return synthetic() == std::to_string(round); }, SCRIPT_TIMEOUT)) << round;
+    EXPECT_TRUE(pump_until([&] { return synthetic() == std::to_string(round); }, SCRIPT_LIMIT)) << round;
     send_focus(main_window(), false);
   }
   EXPECT_EQ(synthetic(), "2");
@@ -144,7 +141,7 @@ TEST_F(NavWindow, TheServiceHostWithAPortIsServedByTheShellNotTheNetwork) {
   go(APP_ORIGIN + "/csp.html");
   int before = main_loads();
   page("location.href = 'https://" + std::string(config::service_host) + ":8443/index.html?p=1#f'");
-  ASSERT_TRUE(pump_until([&] { return main_loads() > before; }, LOAD_TIMEOUT));
+  ASSERT_TRUE(pump_until([&] { return main_loads() > before; }, LOAD_LIMIT));
   EXPECT_EQ(main_window().url(), APP_ORIGIN + "/index.html?p=1#f");
   EXPECT_TRUE(opened().empty());
 }
@@ -184,7 +181,7 @@ TEST_F(NavWindow, SignInReturnReloadsWithTheWordAndKeepsTheFragment) {
   // Called from a task, off the UI thread.
   platform::AppHandle app = app_->handle();
   std::thread([app] { reload_main_with_auth(app, "ok"); }).join();
-  ASSERT_TRUE(pump_until([&] { return main_loads() > before; }, LOAD_TIMEOUT));
+  ASSERT_TRUE(pump_until([&] { return main_loads() > before; }, LOAD_LIMIT));
   EXPECT_EQ(main_window().url(), APP_ORIGIN + "/csp.html?auth=ok#top");
   EXPECT_EQ(page("return location.search"), "\"?auth=ok\"");
 }

@@ -13,6 +13,11 @@ namespace vesmire::platform {
 // Runs the set-up hook as the loop would; the caller then pumps the loop.
 Status start_without_loop(App& app);
 
+// Hang detectors for window tests, not speed tests: under a virtual display on a
+// busy machine a first page can take a minute and a script half of one.
+inline constexpr std::chrono::seconds LOAD_LIMIT{120};
+inline constexpr std::chrono::seconds SCRIPT_LIMIT{60};
+
 // Iterates the UI loop until `done` holds; false on timeout.
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 

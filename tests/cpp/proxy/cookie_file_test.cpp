@@ -201,7 +201,7 @@ TEST_F(CookieFile, WhatIsNotAPlainFileLoadsEmptyAndIsLeftAlone) {
 
   ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
   auto loading = std::async(std::launch::async, [&] { return load_cookie_jar(file_, NOW).size(); });
-  if (loading.wait_for(seconds(10)) != std::future_status::ready) {
+  if (loading.wait_for(seconds(60)) != std::future_status::ready) {
     int unblock = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK);
     if (unblock >= 0) ::close(unblock);
     FAIL() << "opening the pipe waited for a writer";

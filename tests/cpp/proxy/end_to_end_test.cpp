@@ -56,8 +56,8 @@ std::string run_page(const std::string& script) {
   if (auto error = start_without_loop(app)) return "set-up failed: " + error->message;
   Result<Window> window = WebviewWindowBuilder(app.handle(), "main", APP_ORIGIN + "/csp.html").build();
   if (const Error* error = error_of(window)) return "no window: " + error->message;
-  if (!pump_until([] { return loads > 0; }, 20s)) return "the page did not load";
-  ScriptResult result = run_page_function(std::get<Window>(window), script, 20s);
+  if (!pump_until([] { return loads > 0; }, LOAD_LIMIT)) return "the page did not load";
+  ScriptResult result = run_page_function(std::get<Window>(window), script, SCRIPT_LIMIT);
   return result.ok ? result.value : "script failed: " + result.value;
 }
 

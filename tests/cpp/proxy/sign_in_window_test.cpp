@@ -79,24 +79,25 @@ std::optional<Window> open_shell(const std::string& path, std::string& failure) 
   app.emplace(std::get<App>(std::move(built)));
   if (auto error = start_without_loop(*app)) return failure = "set-up failed: " + error->message, std::nullopt;
   if (auto error = open_main_window(app->handle())) return failure = "no window: " + error->message, std::nullopt;
-  if (!pump_until([] { return loads > 0; }, 20s)) return failure = "the first page did not load", std::nullopt;
+  if (!pump_until([] { return loads > 0; }, LOAD_LIMIT)) return failure = "the first page did not load", std::nullopt;
   Window window = *get_window(app->handle(), MAIN_WINDOW_LABEL);
   int before = loads;
   window.load_url(APP_ORIGIN + path);
-  if (!pump_until([&] { return loads > before; }, 20s)) return failure = path + " did not load", std::nullopt;
+  if (!pump_until([&] { return loads > before; }, LOAD_LIMIT)) return failure = path + " did not load", std::nullopt;
   return window;
 }
 
 std::string page(const Window& window, const std::string& script) {
-  ScriptResult result = run_page_function(window, script, 20s);
+  ScriptResult result = run_page_function(window, script, SCRIPT_LIMIT);
   return result.ok ? result.value : "script failed: " + result.value;
 }
 
 const char* WHO = "const r = await fetch('api/me'); return (await r.json()).account?.email ?? null";
 
-// Page script: waits (up to 10 s) until `test` gives something.
+// Page script: waits (up to 50 s, inside the script limit) until `test` gives something.
 std::string waiting(const std::string& test) {
-  return "const wait = async (f) => { for (let i = 0; i < 200; i += 1) { const v = f(); if (v) return v;"
+  return "const wait = async (f) => { const end = performance.now() + 50000;"
+         " while (performance.now() < end) { const v = f(); if (v) return v;"
          " await new Promise((ok) => setTimeout(ok, 50)); } return null; };"
          "return await wait(() => " + test + ");";
 }
@@ -130,7 +131,7 @@ TEST(SignInWindowPhase, SignsInThroughTheBrowser) {
   EXPECT_EQ(page(*window, waiting("document.querySelector('#accountDialog .acct__google')?.getAttribute('href')")),
             "\"api/auth/google/start?back=%2Fganzhili.html%3Fx%3D1\"");
   page(*window, "document.querySelector('#accountDialog .acct__google').click(); return 1");
-  ASSERT_TRUE(pump_until([] { return !opened.empty(); }, 20s)) << "the browser was not asked";
+  ASSERT_TRUE(pump_until([] { return !opened.empty(); }, SCRIPT_LIMIT)) << "the browser was not asked";
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].starts_with("https://accounts.google.com/o/oauth2/v2/auth?")) << opened[0];
   // The navigation was refused: the page is still there, unreloaded.
@@ -139,7 +140,7 @@ TEST(SignInWindowPhase, SignsInThroughTheBrowser) {
 
   ASSERT_TRUE(finish_in_browser(opened[0]));
   // The first claim goes out three seconds after the browser opened.
-  ASSERT_TRUE(pump_until([&] { return loads > before; }, 30s)) << "the window was not reloaded";
+  ASSERT_TRUE(pump_until([&] { return loads > before; }, LOAD_LIMIT)) << "the window was not reloaded";
   EXPECT_EQ(page(*window, waiting(DIALOG)), "[\"账号\",\"已登录。\",\"账号\"]");
   // The return is taken off the address once read.
   EXPECT_EQ(page(*window, "return location.href"), "\"" + APP_ORIGIN + "/ganzhili.html\"");

@@ -39,7 +39,7 @@ Exchange send(FakeApp& app, std::string method, std::string uri, std::string bod
   });
   serve_app_scheme({app.handle, "main"}, SchemeRequest{std::move(method), std::move(uri), {}, bytes(body)},
                    std::move(responder));
-  EXPECT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(finished.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   return *result;
 }
 

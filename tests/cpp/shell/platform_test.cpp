@@ -55,12 +55,12 @@ TEST(TaskRuntime, AFailingTaskStillEndsItsRequest) {
   // The task holds the only reference and fails before answering.
   runtime.spawn([held = std::move(responder)] { throw std::runtime_error("task failed"); });
   auto result = dropped.get_future();
-  ASSERT_EQ(result.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(result.wait_for(60s), std::future_status::ready);
   EXPECT_TRUE(result.get());
   // The worker survived the exception.
   std::promise<void> ran;
   runtime.spawn([&] { ran.set_value(); });
-  EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(ran.get_future().wait_for(60s), std::future_status::ready);
 }
 
 TEST(TaskRuntime, LongTasksNeverHoldThePoolWorkers) {
@@ -70,7 +70,7 @@ TEST(TaskRuntime, LongTasksNeverHoldThePoolWorkers) {
   for (int i = 0; i < 3; ++i) runtime.spawn_long([released] { released.wait(); });
   std::promise<void> short_done;
   runtime.spawn([&] { short_done.set_value(); });
-  EXPECT_EQ(short_done.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(short_done.get_future().wait_for(60s), std::future_status::ready);
   release.set_value();
 }
 

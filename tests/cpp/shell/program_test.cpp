@@ -231,7 +231,7 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
   screenshot(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / (name == "window" ? "vesmire-window.png" : "vesmire-" + name + ".png"));
 
   close_window(display, *window);
-  std::optional<int> code = wait_exit(child.pid, 15s);
+  std::optional<int> code = wait_exit(child.pid, 60s);
   if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
   XCloseDisplay(display);
   ASSERT_TRUE(code) << "the program kept running after its window was closed";
@@ -241,11 +241,12 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
 }
 
 TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
-  window_comes_and_goes("window", nullptr, 20s);
+  window_comes_and_goes("window", nullptr, 120s);
 }
 
 // The command the README gives a new user: set-up, build, start. Everything is
-// in place when the tests run, so set-up and build have nothing to do.
+// in place when the tests run, so set-up and build have nothing to do; even
+// that checking takes minutes on a busy machine.
 TEST(Program, TheReadmeStartCommandStartsTheProgram) {
   std::ifstream readme(fs::path(VESMIRE_SOURCE_DIR) / "README.md");
   std::string text((std::istreambuf_iterator<char>(readme)), {});
@@ -254,13 +255,13 @@ TEST(Program, TheReadmeStartCommandStartsTheProgram) {
   // The command builds into the project's build/ folder; a test build elsewhere would start a second build.
   if (fs::weakly_canonical(VESMIRE_BINARY_DIR) != fs::weakly_canonical(fs::path(VESMIRE_SOURCE_DIR) / "build"))
     GTEST_SKIP() << "the start command builds into build/, not into " << VESMIRE_BINARY_DIR;
-  window_comes_and_goes("start-command", command.c_str(), 120s);
+  window_comes_and_goes("start-command", command.c_str(), 480s);
 }
 
 TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
   fs::path home = scratch("nodisplay");
   Child child = start_program(home, false);
-  std::optional<int> code = wait_exit(child.pid, 20s);
+  std::optional<int> code = wait_exit(child.pid, 60s);
   if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 101);

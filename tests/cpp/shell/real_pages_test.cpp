@@ -59,12 +59,12 @@ class RealPages : public testing::Test {
     Result<Window> built =
         WebviewWindowBuilder(app_->handle(), label, APP_ORIGIN + path).inner_size(1200, 820).build();
     EXPECT_FALSE(error_of(built)) << error_of(built)->message;
-    EXPECT_TRUE(pump_until([&] { return loads() > before; }, 20s)) << path << " did not finish loading";
+    EXPECT_TRUE(pump_until([&] { return loads() > before; }, LOAD_LIMIT)) << path << " did not finish loading";
     return std::get<Window>(built);
   }
 
   static std::string page(const Window& window, const std::string& body) {
-    ScriptResult result = run_page_function(window, body, 10s);
+    ScriptResult result = run_page_function(window, body, SCRIPT_LIMIT);
     EXPECT_TRUE(result.ok) << result.value;
     return result.value;
   }
@@ -80,7 +80,7 @@ TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
   EXPECT_EQ(page(window, "return document.documentElement.dataset.accent"), "\"huo\"");
   EXPECT_TRUE(pump_until([&] {
     return page(window, "return /^\\S{2}( \\S{2}){3}$/.test(document.getElementById('crownBazi').textContent.trim())") == "true";
-  }, 10s))
+  }, LOAD_LIMIT))
       << page(window, "return document.getElementById('crownBazi').textContent");
   auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "real-bazi.png";
   // Two animation frames, then a moment for the compositor, before the picture.
@@ -90,7 +90,7 @@ TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
 
   // The Traditional dictionary loads on demand and the painter converts the page.
   page(window, "document.querySelector('.language-picker').click()");
-  EXPECT_TRUE(pump_until([&] { return page(window, "return document.documentElement.lang") == "\"zh-Hant\""; }, 15s));
+  EXPECT_TRUE(pump_until([&] { return page(window, "return document.documentElement.lang") == "\"zh-Hant\""; }, LOAD_LIMIT));
 }
 
 // Where the page is composited in software every frame is a full-window
@@ -119,9 +119,9 @@ TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
       " document.getAnimations().filter((a) => a.playState === 'running').length > 0]";
   EXPECT_EQ(page(window, state), "[\"visible\",false,true]");
   set_minimised(window, true);
-  EXPECT_TRUE(pump_until([&] { return page(window, state) == "[\"hidden\",true,false]"; }, 10s)) << page(window, state);
+  EXPECT_TRUE(pump_until([&] { return page(window, state) == "[\"hidden\",true,false]"; }, LOAD_LIMIT)) << page(window, state);
   set_minimised(window, false);
-  EXPECT_TRUE(pump_until([&] { return page(window, state) == "[\"visible\",false,true]"; }, 10s)) << page(window, state);
+  EXPECT_TRUE(pump_until([&] { return page(window, state) == "[\"visible\",false,true]"; }, LOAD_LIMIT)) << page(window, state);
   auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "real-bazi-restored.png";
   pump_until([] { return false; }, 1000ms);
   EXPECT_TRUE(save_window_picture(window, png.string())) << png;

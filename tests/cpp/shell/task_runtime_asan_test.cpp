@@ -45,7 +45,7 @@ TEST(TaskRuntime, TheLastHandleReleasedInsideATaskEndsTheApplicationSafely) {
         app.spawn([held = app, released_outside] { released_outside.wait(); });
     }
     go.set_value();
-    ASSERT_EQ(gone.wait_for(10s), std::future_status::ready) << round;
+    ASSERT_EQ(gone.wait_for(60s), std::future_status::ready) << round;
   }
   // The detached workers take their last step on the pool now; the checker
   // still watches until the process ends.

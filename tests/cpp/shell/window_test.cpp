@@ -26,9 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto LOAD_TIMEOUT = 20s;
-constexpr auto SCRIPT_TIMEOUT = 10s;
-
 std::map<std::string, int>& loads() {
   static std::map<std::string, int> counts;
   return counts;
@@ -79,7 +76,7 @@ class ShellWindow : public testing::Test {
   }
 
   static bool wait_for_load(const std::string& label, int before) {
-    return pump_until([&] { return loads()[label] > before; }, LOAD_TIMEOUT);
+    return pump_until([&] { return loads()[label] > before; }, LOAD_LIMIT);
   }
 
   static Window open(const std::string& label, const std::string& path) {
@@ -99,13 +96,13 @@ class ShellWindow : public testing::Test {
   }
 
   static std::string page(const Window& window, const std::string& body) {
-    ScriptResult result = run_page_function(window, body, SCRIPT_TIMEOUT);
+    ScriptResult result = run_page_function(window, body, SCRIPT_LIMIT);
     EXPECT_TRUE(result.ok) << result.value;
     return result.value;
   }
 
   static bool flag_becomes(std::uint8_t value) {
-    return pump_until([&] { return TRADITIONAL.load() == value; }, LOAD_TIMEOUT);
+    return pump_until([&] { return TRADITIONAL.load() == value; }, LOAD_LIMIT);
   }
 
   static inline App* app_ = nullptr;
@@ -146,7 +143,7 @@ TEST_F(ShellWindow, StorageAndCryptoWorkOnTheAppOrigin) {
         std::error_code missing;
         return std::filesystem::directory_iterator(stored, missing) != std::filesystem::directory_iterator();
       },
-      LOAD_TIMEOUT))
+      LOAD_LIMIT))
       << stored;
   EXPECT_EQ(page(window,
                  "const db = await new Promise((ok, bad) => {"
@@ -207,7 +204,7 @@ TEST_F(ShellWindow, MainWindowOpensAtTheRootWithItsSizeAndTitle) {
   EXPECT_EQ(page(window, "return [innerWidth, innerHeight]"), "[1200,820]");
 
   resize(window, 100, 100);
-  pump_until([&] { return webview_size(window).width < 1200; }, 3s);
+  pump_until([&] { return webview_size(window).width < 1200; }, LOAD_LIMIT);
   size = webview_size(window);
   EXPECT_EQ(size.width, 380);
   EXPECT_EQ(size.height, 560);

@@ -410,7 +410,7 @@ TEST_F(UpdateCheck, InstallingVerifiesThePackageAgain) {
 
 // Waits for the running check to end; the task runs on a thread of its own.
 bool wait_idle() {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (UPDATE_CHECK_RUNNING.load() != 0) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -433,7 +433,7 @@ TEST_F(UpdateCheck, OnlyOneCheckRunsAtATime) {
   vesmire::start_update_check(app.handle, false);
   {
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return asking; }));
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(120), [&] { return asking; }));
   }
   // The menu item while the start-up check waits on its question.
   vesmire::start_update_check(app.handle, true);

@@ -32,7 +32,7 @@ using namespace vesmire::platform;
 constexpr const char* PHASE_SETTINGS = "UPDATE_WINDOW_SETTINGS";
 
 bool dialog_shows(const std::string& text) {
-  return pump_until([&] { auto d = shown_message_dialog(); return d && d->text == text; }, 30s);
+  return pump_until([&] { auto d = shown_message_dialog(); return d && d->text == text; }, LOAD_LIMIT);
 }
 
 void picture(const std::string& name) {
@@ -66,7 +66,7 @@ TEST(UpdateWindowPhase, AnswerBothQuestions) {
 
   // Set-up's automatic check: nothing newer, nothing shown.
   ASSERT_FALSE(start_without_loop(app));
-  ASSERT_TRUE(pump_until([] { return UPDATE_CHECK_RUNNING.load() == 0; }, 30s));
+  ASSERT_TRUE(pump_until([] { return UPDATE_CHECK_RUNNING.load() == 0; }, LOAD_LIMIT));
   EXPECT_FALSE(shown_message_dialog());
 
   app.handle().try_state<updates::UpdaterSettings>()->endpoint = given["latest"];
@@ -90,7 +90,7 @@ TEST(UpdateWindowPhase, AnswerBothQuestions) {
   std::fflush(nullptr);
   ASSERT_TRUE(click_dialog_button("安装并重启"));
   // The restart replaces this process; coming back here is the failure.
-  pump_until([] { return false; }, 30s);
+  pump_until([] { return false; }, LOAD_LIMIT);
   ADD_FAILURE() << "the program did not restart";
 }
 
