@@ -314,6 +314,10 @@ test('every tool\'s chart arrives whole: each element and every character', asyn
       assert.ok(want.text.length > 20, `${name} ${lang}`);
       assert.equal(got.text, want.text, `${name} ${lang}`);
       assert.equal(got.tags, want.tags, `${name} ${lang}`);
+      if (name === 'liuren_paike' || name === 'zhouyi_cha') {
+        await settle(page, frame);
+        await page.screenshot({ path: `${SHOTS}embed-${name}-${lang}.png`, fullPage: true });
+      }
     }
   }
   assert.deepEqual(errors, []);
