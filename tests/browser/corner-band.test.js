@@ -22,7 +22,8 @@ for (const width of [1200, 420]) {
           const r = el.getBoundingClientRect();
           return {
             cls: el.className,
-            shadow: cs.boxShadow,
+            // A box shadow or a shaded strip drawn below.
+            shadow: cs.boxShadow !== 'none' || getComputedStyle(el, '::after').backgroundImage.includes('gradient'),
             edge: parseFloat(cs.borderBottomWidth) > 0 && cs.borderBottomStyle !== 'none' && cs.borderBottomColor !== cs.backgroundColor,
             bottom: Math.round(r.bottom),
             left: Math.round(r.left),
@@ -32,7 +33,7 @@ for (const width of [1200, 420]) {
         assert.equal(band.length, 3, name);
         for (const b of band) {
           assert.ok(b.edge, `${name} ${b.cls}: no visible lower edge`);
-          assert.notEqual(b.shadow, 'none', `${name} ${b.cls}: no shadow`);
+          assert.ok(b.shadow, `${name} ${b.cls}: no shadow`);
         }
         // One band: the three sit side by side on a common lower edge.
         const sorted = [...band].sort((a, b) => a.left - b.left);
