@@ -337,3 +337,66 @@ test('typing replaces a cell however it was reached, even a click into a cell th
   assert.deepEqual(errors, []);
   await close();
 });
+
+test('a Tab or a separator right after the focus moved on by itself does not move it again', async () => {
+  const { page, errors, close } = await open();
+  // Each way of typing 1990-05-17 14:30 as people fill date forms.
+  const ways = [
+    ['1990', 'Tab', '5', 'Tab', '17', 'Tab', '14', 'Tab', '30'],
+    ['199005171430'],
+    ['1990-05-17 14:30'],
+    ['1990/5/17 14:30'],
+    ['1990', 'Tab', '05', 'Tab', '17', 'Tab', '14', 'Tab', '30'],
+    ['1990.5.17', 'Tab', '14：30'],
+  ];
+  for (const keys of ways) {
+    const way = keys.join(' ');
+    await page.evaluate(() => window.dial.at(2026, 12, 20, 8, 45));
+    await page.click(val('y'));
+    for (const k of keys) {
+      if (k === 'Tab') await page.keyboard.press('Tab');
+      else await page.keyboard.type(k);
+    }
+    await page.keyboard.press('Enter');
+    assert.equal(await shown(page), '1990 05 17 14 30', way);
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.cell')?.dataset.key), 'n', way);
+  }
+  // Shift+Tab after a move still goes back, and a second Tab still moves on.
+  await page.click(val('y'));
+  await page.keyboard.type('1991');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('.cell')?.dataset.key), 'y');
+  await page.click(val('y'));
+  await page.keyboard.type('1992');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('.cell')?.dataset.key), 'd');
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test('a click on a caption focuses its cell, and Ctrl+A selects the cell alone', async () => {
+  const { page, errors, close } = await open();
+  for (const key of ['m', 'd', 'n']) {
+    await page.click('body', { position: { x: 900, y: 600 } });
+    await page.click(`#cells .cell[data-key="${key}"] .cell__cap`);
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.cell')?.dataset.key), key);
+    assert.deepEqual(await page.$eval(val(key), (e) => [e.selectionStart, e.selectionEnd]), [0, 2]);
+    await page.keyboard.type('11');
+    assert.equal(await page.$eval(val(key), (e) => e.value), '11', key);
+  }
+  await page.click(val('d'));
+  await page.click(val('d'), { position: { x: 2, y: 5 } });
+  await page.keyboard.press('ControlOrMeta+A');
+  // Chromium reports a field's own selection as the page's; anything more is the page.
+  const sel = await page.evaluate(() => {
+    const field = document.activeElement;
+    const text = String(window.getSelection());
+    return { page: text === field.value ? '' : text, field: [field.selectionStart, field.selectionEnd] };
+  });
+  assert.deepEqual(sel, { page: '', field: [0, 2] });
+  await page.keyboard.type('09');
+  assert.equal(await page.$eval(val('d'), (e) => e.value), '09');
+  assert.deepEqual(errors, []);
+  await close();
+});

@@ -8,6 +8,7 @@ import { mkdir, readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, WEB_ROOT } from './harness.js';
 import { TOOLS } from '../../web/bazi/mcp.js';
+import { ORNAMENTS } from '../../web/shared/ornaments.js';
 
 const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
 const HOST = 'http://host.test/';
@@ -272,5 +273,98 @@ test('a refused handshake still announces the view; a resize that keeps the heig
   await page.evaluate(() => { document.getElementById('view').style.width = '97%'; });
   await page.waitForTimeout(200);
   assert.equal((await got(page, 'ui/notifications/size-changed')).length, count);
+  await context.close();
+});
+
+// One call of every tool that draws a chart, in both scripts.
+const NOW = Date.parse('2026-03-15T10:20:00+08:00');
+const EVERY_TOOL = [
+  ['bazi', 'bazi_paipan', { time: '1990-05-12T08:30', sex: 'm', year: 2026 }],
+  ['bazi', 'bazi_dingzi', { ri: '甲子', from: '2026-01-01' }],
+  ['ganzhili', 'ganzhili_ri', { date: '2026-10-29' }],
+  ['liuren', 'liuren_paike', { time: '2026-10-29T15:20' }],
+  ['liuyao', 'liuyao_paigua', { lines: '789667', time: '2026-10-29T15:20', tz: 480 }],
+  ['meihua', 'meihua_qigua', { time: '2026-10-29T15:20' }],
+  ['qimen', 'qimen_paipan', { time: '2026-10-29T15:20' }],
+  ['xuankong', 'xuankong_feixing', { zuo: '坐北朝南', build: 2010, year: 2026 }],
+  ['zhouyi', 'zhouyi_cha', { gua: '天风姤', yao: 3 }],
+  ['ziwei', 'ziwei_paipan', { time: '1990-05-12T08:30', sex: 'm' }],
+];
+
+test('every tool\'s chart arrives whole: each element and every character', async () => {
+  const { page, context, frame, errors } = await open();
+  await waitGot(page, 'ui/notifications/initialized');
+  // What the plain parser makes of the markup: tags in order and the text.
+  const shape = (root) => ({
+    tags: [...root.querySelectorAll('*')].map((e) => e.localName).join(' '),
+    text: root.textContent,
+  });
+  for (const [dir, name, args] of EVERY_TOOL) {
+    const { TOOLS: tools } = await import(`../../web/${dir}/mcp.js`);
+    for (const lang of ['hans', 'hant']) {
+      const r = tools.find((t) => t.name === name).run({ ...args, lang }, NOW);
+      await send(page, result({ structuredContent: { lang }, _meta: { [META_KEY]: r.html } }));
+      const want = await frame.locator('html').evaluate((_, [html, fn]) => {
+        const t = document.createElement('template');
+        t.innerHTML = html;
+        return new Function(`return (${fn})`)()(t.content);
+      }, [r.html, shape.toString()]);
+      await frame.locator('#app > :not(.em-note)').first().waitFor();
+      const got = await frame.locator('#app').evaluate((app, fn) => new Function(`return (${fn})`)()(app), shape.toString());
+      assert.ok(want.text.length > 20, `${name} ${lang}`);
+      assert.equal(got.text, want.text, `${name} ${lang}`);
+      assert.equal(got.tags, want.tags, `${name} ${lang}`);
+      if (name === 'liuren_paike' || name === 'zhouyi_cha') {
+        await settle(page, frame);
+        await page.screenshot({ path: `${SHOTS}embed-${name}-${lang}.png`, fullPage: true });
+      }
+    }
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('unknown elements give up their text, and no style or attribute may load anything', async () => {
+  const { page, context, frame } = await open();
+  await waitGot(page, 'ui/notifications/initialized');
+  const loads = [
+    'background:url(https://t.test/a.png)',
+    'background:image-set("https://t.test/a.png" 1x)',
+    'background:-webkit-image-set(url(https://t.test/a.png) 1x)',
+    'background:\\75 rl(https://t.test/a.png)',
+    'background:u\\rl(https://t.test/a.png)',
+    'background:\\000075\\000072\\00006c(https://t.test/a.png)',
+    'background:URL(https://t.test/a.png)',
+    'content:image(https://t.test/a.png)',
+    'border-image:cross-fade(url(a.png), url(b.png), 50%)',
+    'list-style:src(https://t.test/a.png)',
+  ];
+  const html = '<div class="grid"><figure><figcaption>图题</figcaption><mark>要紧</mark></figure>'
+    + '<script>window.parent.pwned = 1</script>'
+    + loads.map((st, i) => `<span class="s${i}" style="${st.replace(/"/g, '&quot;')}">${i}</span>`).join('')
+    + '<span class="ok" style="--cols:4;color:var(--zhu)">好</span>'
+    + '<svg viewBox="0 0 10 10"><rect class="fill" fill="url(https://t.test/a.svg#p)" width="5" height="5"/></svg></div>';
+  await send(page, result({ structuredContent: { lang: 'hans' }, _meta: { [META_KEY]: html } }));
+  await frame.locator('#app .grid').waitFor();
+  assert.equal(await frame.locator('#app .grid').evaluate((e) => e.textContent.slice(0, 4)), '图题要紧');
+  assert.equal(await frame.locator('#app').evaluate((e) => e.textContent.includes('pwned')), false);
+  const styled = await frame.locator('#app span[style]').evaluateAll((els) => els.map((e) => e.className));
+  assert.deepEqual(styled, ['ok']);
+  assert.equal(await frame.locator('#app rect').evaluate((e) => e.hasAttribute('fill')), false);
+  await context.close();
+});
+
+test('the vine beside the link is the global search\'s own drawing', async () => {
+  const { page, context, frame } = await open();
+  await waitGot(page, 'ui/notifications/initialized');
+  await send(page, result({ structuredContent: { lang: 'hans', url: SITE }, _meta: { [META_KEY]: '<p>盘</p>' } }));
+  await frame.locator('.em-foot').waitFor();
+  const drawn = await frame.locator('.em-orn svg').evaluateAll((svgs) => svgs.map((s) => [s.getAttribute('viewBox'), s.innerHTML]));
+  const want = await frame.locator('html').evaluate((_, paths) => {
+    const s = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+    s.innerHTML = paths;
+    return s.innerHTML;
+  }, ORNAMENTS.juancao);
+  assert.deepEqual(drawn, [['0 0 42 14', want], ['0 0 42 14', want]]);
   await context.close();
 });

@@ -69,7 +69,7 @@ test('hexHtml marks 体, the roles, the moving line and the study links', () => 
     return `zhouyi.html?x=1&n=${n}#${n}`;
   });
   assert.deepEqual(calls, [[30, 5], [28, null], [55, null]]);
-  assert.match(html, /^<div class="hex__head"><h2 class="hex__name">离为火<\/h2><div class="hex__no"><b>上九動<\/b><\/div><\/div>/);
+  assert.match(html, /^<div class="hex__head"><h2 class="hex__name">离为火<\/h2><div class="hex__no"><b>上九<span translate="no">動<\/span><\/b><\/div><\/div>/);
   const rows = dom(html);
   assert.equal(rows.length, 3);
   assert.match(rows[0].attrs, /data-hex="30" data-yao="5" href="zhouyi\.html\?x=1&amp;n=30#30" aria-label="本卦 离为火，上九动，查看周易经文"/);
@@ -79,7 +79,7 @@ test('hexHtml marks 体, the roles, the moving line and the study links', () => 
   assert.match(rows[0].body, /<span class="tri__rel"><b class="ti">体<\/b>用比和<\/span>/);
   assert.match(rows[0].body, /<div class="tri tri--ti">[\s\S]*<span class="tri__rel tri__rel--ti"><b class="ti">体<\/b>卦<\/span>/);
   assert.equal((html.match(/line--move/g) ?? []).length, 1);
-  assert.match(rows[0].body, /<div class="line line--yang line--move" style="--i:0"><span class="line__no">上九<\/span><span class="line__yao"><span><\/span><\/span><span class="line__mark">動<\/span><\/div>/);
+  assert.match(rows[0].body, /<div class="line line--yang line--move" style="--i:0"><span class="line__no">上九<\/span><span class="line__yao"><span><\/span><\/span><span class="line__mark"><span translate="no">動<\/span><\/span><\/div>/);
   assert.match(rows[1].body, /第 28 卦 · 事之中/);
   assert.match(rows[2].body, /第 55 卦 · 事之终/);
   // 互卦 泽风大过: upper 兑 (金) against 体 火 → 体克用; 变卦 upper 震 (木) → 用生体.

@@ -14,6 +14,9 @@ export function guaMarkup(lines, size = 'sm') {
   return `${html}</div>`;
 }
 
+// The moving line's mark is written in Traditional in both scripts.
+const MOVES = '<span translate="no">動</span>';
+
 const tiMark = (role) => esc(role).replace('体', '<b class="ti">体</b>');
 
 function lineRow(lines, i, moving) {
@@ -22,7 +25,7 @@ function lineRow(lines, i, moving) {
   const cls = `line${yang ? ' line--yang' : ''}${move ? ' line--move' : ''}`;
   return `<div class="${cls}" style="--i:${5 - i}"><span class="line__no">${yaoName(i, lines[i])}</span>`
     + `<span class="line__yao">${yang ? '<span></span>' : '<span></span><span></span>'}</span>`
-    + `<span class="line__mark">${move ? '動' : ''}</span></div>`;
+    + `<span class="line__mark">${move ? MOVES : ''}</span></div>`;
 }
 
 function triHtml(hex, half, role, isTi, moving) {
@@ -41,7 +44,7 @@ function rowHtml(chart, kind, link) {
   const tiWx = chart.ti.wuxing;
   const ben = kind === 'ben';
   const label = { ben: '本 卦', hu: '互 卦', bian: '变 卦' }[kind];
-  const sub = ben ? `${chart.yaoName}動` : kind === 'hu' ? '事之中' : '事之终';
+  const sub = ben ? `${chart.yaoName}${MOVES}` : kind === 'hu' ? '事之中' : '事之终';
   const moving = ben ? chart.moving0 : -1;
   const tiUpper = ben && chart.tiPos === '上卦';
   const tiLower = ben && chart.tiPos === '下卦';
@@ -62,6 +65,6 @@ function rowHtml(chart, kind, link) {
 /** The chart head and the three hexagrams; rows link to the reader when `link` is given. */
 export function hexHtml(chart, link = null) {
   return `<div class="hex__head"><h2 class="hex__name">${esc(chart.ben.name)}</h2>`
-    + `<div class="hex__no"><b>${chart.yaoName}動</b></div></div>`
+    + `<div class="hex__no"><b>${chart.yaoName}${MOVES}</b></div></div>`
     + `<div class="stack">${['ben', 'hu', 'bian'].map((k) => rowHtml(chart, k, link)).join('')}</div>`;
 }

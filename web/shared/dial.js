@@ -17,6 +17,10 @@ const FIELDS = [
 ];
 
 const LIT_MS = 100;
+const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'Process']);
+
+// Keys people type between the parts of a date or time, half and full width.
+const SEPARATOR = /^[\s\-/:.\uFF0D\uFF0F\uFF1A\uFF0E\u3002\u3000]$/u;
 
 // The civil reading of a clock date, keyed like the cells.
 function faceOf(date) {
@@ -144,6 +148,9 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
   const wheel = new Map(FIELDS.map((f) => [f.key, 0]));
   let lit = null;
   let litTimer = 0;
+  // The cell the focus just moved into on its own: the Tab or separator that
+  // habit types next belongs to the move already made.
+  let advancedInto = null;
 
   const parts = FIELDS.map((f) => ({ f, ...buildCell(doc, f) }));
   host.replaceChildren(...parts.map((p) => p.cell));
@@ -241,7 +248,25 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
       pressedUnfocused = false;
     });
     input.addEventListener('focus', () => input.select());
-    input.addEventListener('blur', () => commit(part));
+    input.addEventListener('blur', () => {
+      if (advancedInto === part) advancedInto = null;
+      commit(part);
+    });
+
+    // The caption and the cell's edges are part of the cell: a click there
+    // focuses its field (the arrows keep their own clicks).
+    cell.addEventListener('mousedown', (e) => {
+      if (e.target === input || e.target.closest('.cell__nudge')) return;
+      e.preventDefault();
+      input.focus();
+    });
+
+    function moveOn() {
+      const next = parts[i + 1];
+      if (!next) return;
+      next.input.focus();
+      advancedInto = next;
+    }
 
     function took(text) {
       const clean = text.replace(/\D/g, '').slice(0, f.len);
@@ -249,12 +274,25 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
       typed.add(f.key);
       if (clean.length === f.len) {
         commit(part);
-        parts[i + 1]?.input.focus();
+        moveOn();
       }
     }
 
     input.addEventListener('beforeinput', (e) => {
-      if (typed.has(f.key) || e.inputType !== 'insertText' || e.data === null) return;
+      if (e.inputType !== 'insertText' || e.data === null) return;
+      const fresh = advancedInto === part;
+      advancedInto = null;
+      if (SEPARATOR.test(e.data)) {
+        // A separator ends the cell being typed, like Tab; right after a move
+        // on its own, or in a cell not typed in, it is swallowed.
+        e.preventDefault();
+        if (!fresh && typed.has(f.key) && input.value !== '') {
+          commit(part);
+          parts[i + 1]?.input.focus();
+        }
+        return;
+      }
+      if (typed.has(f.key)) return;
       e.preventDefault();
       took(e.data);
     });
@@ -262,6 +300,19 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
     input.addEventListener('input', () => took(input.value));
 
     input.addEventListener('keydown', (e) => {
+      if (e.key === 'Tab' && !e.shiftKey && advancedInto === part) {
+        e.preventDefault();
+        advancedInto = null;
+        return;
+      }
+      // Keys that type a character are judged on their text (beforeinput).
+      if (e.key.length > 1 && !MODIFIERS.has(e.key)) advancedInto = null;
+      if ((e.ctrlKey || e.metaKey) && !e.altKey && e.key.toLowerCase() === 'a') {
+        // The cell's text, not the page (the cell takes no text selection).
+        e.preventDefault();
+        input.select();
+        return;
+      }
       switch (e.key) {
         case 'Enter':
           e.preventDefault();

@@ -11,15 +11,15 @@
   const WAITING = '正在排盘……';
   const NOTHING = '没有排出盘来。';
 
-  // The scrolling vine: a faint lead-in line running into a leafy scroll.
+  // The scrolling vine of the search hint (shared/ornaments.js), copied here
+  // because this script imports nothing; a page test holds the two alike.
   const VINE = '<svg viewBox="0 0 42 14" fill="none" stroke="currentColor" stroke-width="1" '
-    + 'stroke-linecap="round" stroke-linejoin="round" aria-hidden="true" focusable="false">'
-    + '<path d="M1 7.5H14" opacity=".4"/>'
-    + '<path d="M14 7.5C19 7.5 20 3.5 25 3.5C29.5 3.5 32 6.3 32 9C32 11.4 30.2 12.8 28.3 12.8'
-    + 'C26.5 12.8 25.3 11.6 25.3 10.1C25.3 8.8 26.3 7.9 27.5 7.9C28.6 7.9 29.3 8.7 29.2 9.6"/>'
-    + '<path d="M20.5 5.6C20 3.4 21 1.6 23.2 1.2C23.4 3.2 22.4 4.9 20.5 5.6Z"/>'
-    + '<path d="M33.6 6.2C35.3 4.7 37.6 4.7 39.2 6C37.6 7.4 35.3 7.5 33.6 6.2Z"/>'
-    + '<path d="M32 7.6C33.2 7 34 6.6 34.6 6.4"/>'
+    + 'stroke-linecap="round" aria-hidden="true" focusable="false">'
+    + '<path d="M1 7H12" opacity=".45"/>'
+    + '<path d="M12 7C17 7 19 3.2 23.4 3.2C27.4 3.2 28.6 7.4 26.4 9.2C24.6 10.6 22 9.6 22.4 7.6C22.7 6.2 24.4 6 25 7"/>'
+    + '<path d="M26.8 8.4C30 11.6 34.2 11.2 36.4 8.4C38.2 6.2 40.8 6.6 41 8.8"/>'
+    + '<path d="M30.6 10.4C31.4 12.4 33.4 12.8 34.6 12"/>'
+    + '<path d="M18.6 4.6C17.8 2.6 18.8 1.2 20.6 1.4C20.6 3 19.8 4.2 18.6 4.6Z"/>'
     + '</svg>';
 
   const app = document.getElementById('app');
@@ -59,10 +59,17 @@
 
   // Chart markup comes through the host, so only what our views draw goes in:
   // known tags and attributes, no scripts, handlers, links or outside URLs.
+  // Any other element gives up its text (unwrapped), except those whose
+  // content is not text to read, which go whole.
   const TAGS = new Set([
     'div', 'span', 'b', 'i', 'em', 'strong', 'small', 'p', 'h2', 'h3', 'h4', 'section', 'ul', 'ol', 'li',
+    'article', 'header', 'footer', 'aside', 'dl', 'dt', 'dd',
     'table', 'thead', 'tbody', 'tr', 'th', 'td', 'kbd', 'br', 'hr', 'button', 'sup', 'sub',
     'svg', 'g', 'path', 'circle', 'ellipse', 'line', 'rect', 'polyline', 'polygon', 'text', 'tspan',
+  ]);
+  const DROP = new Set([
+    'script', 'style', 'template', 'iframe', 'frame', 'frameset', 'object', 'embed', 'noscript',
+    'textarea', 'select', 'title', 'head', 'meta', 'link', 'base',
   ]);
   const ATTRS = new Set([
     'class', 'style', 'title', 'role', 'tabindex', 'type', 'disabled', 'hidden', 'lang', 'colspan', 'rowspan',
@@ -70,19 +77,27 @@
     'fill', 'stroke', 'stroke-width', 'stroke-linecap', 'stroke-linejoin', 'opacity', 'transform',
     'text-anchor', 'dominant-baseline', 'font-size', 'focusable',
   ]);
-  const BAD_STYLE = /url\s*\(|expression\s*\(|@import|javascript:/i;
+  // Whatever can fetch: a CSS escape (\75 rl) could spell any of these, and
+  // our views write none, so a backslash is refused outright.
+  const LOADS = /\\|url\s*\(|image-set\s*\(|image\s*\(|cross-fade\s*\(|element\s*\(|src\s*\(|expression\s*\(|@import|javascript:/i;
+
+  function unwrap(el) {
+    el.replaceWith(...el.childNodes);
+  }
 
   function clean(root) {
     for (const el of [...root.querySelectorAll('*')]) {
       if (!root.contains(el)) continue; // inside an element already dropped
-      if (!TAGS.has(el.localName)) {
-        el.remove();
+      const tag = el.localName.toLowerCase();
+      if (!TAGS.has(tag)) {
+        if (DROP.has(tag)) el.remove();
+        else unwrap(el);
         continue;
       }
       for (const { name, value } of [...el.attributes]) {
         const n = name.toLowerCase();
         const keep = (ATTRS.has(n) || n.startsWith('data-') || n.startsWith('aria-'))
-          && !(n === 'style' && BAD_STYLE.test(value))
+          && !LOADS.test(value)
           && !/^\s*(javascript|data|vbscript):/i.test(value);
         if (!keep) el.removeAttribute(name);
       }

@@ -34,6 +34,7 @@ function formHtml(email) {
     <label class="fb__opt"><input type="radio" name="sign" value="name"><span>自己填写</span></label>
     <div class="acct__field fb__name" data-for="name" hidden><input type="text" name="name" maxlength="40" aria-label="署名" placeholder="怎么称呼您" required disabled></div>
     <label class="fb__opt"><input type="radio" name="sign" value="anon"><span>匿名</span></label>
+    <div class="acct__field fb__room" hidden aria-hidden="true"><input type="text" tabindex="-1" disabled></div>
   </fieldset>
   <button type="submit" class="sheet__btn sheet__btn--main sheet__btn--wide">寄出</button>
 </form>
@@ -74,6 +75,8 @@ export function mountFeedback(doc) {
   }
 
   function choose(sign) {
+    // No field for the anonymous choice, but its room: the form keeps its height.
+    dialog.querySelector('.fb__room').hidden = sign !== 'anon';
     for (const row of dialog.querySelectorAll('.fb__name')) {
       const on = row.dataset.for === sign;
       row.hidden = !on;

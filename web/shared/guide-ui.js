@@ -6,7 +6,7 @@ export const GUIDE = Object.freeze([
   Object.freeze({ title: '搜索', keys: ['空格'], text: '任意页面按空格，或点页头「搜索术数与卦」。可搜术名，也可直接搜卦：卦名「需」、全称「水天需」、上下卦「坎乾」、卦序「5」、拼音「shuitianxu」，以及经传白话里的字句。↑ ↓ 选，Enter 打开，Esc 关闭。' }),
   Object.freeze({ title: '返回', keys: ['Esc'], text: '没有弹窗、也不在输入框里时，按 Esc 回上一页；直接打开的页面无处可退，便回门厅。' }),
   Object.freeze({ title: '换强调色', keys: ['右键', '长按'], text: '电脑上右键页头的印章，手机上长按印章，选朱红、金橙、赭褐、苍绿、靛蓝。门厅那方印点一下即可。点各站的印章回门厅。' }),
-  Object.freeze({ title: '简繁', keys: [], text: '右上角「简体」「繁體」一点即换，记在本机，各页通用。头一回按浏览器的语言设置定。' }),
+  Object.freeze({ title: '简繁', keys: [], text: '右上角「简体」「繁體」一点即换，记在本机，各页通用。头一回按浏览器的语言设置定。', fixed: '繁體' }),
 ]);
 
 const CLOSE_ICON = '<svg viewBox="0 0 24 24" aria-hidden="true"><path d="M6 6l12 12M18 6L6 18"/></svg>';
@@ -30,8 +30,12 @@ function menuHtml(android) {
   ].join('');
 }
 
+// A word the text names as it stands on screen in Traditional (the switcher's
+// own label) keeps that form in Simplified mode too.
+const fixedIn = (html, word) => (word ? html.replace(word, `<span translate="no">${word}</span>`) : html);
+
 function guideHtml() {
-  const rows = GUIDE.map((g) => `<div class="guide__row"><dt>${esc(g.title)}${g.keys.map((k) => `<kbd>${esc(k)}</kbd>`).join('')}</dt><dd>${esc(g.text)}</dd></div>`).join('');
+  const rows = GUIDE.map((g) => `<div class="guide__row"><dt>${esc(g.title)}${g.keys.map((k) => `<kbd>${esc(k)}</kbd>`).join('')}</dt><dd>${fixedIn(esc(g.text), g.fixed)}</dd></div>`).join('');
   return '<header class="sheet__head"><span class="seal seal--vesmire sheet__seal" aria-hidden="true"></span><h2 id="guideTitle">操作指南</h2></header>'
     + `<dl class="guide__list">${rows}</dl>`
     + '<p class="sheet__more"><a href="shuoming.html">使用说明与隐私</a></p>'

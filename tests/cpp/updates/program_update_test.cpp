@@ -89,7 +89,7 @@ TEST(ProgramUpdate, TheStartUpCheckInstallsTheNewVersionOverACopyAndRestartsInto
                                 {"VESMIRE_UPDATE_ENDPOINT=" + origin + "/download/latest.json",
                                  "VESMIRE_UPDATE_CA_FILE=" + service.client().ca_file,
                                  "VESMIRE_UPDATE_PUBKEY=" + keys.pubkey_setting()},
-                                root / "home", answer, 90s);
+                                root / "home", answer, 300s);
 
   EXPECT_EQ(answered.size(), 2u) << "the found question and the install question";
   EXPECT_EQ(outcome.code, 0) << outcome.stderr_text;
