@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -227,6 +228,9 @@ TEST(SharedState, StartUpGoesOnPastABadCookieFileAndClearsCutOffSaves) {
   std::filesystem::create_directories(dir.path() / ("cookies-" + HOST + ".json") / "inside");
   const std::string left = "cookies-" + HOST + ".a1B2c3.tmp";
   std::ofstream(dir.path() / left) << "[";
+  // Cut off long ago: a fresh one may be another running copy's save in flight.
+  std::filesystem::last_write_time(dir.path() / left,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
   auto built = build_shared_state({nullptr, dir.path().string(), {}});
   ASSERT_TRUE(std::holds_alternative<Proxy>(built)) << error_of(built)->message;
   EXPECT_EQ(std::get<Proxy>(built).jar->jar.size(), 0u);
