@@ -317,7 +317,8 @@ test('saving, editing, deleting with a second click, and reopening a case', asyn
   assert.deepEqual(saved[0].chart, { upper: 'qian', lower: 'xun', clock: [2026, 9, 29, 11, 20, 0, 0] });
   // An empty name lists the primary hexagram's name; the case is on the plate.
   assert.equal(await page.locator('.case__name').innerText(), '天风姤');
-  assert.equal((await page.locator('.case__gua').innerText()).replace('動', '动'), '天风姤 之 乾为天 · 初六动');
+  // The journal's 動 is written in Traditional on purpose and stays so in Simplified mode.
+  assert.equal(await page.locator('.case__gua').innerText(), '天风姤 之 乾为天 · 初六動');
   assert.equal(await page.locator('.case').getAttribute('aria-current'), 'true');
   assert.equal(await plateName(page), '天风姤');
   assert.equal(await page.locator('#caseSave').isHidden(), true);

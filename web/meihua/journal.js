@@ -30,14 +30,17 @@ function entryHtml(c, journal) {
   const on = c.id === journal.selected;
   const name = c.name || chart?.ben.name || '卦例';
   const nameHtml = c.name ? `<strong class="case__name" translate="no">${esc(c.name)}</strong>` : `<strong class="case__name">${esc(name)}</strong>`;
-  const gua = chart ? `${chart.ben.name} 之 ${chart.bian.name} · ${chart.yaoName}動` : '盘不能成';
+  // 動 is written in Traditional on purpose: the painter leaves it as written.
+  const gua = chart
+    ? `${esc(`${chart.ben.name} 之 ${chart.bian.name} · ${chart.yaoName}`)}<span translate="no">動</span>`
+    : '盘不能成';
   const id = esc(c.id);
   const act = (action, text, extra = '') => `<button type="button" class="case__act${extra}" data-action="${action}" data-id="${id}" aria-label="${esc(`${text} ${name}`)}">${text}</button>`;
   const actions = journal.deleting === c.id
     ? act('confirm', '确认删除', ' case__act--bad') + act('keep', '取消')
     : act('edit', '修改') + act('delete', '删除');
   return `<li class="case-item${on ? ' is-current' : ''}"><button type="button" class="case" data-id="${id}"${on ? ' aria-current="true"' : ''}>`
-    + `${nameHtml}<span class="case__gua">${esc(gua)}</span><span class="case__time">${esc(timeSay(c.time))}</span></button>`
+    + `${nameHtml}<span class="case__gua">${gua}</span><span class="case__time">${esc(timeSay(c.time))}</span></button>`
     + `<div class="case__actions">${actions}</div></li>`;
 }
 
