@@ -73,3 +73,11 @@ target_link_libraries(shell_portal_wheel_tests PRIVATE vesmire_shell vesmire_pla
 gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
   # Real input goes to whatever window is on top: no other test may show one meanwhile.
   PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+
+# The Four Pillars dial under real keys in the real engine.
+add_executable(shell_dial_keys_tests cpp/shell/dial_keys_test.cpp cpp/nav/real_input.cpp)
+target_link_libraries(shell_dial_keys_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table
+  PkgConfig::PORTAL_XTST GTest::gtest_main)
+gtest_discover_tests(shell_dial_keys_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
+  # Real input goes to whatever window is on top: no other test may show one meanwhile.
+  PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

@@ -1,0 +1,114 @@
+// The Four Pillars dial under real keys in the WebKitGTK window: digits, Tabs
+// and separators come from the display server (XTest), typed the way people
+// fill date forms, and the dial must take them as the date they mean; Ctrl+A
+// selects a cell, not the page.
+// Runs under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/app_context.hpp"
+#include "../scratch_home.hpp"
+#include "../nav/real_input.hpp"
+#include "url/app_origin.hpp"
+#include "main/serve_app_scheme.hpp"
+#include "platform/application.hpp"
+#include "probe/menu_probe.hpp"
+#include "probe/probe.hpp"
+
+const vesmire::FileTable& web_file_table();
+
+using namespace vesmire;
+using namespace vesmire::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+int loads = 0;
+
+void count_loads(Window&, const WindowEvent& event) {
+  if (event.kind == WindowEvent::Kind::LoadFinished) ++loads;
+}
+
+std::string page(const Window& window, const std::string& body) {
+  ScriptResult result = run_page_function(window, body, SCRIPT_LIMIT);
+  EXPECT_TRUE(result.ok) << result.value;
+  return result.value;
+}
+
+// The five shown values of the time board's dial, year first.
+const char* const SHOWN =
+    "return [...document.querySelectorAll('#cells .cell__val')].map((e) => e.value).join(' ')";
+
+TEST(DialKeys, DatesTypedWithTabsOrSeparatorsOrNeitherLandWhereMeant) {
+  auto home = use_scratch_home("dial-keys");
+  AppBuilder builder;
+  builder.on_window_event(count_loads)
+      .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
+  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
+  ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
+  App app = std::get<App>(std::move(built));
+  ASSERT_FALSE(start_without_loop(app));
+  Result<Window> opened =
+      WebviewWindowBuilder(app.handle(), "dial", APP_ORIGIN + "/bazi.html").inner_size(1200, 900).build();
+  ASSERT_FALSE(error_of(opened)) << error_of(opened)->message;
+  Window window = std::get<Window>(std::move(opened));
+  // Generous: a limit here only catches a hang.
+  ASSERT_TRUE(pump_until([] { return loads > 0; }, LOAD_LIMIT)) << "the page did not load";
+  ASSERT_TRUE(pump_until([&] { return page(window, "return document.querySelectorAll('#cells .cell__val').length") == "5"; },
+                         LOAD_LIMIT));
+  ScreenPoint origin = page_origin(window);
+
+  // X key-symbol names, as a person's keyboard sends them.
+  const std::vector<std::vector<const char*>> ways = {
+      {"1", "9", "9", "0", "Tab", "5", "Tab", "1", "7", "Tab", "1", "4", "Tab", "3", "0"},
+      {"1", "9", "9", "0", "0", "5", "1", "7", "1", "4", "3", "0"},
+      {"1", "9", "9", "0", "minus", "5", "minus", "1", "7", "space", "1", "4", "colon", "3", "0"},
+  };
+  for (const auto& keys : ways) {
+    const auto way = &keys - ways.data();
+    // Away from the value first, so that each way starts from another date.
+    page(window, "document.activeElement?.blur()");
+    std::string at = page(window,
+                          "const r = document.querySelector('#cells .cell[data-key=\"y\"] .cell__val').getBoundingClientRect();"
+                          "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(at.c_str(), "[%d,%d]", &x, &y), 2) << at;
+    real_click(origin.x + x, origin.y + y, false, false);
+    ASSERT_TRUE(pump_until([&] {
+      return page(window, "return document.activeElement?.closest('.cell')?.dataset.key ?? ''") == "\"y\"";
+    }, SCRIPT_LIMIT)) << "way " << way << ": the year cell did not take the focus";
+    for (const char* key : keys) real_key(origin.x + x, origin.y + y, key);
+    real_key(origin.x + x, origin.y + y, "Return");
+    EXPECT_TRUE(pump_until([&] { return page(window, SHOWN) == "\"1990 05 17 14 30\""; }, SCRIPT_LIMIT))
+        << "way " << way << ": " << page(window, SHOWN);
+    // Back to another moment before the next way.
+    page(window, "document.getElementById('nowBtn').click()");
+    ASSERT_TRUE(pump_until([&] { return page(window, SHOWN) != "\"1990 05 17 14 30\""; }, SCRIPT_LIMIT));
+  }
+  // Ctrl+A in a cell selects the cell's value, not the page.
+  std::string at = page(window,
+                        "const r = document.querySelector('#cells .cell[data-key=\"d\"] .cell__val').getBoundingClientRect();"
+                        "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(at.c_str(), "[%d,%d]", &x, &y), 2) << at;
+  real_click(origin.x + x, origin.y + y, false, false);
+  ASSERT_TRUE(pump_until([&] {
+    return page(window, "return document.activeElement?.closest('.cell')?.dataset.key ?? ''") == "\"d\"";
+  }, SCRIPT_LIMIT));
+  page(window, "document.activeElement.setSelectionRange(0, 0)");
+  real_chord(origin.x + x, origin.y + y, {"Control_L", "a"});
+  const char* const selected =
+      "const f = document.activeElement;"
+      "const s = getSelection().toString();"
+      "return [f.closest('.cell')?.dataset.key, f.selectionEnd - f.selectionStart === f.value.length, s === '' || s === f.value]";
+  EXPECT_TRUE(pump_until([&] { return page(window, selected) == "[\"d\",true,true]"; }, SCRIPT_LIMIT))
+      << page(window, selected);
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+}
+
+}  // namespace
