@@ -121,7 +121,8 @@ for (const file of present) {
     assert.ok(['seal', 'seal--home'].every((c) => cls(sealTag[1]).includes(c)));
     assert.deepEqual(['href', 'aria-label', 'title'].map((a) => attr(` ${sealTag[1]}`, a)),
       ['./', '返回Vesmire首页', '返回Vesmire首页']);
-    assert.equal([...sealTag[2].matchAll(/<i>([^<]*)<\/i>/g)].map((m) => m[1]).join(''), seal);
+    // A glyph written in Traditional on purpose carries translate="no".
+    assert.equal([...sealTag[2].matchAll(/<i(?:\s[^>]*)?>([^<]*)<\/i>/g)].map((m) => m[1]).join(''), seal);
     assert.equal(text(/<h1[^>]*>([\s\S]*?)<\/h1>/.exec(id)?.[1] ?? ''), h1);
     assert.equal(text(/<p(?:\s[^>]*)?>([\s\S]*?)<\/p>/.exec(id)?.[1] ?? ''), sub);
     const pairs = [...crown.matchAll(/<dt>([^<]*)<\/dt>\s*<dd[^>]*\sid="([^"]+)"[^>]*>([^<]*)<\/dd>/g)];

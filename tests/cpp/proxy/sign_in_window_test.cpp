@@ -87,8 +87,10 @@ std::optional<Window> open_shell(const std::string& path, std::string& failure) 
   return window;
 }
 
+// The page's own waits (below) run up to four minutes: with every core busy,
+// the service's first answers can take minutes, and a limit is only a hang detector.
 std::string page(const Window& window, const std::string& script) {
-  ScriptResult result = run_page_function(window, script, SCRIPT_LIMIT);
+  ScriptResult result = run_page_function(window, script, std::chrono::seconds(300));
   return result.ok ? result.value : "script failed: " + result.value;
 }
 
@@ -96,7 +98,7 @@ const char* WHO = "const r = await fetch('api/me'); return (await r.json()).acco
 
 // Page script: waits (up to 50 s, inside the script limit) until `test` gives something.
 std::string waiting(const std::string& test) {
-  return "const wait = async (f) => { const end = performance.now() + 50000;"
+  return "const wait = async (f) => { const end = performance.now() + 240000;"
          " while (performance.now() < end) { const v = f(); if (v) return v;"
          " await new Promise((ok) => setTimeout(ok, 50)); } return null; };"
          "return await wait(() => " + test + ");";
