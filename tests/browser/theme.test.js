@@ -48,7 +48,8 @@ test('the first paint already carries the stored accent and back style', async (
   });
   try {
     await page.goto(`${slow.url}bazi.html`, { waitUntil: 'commit' });
-    await page.waitForFunction(() => document.documentElement?.hasAttribute('data-accent'));
+    // Polled on a timer: nothing paints while the sheet is held, so no animation frame comes.
+    await page.waitForFunction(() => document.documentElement?.hasAttribute('data-accent'), null, { polling: 50 });
     const early = await page.evaluate(() => ({
       accent: document.documentElement.dataset.accent,
       back: document.documentElement.dataset.back,
@@ -98,12 +99,12 @@ test('storage cleared in another tab brings the arrow and the default accent bac
     const other = await context.newPage();
     await other.goto(`${server.url}bazi.html`);
     await other.evaluate(() => localStorage.clear());
-    await page.waitForFunction(() => document.documentElement.dataset.back === 'arrow');
+    await page.waitForFunction(() => document.documentElement.dataset.back === 'arrow', null, { polling: 50 });
     assert.deepEqual(await rootAttrs(page), { accent: 'huo', back: 'arrow' });
     assert.notEqual(await page.evaluate(() => getComputedStyle(document.querySelector('.crown__back')).display), 'none');
     // Another tab's own choice arrives the same way.
     await other.evaluate(() => localStorage.setItem('shared.accent.v1', 'tu'));
-    await page.waitForFunction(() => document.documentElement.dataset.accent === 'tu');
+    await page.waitForFunction(() => document.documentElement.dataset.accent === 'tu', null, { polling: 50 });
     assert.deepEqual(problems, []);
   } finally {
     await context.close();

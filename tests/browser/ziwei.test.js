@@ -320,7 +320,7 @@ test('before the first chart is drawn no empty board frame shows', async () => {
     await page.waitForFunction(() => {
       const stage = document.getElementById('stage');
       return stage && getComputedStyle(stage).display === 'grid';
-    });
+    }, null, { polling: 50 });
     for (const sel of frame) assert.equal(await visible(page, sel), false, sel);
     release();
     await loaded;
