@@ -5,7 +5,6 @@
 // Runs under xvfb-run.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,26 +17,19 @@
 #include "platform/application.hpp"
 #include "probe/menu_probe.hpp"
 #include "probe/probe.hpp"
+#include "real_page.hpp"
 
 const vesmire::FileTable& web_file_table();
 
 using namespace vesmire;
 using namespace vesmire::platform;
 using namespace std::chrono_literals;
+using real_page::count_loads;
+using real_page::loads;
+using real_page::middle_of;
+using real_page::page;
 
 namespace {
-
-int loads = 0;
-
-void count_loads(Window&, const WindowEvent& event) {
-  if (event.kind == WindowEvent::Kind::LoadFinished) ++loads;
-}
-
-std::string page(const Window& window, const std::string& body) {
-  ScriptResult result = run_page_function(window, body, SCRIPT_LIMIT);
-  EXPECT_TRUE(result.ok) << result.value;
-  return result.value;
-}
 
 // The five shown values of the time board's dial, year first.
 const char* const SHOWN =
@@ -72,11 +64,8 @@ TEST(DialKeys, DatesTypedWithTabsOrSeparatorsOrNeitherLandWhereMeant) {
     const auto way = &keys - ways.data();
     // Away from the value first, so that each way starts from another date.
     page(window, "document.activeElement?.blur()");
-    std::string at = page(window,
-                          "const r = document.querySelector('#cells .cell[data-key=\"y\"] .cell__val').getBoundingClientRect();"
-                          "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
-    int x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(at.c_str(), "[%d,%d]", &x, &y), 2) << at;
+    auto [x, y, found] = middle_of(window, "'#cells .cell[data-key=\"y\"] .cell__val'");
+    ASSERT_TRUE(found);
     real_click(origin.x + x, origin.y + y, false, false);
     ASSERT_TRUE(pump_until([&] {
       return page(window, "return document.activeElement?.closest('.cell')?.dataset.key ?? ''") == "\"y\"";
@@ -90,11 +79,8 @@ TEST(DialKeys, DatesTypedWithTabsOrSeparatorsOrNeitherLandWhereMeant) {
     ASSERT_TRUE(pump_until([&] { return page(window, SHOWN) != "\"1990 05 17 14 30\""; }, SCRIPT_LIMIT));
   }
   // Ctrl+A in a cell selects the cell's value, not the page.
-  std::string at = page(window,
-                        "const r = document.querySelector('#cells .cell[data-key=\"d\"] .cell__val').getBoundingClientRect();"
-                        "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
-  int x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(at.c_str(), "[%d,%d]", &x, &y), 2) << at;
+  auto [x, y, found] = middle_of(window, "'#cells .cell[data-key=\"d\"] .cell__val'");
+  ASSERT_TRUE(found);
   real_click(origin.x + x, origin.y + y, false, false);
   ASSERT_TRUE(pump_until([&] {
     return page(window, "return document.activeElement?.closest('.cell')?.dataset.key ?? ''") == "\"d\"";

@@ -3,7 +3,6 @@
 // gets the deltas this engine gives a notch. Runs under xvfb-run.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -16,26 +15,19 @@
 #include "platform/application.hpp"
 #include "probe/menu_probe.hpp"
 #include "probe/probe.hpp"
+#include "real_page.hpp"
 
 const vesmire::FileTable& web_file_table();
 
 using namespace vesmire;
 using namespace vesmire::platform;
 using namespace std::chrono_literals;
+using real_page::count_loads;
+using real_page::loads;
+using real_page::middle_of;
+using real_page::page;
 
 namespace {
-
-int loads = 0;
-
-void count_loads(Window&, const WindowEvent& event) {
-  if (event.kind == WindowEvent::Kind::LoadFinished) ++loads;
-}
-
-std::string page(const Window& window, const std::string& body) {
-  ScriptResult result = run_page_function(window, body, 60s);
-  EXPECT_TRUE(result.ok) << result.value;
-  return result.value;
-}
 
 // The name of the card nearest the middle, once the carousel rests.
 const char* const CENTRED =
@@ -67,11 +59,8 @@ TEST(PortalWheel, TwoNotchesOfARealWheelMoveOneCardOnANarrowWindow) {
        "window.notches = []; window.over = false; const gates = document.getElementById('gates');"
        "gates.addEventListener('wheel', (e) => window.notches.push([e.deltaY, e.deltaMode, e.wheelDeltaY]), { capture: true });"
        "gates.addEventListener('mousemove', () => { window.over = true; })");
-  std::string at = page(window,
-                        "const r = document.getElementById('gates').getBoundingClientRect();"
-                        "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
-  int x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(at.c_str(), "[%d,%d]", &x, &y), 2) << at;
+  auto [x, y, found] = middle_of(window, "'#gates'");
+  ASSERT_TRUE(found);
   ScreenPoint origin = page_origin(window);
   // The pointer comes over the cards first, as a hand on a mouse would, and
   // the page has seen it there before the wheel turns.
