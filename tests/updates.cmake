@@ -40,7 +40,8 @@ target_link_libraries(updates_program_tests PRIVATE vesmire_shell PkgConfig::UPD
 target_compile_definitions(updates_program_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js"
   VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>"
-  STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>")
+  STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>"
+  VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(updates_program_tests vesmire update_stand_in_new)
 gtest_discover_tests(updates_program_tests TEST_PREFIX "updates.program." DISCOVERY_TIMEOUT 120
   # Its keys go to whatever window is on top, and it answers any update question

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 
 #include "../run_program.hpp"
 #include "nav/real_input.hpp"
@@ -103,6 +105,54 @@ TEST(ProgramUpdate, TheStartUpCheckInstallsTheNewVersionOverACopyAndRestartsInto
   }
   EXPECT_EQ(manifests, 1);
   EXPECT_EQ(packages, 1);
+  fs::remove_all(root);
+}
+
+// A package that passes every check but cannot start (the header of a program
+// for this machine and nothing after it): the install goes through, the
+// restart fails, and a notice says so; the installed file is the new one.
+TEST(ProgramUpdate, ARestartThatFailsAfterTheInstallIsToldAndTheNewVersionStaysInPlace) {
+  fake::Service service;
+  const fs::path root = scratch("restart-fails");
+  KeyPair keys(root / "keys");
+  fs::create_directories(root / "installed");
+  fs::create_directories(root / "home");
+  const fs::path program = root / "installed" / "vesmire";
+  fs::copy_file(VESMIRE_PROGRAM, program);
+
+  Bytes header = read_bytes(STAND_IN_NEW);
+  header.resize(64);
+  write_bytes(root / "package", header);
+  serve(service, "vesmire-99.0.0", header);
+  const std::string origin = "https://127.0.0.1:" + std::to_string(service.port());
+  const std::string signature = keys.sign(root / "package", "timestamp:1797000000\tversion:99.0.0");
+  serve_text(service, "latest.json", manifest("99.0.0", origin + "/download/vesmire-99.0.0", signature));
+
+  // The two questions, then the notice: pictured for a person to look at, then closed.
+  const fs::path picture = fs::path(VESMIRE_SCREENSHOT_DIR) / "update-restart-failed.png";
+  fs::remove(picture);
+  std::vector<unsigned long> answered;
+  auto answer = [&] {
+    auto dialog = shown_top_window("Vesmire更新");
+    if (dialog && std::find(answered.begin(), answered.end(), dialog->id) == answered.end()) {
+      answered.push_back(dialog->id);
+      if (answered.size() == 3) {
+        std::this_thread::sleep_for(500ms);  // drawn before it is pictured
+        std::system(("import -window " + std::to_string(dialog->id) + " '" + picture.string() + "'").c_str());
+      }
+      real_key(dialog->x + dialog->width / 2, dialog->y + dialog->height / 2, "Return");
+    }
+    return answered.size() == 3;  // the program goes on running the old version: stopped here
+  };
+  Outcome outcome = run_program(program, root / "home",
+                                {"VESMIRE_UPDATE_ENDPOINT=" + origin + "/download/latest.json",
+                                 "VESMIRE_UPDATE_CA_FILE=" + service.client().ca_file,
+                                 "VESMIRE_UPDATE_PUBKEY=" + keys.pubkey_setting()},
+                                root / "home", answer, 300s);
+
+  EXPECT_EQ(answered.size(), 3u) << "the found question, the install question and the notice; " << outcome.stderr_text;
+  EXPECT_EQ(read_bytes(program), header) << "the new version is in place for the next start";
+  EXPECT_TRUE(fs::exists(picture));
   fs::remove_all(root);
 }
 
