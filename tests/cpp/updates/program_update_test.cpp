@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "../run_program.hpp"
@@ -58,22 +59,40 @@ TEST(ProgramUpdate, AnOverrideThatCannotWorkStopsTheProgramAndLeavesNothing) {
   fs::remove_all(keys_dir);
 }
 
+// A copy of the program in `root`/installed, and the service offering
+// `package` as version 99.0.0, signed with a key made for the run.
+struct Offer {
+  fs::path root, program;
+  KeyPair keys;
+  std::string origin;
+  Offer(const fake::Service& service, const fs::path& dir, const Bytes& package)
+      : root(dir), program(dir / "installed" / "vesmire"), keys(dir / "keys") {
+    fs::create_directories(root / "installed");
+    fs::create_directories(root / "home");
+    fs::copy_file(VESMIRE_PROGRAM, program);
+    write_bytes(root / "package", package);
+    serve(service, "vesmire-99.0.0", package);
+    origin = "https://127.0.0.1:" + std::to_string(service.port());
+    const std::string signature = keys.sign(root / "package", "timestamp:1797000000\tversion:99.0.0");
+    serve_text(service, "latest.json", manifest("99.0.0", origin + "/download/vesmire-99.0.0", signature));
+  }
+  // Runs the copy with the update check pointed at the service until `done` holds.
+  Outcome run(const fake::Service& service, const std::function<bool()>& done) {
+    return run_program(program, root / "home",
+                       {"VESMIRE_UPDATE_ENDPOINT=" + origin + "/download/latest.json",
+                        "VESMIRE_UPDATE_CA_FILE=" + service.client().ca_file,
+                        "VESMIRE_UPDATE_PUBKEY=" + keys.pubkey_setting()},
+                       root / "home", done, 300s);
+  }
+};
+
 TEST(ProgramUpdate, TheStartUpCheckInstallsTheNewVersionOverACopyAndRestartsIntoIt) {
   fake::Service service;
-  const fs::path root = scratch("installs");
-  KeyPair keys(root / "keys");
-  fs::create_directories(root / "installed");
-  fs::create_directories(root / "home");
-  const fs::path program = root / "installed" / "vesmire";
-  fs::copy_file(VESMIRE_PROGRAM, program);
-
   // The new version is a stand-in that says which one it is.
   const Bytes new_program = read_bytes(STAND_IN_NEW);
-  write_bytes(root / "package", new_program);
-  serve(service, "vesmire-99.0.0", new_program);
-  const std::string origin = "https://127.0.0.1:" + std::to_string(service.port());
-  const std::string signature = keys.sign(root / "package", "timestamp:1797000000\tversion:99.0.0");
-  serve_text(service, "latest.json", manifest("99.0.0", origin + "/download/vesmire-99.0.0", signature));
+  Offer offer(service, scratch("installs"), new_program);
+  const fs::path& root = offer.root;
+  const fs::path& program = offer.program;
   (void)service.log();
 
   // Each question is answered once, with the key that chooses its default
@@ -87,11 +106,7 @@ TEST(ProgramUpdate, TheStartUpCheckInstallsTheNewVersionOverACopyAndRestartsInto
     }
     return false;  // runs until the new program has ended
   };
-  Outcome outcome = run_program(program, root / "home",
-                                {"VESMIRE_UPDATE_ENDPOINT=" + origin + "/download/latest.json",
-                                 "VESMIRE_UPDATE_CA_FILE=" + service.client().ca_file,
-                                 "VESMIRE_UPDATE_PUBKEY=" + keys.pubkey_setting()},
-                                root / "home", answer, 300s);
+  Outcome outcome = offer.run(service, answer);
 
   EXPECT_EQ(answered.size(), 2u) << "the found question and the install question";
   EXPECT_EQ(outcome.code, 0) << outcome.stderr_text;
@@ -113,20 +128,11 @@ TEST(ProgramUpdate, TheStartUpCheckInstallsTheNewVersionOverACopyAndRestartsInto
 // restart fails, and a notice says so; the installed file is the new one.
 TEST(ProgramUpdate, ARestartThatFailsAfterTheInstallIsToldAndTheNewVersionStaysInPlace) {
   fake::Service service;
-  const fs::path root = scratch("restart-fails");
-  KeyPair keys(root / "keys");
-  fs::create_directories(root / "installed");
-  fs::create_directories(root / "home");
-  const fs::path program = root / "installed" / "vesmire";
-  fs::copy_file(VESMIRE_PROGRAM, program);
-
   Bytes header = read_bytes(STAND_IN_NEW);
   header.resize(64);
-  write_bytes(root / "package", header);
-  serve(service, "vesmire-99.0.0", header);
-  const std::string origin = "https://127.0.0.1:" + std::to_string(service.port());
-  const std::string signature = keys.sign(root / "package", "timestamp:1797000000\tversion:99.0.0");
-  serve_text(service, "latest.json", manifest("99.0.0", origin + "/download/vesmire-99.0.0", signature));
+  Offer offer(service, scratch("restart-fails"), header);
+  const fs::path& root = offer.root;
+  const fs::path& program = offer.program;
 
   // The two questions, then the notice: pictured for a person to look at, then closed.
   const fs::path picture = fs::path(VESMIRE_SCREENSHOT_DIR) / "update-restart-failed.png";
@@ -144,11 +150,7 @@ TEST(ProgramUpdate, ARestartThatFailsAfterTheInstallIsToldAndTheNewVersionStaysI
     }
     return answered.size() == 3;  // the program goes on running the old version: stopped here
   };
-  Outcome outcome = run_program(program, root / "home",
-                                {"VESMIRE_UPDATE_ENDPOINT=" + origin + "/download/latest.json",
-                                 "VESMIRE_UPDATE_CA_FILE=" + service.client().ca_file,
-                                 "VESMIRE_UPDATE_PUBKEY=" + keys.pubkey_setting()},
-                                root / "home", answer, 300s);
+  Outcome outcome = offer.run(service, answer);
 
   EXPECT_EQ(answered.size(), 3u) << "the found question, the install question and the notice; " << outcome.stderr_text;
   EXPECT_EQ(read_bytes(program), header) << "the new version is in place for the next start";
