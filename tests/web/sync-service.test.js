@@ -2,7 +2,9 @@
 // each device is its own local storage, the service keeps the accounts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { RECORD_KEYS, SHADOW_KEY, BATCH, syncRound, stageSealed, unsynced, readShadow, leftOutText } from '../../web/shared/sync.js';
+import {
+  RECORD_KEYS, SHADOW_KEY, BATCH, syncRound, stageSealed, unsynced, readShadow, leftOutText, shadowPartKey, storedShadow,
+} from '../../web/shared/sync.js';
 import { keysFrom, sealRecord, openRecord, createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { startService } from './helpers/records-service.js';
@@ -403,7 +405,7 @@ test('a device in server mode learns at its next exchange that another device sw
   assert.deepEqual(list(b, MEI), [{ id: 'm2' }, { id: 'm1' }]);
 });
 
-test('a round after one edit parses and serialises again only the edited store, and the shadow keeps its form', async () => {
+test('a round after one edit parses, serialises and writes again only the edited store and its shadow part', async () => {
   const many = (p, n) => Array.from({ length: n }, (_, i) => ({ id: `${p}${i}`, n: i }));
   const a = device(newAccount(), { [MEI]: many('m', 30), [LIU]: many('l', 30), [BAZI]: many('b', 30) });
   await syncAll(a);
@@ -411,8 +413,12 @@ test('a round after one edit parses and serialises again only the edited store, 
   const { parse, stringify } = JSON;
   const parsed = [];
   const serialised = new Set();
+  const written = [];
+  const setItem = a.storage.setItem;
+  a.storage.setItem = (k, v) => { written.push(k); return setItem(k, v); };
   JSON.parse = (text, ...rest) => {
-    if (typeof text === 'string' && (text.startsWith('[') || text.startsWith('{"owner"'))) parsed.push(text.startsWith('[') ? text.slice(8, 9) : 'shadow');
+    if (typeof text === 'string' && text.startsWith('[')) parsed.push(text.slice(8, 9));
+    else if (typeof text === 'string' && /^\{"(owner|[mlb]\d)/.test(text)) parsed.push('shadow');
     return parse(text, ...rest);
   };
   JSON.stringify = (value, ...rest) => {
@@ -425,13 +431,19 @@ test('a round after one edit parses and serialises again only the edited store, 
   } finally {
     JSON.parse = parse;
     JSON.stringify = stringify;
+    a.storage.setItem = setItem;
   }
   // The edited store once (l), none of the others, and not the shadow it wrote itself.
   assert.deepEqual(parsed, ['l']);
   assert.deepEqual([...serialised], ['l']);
-  const text = a.storage.getItem(SHADOW_KEY);
-  const shadow = readShadow(text);
-  assert.equal(JSON.stringify(JSON.parse(text)), text);
+  assert.deepEqual(written, [shadowPartKey(LIU), SHADOW_KEY]);
+  const head = JSON.parse(a.storage.getItem(SHADOW_KEY));
+  assert.deepEqual([head.items, head.parts], [{}, [MEI, LIU, BAZI]]);
+  for (const key of [MEI, LIU, BAZI]) {
+    const text = a.storage.getItem(shadowPartKey(key));
+    assert.equal(JSON.stringify(JSON.parse(text)), text);
+  }
+  const shadow = storedShadow(a.storage);
   assert.deepEqual(Object.keys(shadow.items), [MEI, LIU, BAZI]);
   assert.equal(JSON.parse(shadow.items[LIU].l7[1]).n, 'changed');
   assert.equal(Object.keys(shadow.items[MEI]).length, 30);

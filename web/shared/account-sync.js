@@ -6,8 +6,8 @@ import { openRecord, sealRecord } from './e2e.js';
 import { dropKeys, loadKeys, saveKeys } from './e2e-keys.js';
 import { onSaved, recordsPulled } from './membership.js';
 import {
-  RECORD_KEYS, RECORD_LABELS, SHADOW_KEY, clearLocal, emptyShadow, heldBack, leftOutText, readShadow, snapshot, syncRound,
-  unsynced,
+  RECORD_KEYS, RECORD_LABELS, SHADOW_KEY, clearLocal, emptyShadow, heldBack, leftOutText, readShadow, snapshot, storedShadow,
+  syncRound, unsynced,
 } from './sync.js';
 import { asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
 
@@ -28,7 +28,7 @@ export function lossText(counts) {
 // Local records per store that the shadow of `owner` does not hold as they stand.
 function unsentByStore(storage, owner) {
   const snap = snapshot(storage);
-  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const shadow = storedShadow(storage);
   const items = shadow && shadow.owner === owner ? shadow.items : emptyShadow(owner).items;
   const counts = {};
   for (const key of RECORD_KEYS) {

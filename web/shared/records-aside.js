@@ -9,6 +9,7 @@
 import {
   RECORD_KEYS, SHADOW_KEY, clearLocal, emptyShadow, freshId, readShadow, snapshot, unsynced, validId,
 } from './sync.js';
+import { removeShadow, storedShadow, writeShadow } from './sync-shadow.js';
 
 export const ASIDE_KEY = 'sync.aside.v1';
 
@@ -75,7 +76,7 @@ function missingFrom(owned, extra) {
  * be read stays as it is. Nothing is emptied when the copy cannot be stored.
  */
 export function setAside(storage, owner) {
-  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const shadow = storedShadow(storage);
   const snap = snapshot(storage);
   const aside = readAside(storage);
   const before = aside.get(owner);
@@ -112,7 +113,7 @@ export function restoreAside(storage, owner) {
     for (const key of keys) {
       storage.setItem(key, JSON.stringify([...missingFrom(entry.stores[key], snap[key].list), ...entry.stores[key]]));
     }
-    storage.setItem(SHADOW_KEY, JSON.stringify(entry.shadow));
+    writeShadow(storage, entry.shadow);
   } catch {
     // Half back without their shadow, they would count as the device's own.
     for (const [key, raw] of was) {
@@ -123,7 +124,7 @@ export function restoreAside(storage, owner) {
         // the copy set aside is still whole
       }
     }
-    storage.removeItem(SHADOW_KEY);
+    removeShadow(storage, RECORD_KEYS);
     throw coded('这台设备的存储空间不够，没法把这个账号另放一边的存档放回来。请腾出浏览器的存储空间后重试。', 'aside_full');
   }
   aside.delete(owner);

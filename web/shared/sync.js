@@ -1,9 +1,12 @@
 // Saved-record sync: aligns the five local record stores with the signed-in
 // account on the service, record by record, one exchange at a time. A shadow
-// under "sync.v1" remembers each record's version and JSON text as it last
-// agreed with the service. The same rules (keys, limits, ids, forms of sealed
-// texts and digests) are the service's. Touches only the storage and the
-// functions handed in.
+// (kept by sync-shadow.js) remembers each record's version and JSON text as it
+// last agreed with the service. The same rules (keys, limits, ids, forms of
+// sealed texts and digests) are the service's. Touches only the storage and
+// the functions handed in.
+import { itemMaps, itemObject, loadShadow, removeShadow, saveShadow } from './sync-shadow.js';
+
+export { SHADOW_KEY, emptyShadow, readShadow, shadowPartKey, storedShadow, writeShadow } from './sync-shadow.js';
 
 export const RECORD_KEYS = Object.freeze(['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1']);
 export const RECORD_LABELS = Object.freeze({
@@ -17,7 +20,6 @@ export const RECORD_MAX = 1000;
 export const ID_MAX = 100;
 export const RECORD_BYTES = 65536;
 export const BATCH = 200;
-export const SHADOW_KEY = 'sync.v1';
 export const SEALED_MAX = 262184;
 
 function coded(message, code) {
@@ -70,54 +72,14 @@ export function lockedError() {
   return coded('存档已端到端加密，请在账号里输口令解锁。', 'locked');
 }
 
-/** The stored shadow, or null when it is absent or malformed. */
-export function readShadow(raw) {
-  let value;
-  try {
-    value = JSON.parse(raw ?? 'null');
-  } catch {
-    return null;
-  }
-  if (!isObject(value) || typeof value.owner !== 'string' || !Number.isSafeInteger(value.version) || !isObject(value.items)) {
-    return null;
-  }
-  const shadow = { owner: value.owner, version: value.version };
-  if (typeof value.epoch === 'string') shadow.epoch = value.epoch;
-  shadow.items = value.items;
-  return shadow;
-}
-
-export function emptyShadow(owner) {
-  return { owner, version: 0, items: {} };
-}
-
-// Shadow items as maps: ids such as "__proto__" must stay plain keys.
-function itemMaps(items) {
-  const out = new Map();
-  for (const [store, records] of Object.entries(items ?? {})) {
-    if (!isObject(records)) continue;
-    const m = new Map();
-    for (const [id, entry] of Object.entries(records)) {
-      if (Array.isArray(entry)) m.set(id, entry);
-    }
-    out.set(store, m);
-  }
-  return out;
-}
-
-function itemObject(maps) {
-  return Object.fromEntries([...maps].map(([store, m]) => [store, Object.fromEntries(m)]));
-}
-
-// What was last read from or written to each storage: a store's or the
-// shadow's text and what it parsed to. A round then parses and serialises
-// only the stores whose text changed since. Nothing read from here is ever
-// changed in place.
+// What was last read from each storage: a store's text and what it parsed
+// to. A round then parses and serialises only the stores whose text changed
+// since. Nothing read from here is ever changed in place.
 const seen = new WeakMap();
 function seenOf(storage) {
   let memo = seen.get(storage);
   if (!memo) {
-    memo = { stores: new Map(), shadow: null };
+    memo = { stores: new Map() };
     try {
       seen.set(storage, memo);
     } catch {
@@ -165,46 +127,7 @@ export function snapshot(storage) {
   return snap;
 }
 
-// The stored shadow with its items as maps, parsed again only when its text
-// changed; null when there is none.
-function loadShadow(storage) {
-  const memo = seenOf(storage);
-  const raw = storage.getItem(SHADOW_KEY);
-  if (memo.shadow && memo.shadow.raw === raw) return memo.shadow.state;
-  const shadow = readShadow(raw);
-  let state = null;
-  if (shadow) {
-    state = { owner: shadow.owner, version: shadow.version };
-    if (shadow.epoch != null) state.epoch = shadow.epoch;
-    Object.assign(state, { maps: itemMaps(shadow.items), texts: new Map() });
-  }
-  memo.shadow = { raw, state };
-  return state;
-}
-
 const emptyState = (owner) => ({ owner, version: 0, maps: new Map(), texts: new Map() });
-
-// Writes the shadow as JSON.stringify would, serialising again only the
-// stores whose items changed.
-function saveShadow(storage, state) {
-  const epoch = state.epoch != null ? `,"epoch":${JSON.stringify(state.epoch)}` : '';
-  // Put together piece by piece rather than joined: the pieces are not copied again here.
-  let raw = `{"owner":${JSON.stringify(state.owner)},"version":${JSON.stringify(state.version)}${epoch},"items":{`;
-  let first = true;
-  for (const [store, m] of state.maps) {
-    let text = state.texts.get(store);
-    if (text === undefined) {
-      text = JSON.stringify(Object.fromEntries(m));
-      state.texts.set(store, text);
-    }
-    raw += `${first ? '' : ','}${JSON.stringify(store)}:`;
-    raw += text;
-    first = false;
-  }
-  raw += '}}';
-  storage.setItem(SHADOW_KEY, raw);
-  seenOf(storage).shadow = { raw, state };
-}
 
 export function hasRecords(snap) {
   return RECORD_KEYS.some((key) => snap[key] && snap[key].map.size > 0);
@@ -473,10 +396,9 @@ export async function syncRound(storage, owner, post, codec) {
       const empty = emptySnapshot(storage);
       writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])));
     }
-    const next = { owner, version: 0 };
+    const next = emptyState(owner);
     if (typeof reply.epoch === 'string') next.epoch = reply.epoch;
-    next.items = {};
-    storage.setItem(SHADOW_KEY, JSON.stringify(next));
+    saveShadow(storage, next);
     return { changed: written, more: true, mode: reply.mode, skipped };
   }
 
@@ -515,10 +437,11 @@ export function refuseUnreadable(storage) {
 /** Sends every shadow record sealed, in batches, for the switch to end-to-end encryption; gives the shadow's version. */
 export async function stageSealed(storage, owner, seal, send) {
   refuseUnreadable(storage);
-  const shadow = readShadow(storage.getItem(SHADOW_KEY));
-  if (!shadow || shadow.owner !== owner) throw new Error('存档还没与服务器对齐，请稍后再试。');
+  const shadow = loadShadow(storage);
+  // A shadow missing a part would stage that store as empty, deleting its records on the service.
+  if (!shadow || shadow.owner !== owner || shadow.lost) throw new Error('存档还没与服务器对齐，请稍后再试。');
   const items = [];
-  for (const [store, m] of itemMaps(shadow.items)) {
+  for (const [store, m] of shadow.maps) {
     for (const [id, entry] of m) {
       const { sealed, digest } = await seal(store, id, entry[1]);
       items.push({ store, id, sealed, digest });
@@ -552,9 +475,9 @@ function recordName(json) {
 
 /** The local records left out of the sync of `owner`'s account, each with its `name` ('' when it has none). */
 export function heldBack(storage, owner) {
-  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const shadow = loadShadow(storage);
   const snap = snapshot(storage);
-  const { skipped } = plan(snap, shadow && shadow.owner === owner ? shadow : emptyShadow(owner));
+  const { skipped } = plan(snap, shadow && shadow.owner === owner ? shadow : emptyState(owner));
   return skipped.map((s) => ({ ...s, name: recordName(snap[s.store].map.get(s.id)) }));
 }
 
@@ -566,5 +489,5 @@ export function heldBack(storage, owner) {
 export function clearLocal(storage) {
   const snap = snapshot(storage);
   for (const key of RECORD_KEYS) if (snap[key]) storage.setItem(key, '[]');
-  storage.removeItem(SHADOW_KEY);
+  removeShadow(storage, RECORD_KEYS);
 }

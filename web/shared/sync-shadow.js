@@ -1,0 +1,189 @@
+// Where the sync shadow lives in storage, and the one place that knows it.
+// The head (owner, version, epoch) stays under "sync.v1"; each store's items
+// live under a key of their own, "sync.v1.<store key>", which the head lists
+// under `parts`. A round then reads and writes only the stores that changed:
+// rewriting one text of every record would cost more than the round itself.
+// A head without `parts` is the older single-object form, items inside; it is
+// read as it stands and moved apart at the next write.
+
+export const SHADOW_KEY = 'sync.v1';
+
+export const shadowPartKey = (store) => `${SHADOW_KEY}.${store}`;
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+function parse(raw) {
+  try {
+    return JSON.parse(raw ?? 'null');
+  } catch {
+    return undefined;
+  }
+}
+
+/** The stored head as a shadow, or null when it is absent or malformed; its items are only those kept inside it. */
+export function readShadow(raw) {
+  return headOf(parse(raw))?.shadow ?? null;
+}
+
+function headOf(value) {
+  if (!isObject(value) || typeof value.owner !== 'string' || !Number.isSafeInteger(value.version) || !isObject(value.items)) {
+    return null;
+  }
+  const shadow = { owner: value.owner, version: value.version };
+  if (typeof value.epoch === 'string') shadow.epoch = value.epoch;
+  shadow.items = value.items;
+  const parts = Array.isArray(value.parts) ? value.parts.filter((s) => typeof s === 'string') : null;
+  return { shadow, parts };
+}
+
+export function emptyShadow(owner) {
+  return { owner, version: 0, items: {} };
+}
+
+// Shadow items as maps: ids such as "__proto__" must stay plain keys.
+function recordMap(records) {
+  const m = new Map();
+  for (const [id, entry] of Object.entries(records)) {
+    if (Array.isArray(entry)) m.set(id, entry);
+  }
+  return m;
+}
+
+export function itemMaps(items) {
+  const out = new Map();
+  for (const [store, records] of Object.entries(items ?? {})) {
+    if (isObject(records)) out.set(store, recordMap(records));
+  }
+  return out;
+}
+
+export function itemObject(maps) {
+  return Object.fromEntries([...maps].map(([store, m]) => [store, Object.fromEntries(m)]));
+}
+
+// What was last read from or written to each storage: the head's and each
+// part's text and what it parsed to, so that only a changed text is parsed
+// again. Nothing read from here is ever changed in place.
+const seen = new WeakMap();
+function seenOf(storage) {
+  let memo = seen.get(storage);
+  if (!memo) {
+    memo = { head: null, parts: new Map() };
+    try {
+      seen.set(storage, memo);
+    } catch {
+      // a storage that cannot be a key is simply read every time
+    }
+  }
+  return memo;
+}
+
+function readPart(memo, storage, store) {
+  const raw = storage.getItem(shadowPartKey(store));
+  const last = memo.parts.get(store);
+  if (last && last.raw === raw) return last;
+  const value = raw == null ? undefined : parse(raw);
+  const part = { raw, map: isObject(value) ? recordMap(value) : null };
+  memo.parts.set(store, part);
+  return part;
+}
+
+/**
+ * The stored shadow as {owner, version, epoch, maps: store → id → entry,
+ * texts: store → its stored part}, or null when there is none. A part the
+ * head lists that is missing or unreadable leaves its store empty and the
+ * version at 0 (`lost`): the next exchange pulls every record again and
+ * pushes the store's records as new, which the service takes without copies
+ * where they match, so no record is deleted for want of its shadow.
+ */
+export function loadShadow(storage) {
+  const memo = seenOf(storage);
+  const raw = storage.getItem(SHADOW_KEY);
+  if (!memo.head || memo.head.raw !== raw) {
+    const head = headOf(parse(raw));
+    memo.head = { raw, head, maps: head && !head.parts ? itemMaps(head.shadow.items) : null };
+  }
+  const { head, maps } = memo.head;
+  if (!head) return null;
+  const state = { owner: head.shadow.owner, version: head.shadow.version };
+  if (head.shadow.epoch != null) state.epoch = head.shadow.epoch;
+  state.maps = new Map(maps ?? []);
+  state.texts = new Map();
+  for (const store of head.parts ?? []) {
+    const part = readPart(memo, storage, store);
+    if (part.map) {
+      state.maps.set(store, part.map);
+      state.texts.set(store, part.raw);
+    } else {
+      state.version = 0;
+      state.lost = true;
+    }
+  }
+  return state;
+}
+
+/**
+ * Writes a shadow given as maps: first each store's part whose stored text
+ * is not already this one, then the head, last, so that a head always names
+ * parts written in full; then removes the parts it no longer names.
+ */
+export function saveShadow(storage, state) {
+  const memo = seenOf(storage);
+  const parts = [];
+  for (const [store, m] of state.maps) {
+    if (m.size === 0) continue;
+    let text = state.texts.get(store);
+    if (text === undefined) {
+      text = JSON.stringify(Object.fromEntries(m));
+      state.texts.set(store, text);
+    }
+    const key = shadowPartKey(store);
+    if (storage.getItem(key) !== text) storage.setItem(key, text);
+    memo.parts.set(store, { raw: text, map: m });
+    parts.push(store);
+  }
+  const head = { owner: state.owner, version: state.version };
+  if (state.epoch != null) head.epoch = state.epoch;
+  Object.assign(head, { items: {}, parts });
+  const before = namedParts(storage);
+  const raw = JSON.stringify(head);
+  storage.setItem(SHADOW_KEY, raw);
+  memo.head = { raw, head: headOf(head), maps: null };
+  for (const store of before) if (!parts.includes(store)) storage.removeItem(shadowPartKey(store));
+}
+
+// The stores whose parts the stored head names.
+function namedParts(storage) {
+  const raw = storage.getItem(SHADOW_KEY);
+  const memo = seenOf(storage);
+  const head = memo.head && memo.head.raw === raw ? memo.head.head : headOf(parse(raw));
+  return head?.parts ?? [];
+}
+
+/** The whole stored shadow as {owner, version, epoch, items}, every part read in; null when there is none. */
+export function storedShadow(storage) {
+  const state = loadShadow(storage);
+  if (!state) return null;
+  const shadow = { owner: state.owner, version: state.version };
+  if (state.epoch != null) shadow.epoch = state.epoch;
+  shadow.items = itemObject(state.maps);
+  return shadow;
+}
+
+/** Stores a whole shadow {owner, version, epoch, items}. */
+export function writeShadow(storage, shadow) {
+  const state = { owner: shadow.owner, version: shadow.version };
+  if (shadow.epoch != null) state.epoch = shadow.epoch;
+  Object.assign(state, { maps: itemMaps(shadow.items), texts: new Map() });
+  saveShadow(storage, state);
+}
+
+/**
+ * Removes the shadow: the head first, so that what is left of it is never
+ * read, then the parts it named and those of `stores`.
+ */
+export function removeShadow(storage, stores = []) {
+  const named = namedParts(storage);
+  storage.removeItem(SHADOW_KEY);
+  for (const store of new Set([...named, ...stores])) storage.removeItem(shadowPartKey(store));
+}
