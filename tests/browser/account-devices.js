@@ -101,6 +101,8 @@ export async function go(page, view, title) {
 }
 
 export const storeOf = (page, key) => page.evaluate((k) => localStorage.getItem(k), key);
+// The device's whole sync shadow, read as the sync module reads it.
+export const shadowOf = (page) => page.evaluate(async () => (await import('./shared/sync.js')).storedShadow(localStorage));
 
 // A tool saving: the list is written, then the records bus hears of it.
 export const save = (page, key, list) => page.evaluate(async ([k, items]) => {

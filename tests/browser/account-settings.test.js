@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { SHOTS } from './harness.js';
 import {
-  startDevices, waitTitle, waitMessage, message, signIn, go, storeOf, save, until,
+  startDevices, waitTitle, waitMessage, message, signIn, go, storeOf, shadowOf, save, until,
 } from './account-devices.js';
 
 const BAZI = 'bazi.charts.v1';
@@ -172,7 +172,7 @@ test('Removal with a password first says which unsent records it would lose, the
   await waitTitle(a.page, '账号');
   const id = await accountIdOf(a);
   await save(a.page, BAZI, [{ id: 'r1' }]);
-  await until(async () => JSON.parse(await storeOf(a.page, 'sync.v1'))?.items?.[BAZI]?.r1, 'the record synced');
+  await until(async () => (await shadowOf(a.page))?.items?.[BAZI]?.r1, 'the record synced');
   a.block.add('api/records/sync');
   await a.page.evaluate(() => localStorage.setItem('bazi.charts.v1', '[{"id":"r1"},{"id":"r2"}]'));
 
@@ -214,7 +214,7 @@ test('The first save asks once about end-to-end encryption; signed out, the sett
   await a.page.click('#accountDialog [data-act="close"].sheet__btn');
   await a.page.waitForFunction(() => !document.getElementById('accountDialog').open);
   await save(a.page, BAZI, [{ id: 'q1' }, { id: 'q2' }]);
-  await until(async () => JSON.parse(await storeOf(a.page, 'sync.v1'))?.items?.[BAZI]?.q2, 'the second save synced');
+  await until(async () => (await shadowOf(a.page))?.items?.[BAZI]?.q2, 'the second save synced');
   assert.equal(await a.page.$eval('#accountDialog', (d) => d.open), false);
   assert.deepEqual(a.page.errors, []);
   await a.context.close();

@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createMaterial, sealRecord } from '../../web/shared/e2e.js';
-import { startDevices, signIn, save, comeBack, storeOf, until } from './account-devices.js';
+import { startDevices, signIn, save, comeBack, storeOf, shadowOf, until } from './account-devices.js';
 
 const BAZI = 'bazi.charts.v1';
 const SEEN = { 'account.seen': '1' };
@@ -21,7 +21,7 @@ after(() => env?.close());
 const accountIdOf = (dev) => dev.page.evaluate(() => JSON.parse(localStorage.getItem('account.v1')).account.id);
 const syncLine = (dev) => dev.page.$eval('[data-sync]', (p) => ({ text: p.textContent, ok: p.classList.contains('is-ok') }));
 const lineIs = (dev, text) => dev.page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, text);
-const shadow = async (dev) => JSON.parse((await storeOf(dev.page, 'sync.v1')) ?? 'null');
+const shadow = (dev) => shadowOf(dev.page);
 const count = (dev, path) => dev.calls.filter((c) => c.path === path).length;
 
 async function signedInDevice(email) {

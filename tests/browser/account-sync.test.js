@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { SHOTS } from './harness.js';
 import {
-  startDevices, waitTitle, waitMessage, message, signIn, storeOf, save, comeBack, until,
+  startDevices, waitTitle, waitMessage, message, signIn, storeOf, shadowOf, save, comeBack, until,
 } from './account-devices.js';
 
 const KEYS = ['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1'];
@@ -22,7 +22,7 @@ before(async () => {
 after(() => env?.close());
 
 const list = async (dev, key) => JSON.parse((await storeOf(dev.page, key)) ?? '[]');
-const shadow = async (dev) => JSON.parse((await storeOf(dev.page, 'sync.v1')) ?? 'null');
+const shadow = (dev) => shadowOf(dev.page);
 const aside = async (dev) => JSON.parse((await storeOf(dev.page, 'sync.aside.v1')) ?? 'null');
 const synced = (dev, store, id, check = () => true) => until(async () => {
   const s = await shadow(dev);
@@ -108,11 +108,12 @@ test('Logout pushes the last change first, refuses while it cannot, and then cle
   assert.deepEqual(await message(a.page), { text: '已退出登录。', bad: false });
   assert.deepEqual((await cloud(id)).map((r) => r.id).sort(), ['m1', 'm2']);
   const left = await a.page.evaluate((keys) => Object.fromEntries(
-    [...keys, 'sync.v1', 'account.accent', 'account.back', 'account.seen', 'shared.accent.v1']
+    [...keys, 'sync.v1', ...keys.map((k) => `sync.v1.${k}`), 'account.accent', 'account.back', 'account.seen', 'shared.accent.v1']
       .map((k) => [k, localStorage.getItem(k)]),
   ), KEYS);
   assert.deepEqual(left, {
-    ...Object.fromEntries(KEYS.map((k) => [k, '[]'])), 'sync.v1': null, 'account.accent': null, 'account.back': null,
+    ...Object.fromEntries(KEYS.map((k) => [k, '[]'])), 'sync.v1': null, ...Object.fromEntries(KEYS.map((k) => [`sync.v1.${k}`, null])),
+    'account.accent': null, 'account.back': null,
     'account.seen': '1', 'shared.accent.v1': 'mu',
   });
   assert.deepEqual(await a.page.evaluate(() => window.events), ['vesmire:accent', 'vesmire:back']);

@@ -405,10 +405,11 @@ test('a device in server mode learns at its next exchange that another device sw
   assert.deepEqual(list(b, MEI), [{ id: 'm2' }, { id: 'm1' }]);
 });
 
-test('a round after one edit parses, serialises and writes again only the edited store and its shadow part', async () => {
+test('a round after one edit parses and serialises again only the edited store, and writes only the shadow head', async () => {
   const many = (p, n) => Array.from({ length: n }, (_, i) => ({ id: `${p}${i}`, n: i }));
   const a = device(newAccount(), { [MEI]: many('m', 30), [LIU]: many('l', 30), [BAZI]: many('b', 30) });
   await syncAll(a);
+  const parts = [MEI, LIU, BAZI].map((key) => a.storage.getItem(shadowPartKey(key)));
   edit(a.storage, LIU, 'l7', { n: 'changed' });
   const { parse, stringify } = JSON;
   const parsed = [];
@@ -436,13 +437,11 @@ test('a round after one edit parses, serialises and writes again only the edited
   // The edited store once (l), none of the others, and not the shadow it wrote itself.
   assert.deepEqual(parsed, ['l']);
   assert.deepEqual([...serialised], ['l']);
-  assert.deepEqual(written, [shadowPartKey(LIU), SHADOW_KEY]);
+  // The one changed record rides in the head; every part stays as it was.
+  assert.deepEqual(written, [SHADOW_KEY]);
+  assert.deepEqual([MEI, LIU, BAZI].map((key) => a.storage.getItem(shadowPartKey(key))), parts);
   const head = JSON.parse(a.storage.getItem(SHADOW_KEY));
-  assert.deepEqual([head.items, head.parts], [{}, [MEI, LIU, BAZI]]);
-  for (const key of [MEI, LIU, BAZI]) {
-    const text = a.storage.getItem(shadowPartKey(key));
-    assert.equal(JSON.stringify(JSON.parse(text)), text);
-  }
+  assert.deepEqual([head.items, head.parts, Object.keys(head.recent), Object.keys(head.recent[LIU])], [{}, [MEI, LIU, BAZI], [LIU], ['l7']]);
   const shadow = storedShadow(a.storage);
   assert.deepEqual(Object.keys(shadow.items), [MEI, LIU, BAZI]);
   assert.equal(JSON.parse(shadow.items[LIU].l7[1]).n, 'changed');

@@ -104,3 +104,58 @@ test('clearing removes the head and every part, those left over included', () =>
   assert.deepEqual([...dev.data.keys()].filter((k) => k.startsWith(SHADOW_KEY)), []);
   for (const key of RECORD_KEYS) assert.equal(dev.getItem(key), '[]');
 });
+
+test('records changed since a part was written ride in the head until they outgrow a sixteenth of it', async () => {
+  const records = Array.from({ length: 40 }, (_, i) => ({ id: `r${i}`, note: 'x'.repeat(40) }));
+  const dev = memoryStorage({ [LIU]: j(records) });
+  const { post } = echo(0);
+  await syncRound(dev, 'u', post);
+  const part = dev.getItem(shadowPartKey(LIU));
+  const writes = [];
+  const setItem = dev.setItem;
+  dev.setItem = (k, v) => { writes.push(k); return setItem(k, v); };
+  const local = JSON.parse(dev.getItem(LIU));
+  let whole = 0;
+  for (let i = 0; whole === 0; i++) {
+    assert.ok(i < 40, 'the part was never written again');
+    writes.length = 0;
+    if (i === 1) local.splice(local.findIndex((r) => r.id === 'r39'), 1);
+    else local[i].note = `edit ${i}`;
+    dev.setItem(LIU, j(local));
+    await syncRound(dev, 'u', post);
+    const head = JSON.parse(dev.getItem(SHADOW_KEY));
+    if (writes.includes(shadowPartKey(LIU))) {
+      whole = i;
+      assert.equal(head.recent, undefined);
+      assert.notEqual(dev.getItem(shadowPartKey(LIU)), part);
+    } else {
+      assert.equal(dev.getItem(shadowPartKey(LIU)), part);
+      assert.equal(Object.keys(head.recent[LIU]).length, i + 1);
+      if (i >= 1) assert.equal(head.recent[LIU].r39, null);
+    }
+    assert.deepEqual(writes.filter((k) => k !== LIU), whole ? [shadowPartKey(LIU), SHADOW_KEY] : [SHADOW_KEY]);
+    assert.equal(unsynced(dev, 'u'), 0);
+    const items = storedShadow(dev).items[LIU];
+    assert.deepEqual(Object.keys(items), local.map((r) => r.id), String(i));
+    for (const r of local) assert.equal(items[r.id][1], j(r));
+  }
+  assert.ok(whole >= 2, `written whole after ${whole + 1} edits`);
+});
+
+test('a part written whole before the head was refused leaves a shadow that the next round completes', async () => {
+  const records = Array.from({ length: 20 }, (_, i) => ({ id: `r${i}`, note: 'x'.repeat(10) }));
+  const dev = memoryStorage({ [LIU]: j(records) });
+  const { post, bodies } = echo(0);
+  await syncRound(dev, 'u', post);
+  const local = JSON.parse(dev.getItem(LIU));
+  for (const r of local) r.note = 'changed';
+  dev.setItem(LIU, j(local));
+  dev.failAfter = 1;
+  await assert.rejects(syncRound(dev, 'u', post), /Quota/);
+  dev.failAfter = Infinity;
+  assert.equal(JSON.parse(dev.getItem(SHADOW_KEY)).version, 1);
+  await syncRound(dev, 'u', post);
+  assert.equal(bodies.at(-1).since, 1);
+  assert.equal(unsynced(dev, 'u'), 0);
+  assert.deepEqual(storedShadow(dev).items[LIU], Object.fromEntries(local.map((r) => [r.id, [2, j(r)]])));
+});

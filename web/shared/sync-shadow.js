@@ -1,10 +1,13 @@
 // Where the sync shadow lives in storage, and the one place that knows it.
 // The head (owner, version, epoch) stays under "sync.v1"; each store's items
 // live under a key of their own, "sync.v1.<store key>", which the head lists
-// under `parts`. A round then reads and writes only the stores that changed:
-// rewriting one text of every record would cost more than the round itself.
-// A head without `parts` is the older single-object form, items inside; it is
-// read as it stands and moved apart at the next write.
+// under `parts`. The records changed since a part was written ride in the
+// head under `recent` (id → entry, null for one gone) until they outgrow a
+// sixteenth of the part, which is then written again whole. A round thus
+// writes what changed rather than a text of every record, which would cost
+// more than the round itself. A head without `parts` is the older
+// single-object form, items inside; it is read as it stands and moved apart
+// at the next write.
 
 export const SHADOW_KEY = 'sync.v1';
 
@@ -33,7 +36,8 @@ function headOf(value) {
   if (typeof value.epoch === 'string') shadow.epoch = value.epoch;
   shadow.items = value.items;
   const parts = Array.isArray(value.parts) ? value.parts.filter((s) => typeof s === 'string') : null;
-  return { shadow, parts };
+  const recent = parts && isObject(value.recent) ? value.recent : {};
+  return { shadow, parts, recent };
 }
 
 export function emptyShadow(owner) {
@@ -90,7 +94,7 @@ function readPart(memo, storage, store) {
 
 /**
  * The stored shadow as {owner, version, epoch, maps: store → id → entry,
- * texts: store → its stored part}, or null when there is none. A part the
+ * bases: store → the part stored}, or null when there is none. A part the
  * head lists that is missing or unreadable leaves its store empty and the
  * version at 0 (`lost`): the next exchange pulls every record again and
  * pushes the store's records as new, which the service takes without copies
@@ -101,54 +105,105 @@ export function loadShadow(storage) {
   const raw = storage.getItem(SHADOW_KEY);
   if (!memo.head || memo.head.raw !== raw) {
     const head = headOf(parse(raw));
-    memo.head = { raw, head, maps: head && !head.parts ? itemMaps(head.shadow.items) : null };
+    memo.head = { raw, head, maps: head && !head.parts ? itemMaps(head.shadow.items) : null, applied: new Map() };
   }
-  const { head, maps } = memo.head;
+  const { head, maps, applied } = memo.head;
   if (!head) return null;
   const state = { owner: head.shadow.owner, version: head.shadow.version };
   if (head.shadow.epoch != null) state.epoch = head.shadow.epoch;
   state.maps = new Map(maps ?? []);
-  state.texts = new Map();
+  state.bases = new Map();
   for (const store of head.parts ?? []) {
     const part = readPart(memo, storage, store);
-    if (part.map) {
-      state.maps.set(store, part.map);
-      state.texts.set(store, part.raw);
-    } else {
+    if (!part.map) {
       state.version = 0;
       state.lost = true;
+      continue;
     }
+    state.bases.set(store, part);
+    const recent = head.recent[store];
+    if (!isObject(recent)) {
+      state.maps.set(store, part.map);
+      continue;
+    }
+    // Kept so that an unchanged head and part give the same map, which the plan of changes remembers.
+    const last = applied.get(store);
+    if (last?.part === part) {
+      state.maps.set(store, last.map);
+      continue;
+    }
+    const m = new Map(part.map);
+    for (const [id, entry] of Object.entries(recent)) {
+      if (entry === null) m.delete(id);
+      else if (Array.isArray(entry)) m.set(id, entry);
+    }
+    applied.set(store, { part, map: m });
+    state.maps.set(store, m);
   }
   return state;
 }
 
+const sameEntry = (a, b) => a === b || (a !== undefined && b !== undefined && a[0] === b[0] && a[1] === b[1]);
+
+// A store's records that differ from its stored part, as id → entry or null;
+// null when they are too many to ride in the head.
+function recentOf(m, base) {
+  if (!base) return null;
+  if (m === base.map) return {};
+  const limit = base.raw.length / 16;
+  const out = {};
+  let size = 0;
+  const note = (id, entry) => {
+    out[id] = entry;
+    size += id.length + (typeof entry?.[1] === 'string' ? entry[1].length : 0) + 16;
+    return size <= limit;
+  };
+  for (const [id, entry] of m) {
+    if (!sameEntry(entry, base.map.get(id)) && !note(id, entry)) return null;
+  }
+  for (const id of base.map.keys()) {
+    if (!m.has(id) && !note(id, null)) return null;
+  }
+  return out;
+}
+
 /**
- * Writes a shadow given as maps: first each store's part whose stored text
- * is not already this one, then the head, last, so that a head always names
+ * Writes a shadow given as maps: first each store's part that must be
+ * written whole (its changes outgrew the head, or what is stored is not the
+ * part it was read from), then the head, last, so that a head always names
  * parts written in full; then removes the parts it no longer names.
  */
 export function saveShadow(storage, state) {
   const memo = seenOf(storage);
   const parts = [];
+  const recent = {};
   for (const [store, m] of state.maps) {
     if (m.size === 0) continue;
-    let text = state.texts.get(store);
-    if (text === undefined) {
-      text = JSON.stringify(Object.fromEntries(m));
-      state.texts.set(store, text);
-    }
     const key = shadowPartKey(store);
-    if (storage.getItem(key) !== text) storage.setItem(key, text);
-    memo.parts.set(store, { raw: text, map: m });
+    const stored = storage.getItem(key);
+    let base = state.bases?.get(store);
+    if (base && base.raw !== stored) base = null;
+    const changes = recentOf(m, base);
+    if (!changes) {
+      const text = JSON.stringify(Object.fromEntries(m));
+      if (stored !== text) storage.setItem(key, text);
+      base = { raw: text, map: m };
+      memo.parts.set(store, base);
+      state.bases?.set(store, base);
+    } else if (Object.keys(changes).length > 0) {
+      recent[store] = changes;
+    }
     parts.push(store);
   }
   const head = { owner: state.owner, version: state.version };
   if (state.epoch != null) head.epoch = state.epoch;
   Object.assign(head, { items: {}, parts });
+  if (Object.keys(recent).length > 0) head.recent = recent;
   const before = namedParts(storage);
   const raw = JSON.stringify(head);
   storage.setItem(SHADOW_KEY, raw);
-  memo.head = { raw, head: headOf(head), maps: null };
+  memo.head = { raw, head: headOf(head), maps: null, applied: new Map() };
+  for (const store of Object.keys(recent)) memo.head.applied.set(store, { part: state.bases.get(store), map: state.maps.get(store) });
   for (const store of before) if (!parts.includes(store)) storage.removeItem(shadowPartKey(store));
 }
 
@@ -174,7 +229,7 @@ export function storedShadow(storage) {
 export function writeShadow(storage, shadow) {
   const state = { owner: shadow.owner, version: shadow.version };
   if (shadow.epoch != null) state.epoch = shadow.epoch;
-  Object.assign(state, { maps: itemMaps(shadow.items), texts: new Map() });
+  Object.assign(state, { maps: itemMaps(shadow.items), bases: new Map() });
   saveShadow(storage, state);
 }
 

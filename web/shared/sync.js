@@ -127,7 +127,7 @@ export function snapshot(storage) {
   return snap;
 }
 
-const emptyState = (owner) => ({ owner, version: 0, maps: new Map(), texts: new Map() });
+const emptyState = (owner) => ({ owner, version: 0, maps: new Map(), bases: new Map() });
 
 export function hasRecords(snap) {
   return RECORD_KEYS.some((key) => snap[key] && snap[key].map.size > 0);
@@ -218,13 +218,11 @@ export function applySync({ snap, shadow, sent, result }) {
 // serialised text of every store left alone is kept for the next write.
 function merge({ snap, shadow, sent, result }) {
   const items = new Map(shadow.maps);
-  const texts = new Map(shadow.texts ?? []);
   const own = new Set();
   const changing = (store) => {
     if (!own.has(store)) {
       own.add(store);
       items.set(store, new Map(items.get(store) ?? []));
-      texts.delete(store);
     }
     return items.get(store);
   };
@@ -290,7 +288,7 @@ function merge({ snap, shadow, sent, result }) {
   const next = { owner: shadow.owner, version: result.version };
   const epoch = result.epoch ?? shadow.epoch;
   if (epoch != null) next.epoch = epoch;
-  Object.assign(next, { maps: items, texts });
+  Object.assign(next, { maps: items, bases: new Map(shadow.bases ?? []) });
   return { lists, next };
 }
 
