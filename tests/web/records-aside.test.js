@@ -4,7 +4,7 @@
 // at once. The steps are the sync driver's: settle the owner, then exchange.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { RECORD_KEYS, SHADOW_KEY, syncRound, readShadow, unsynced } from '../../web/shared/sync.js';
+import { RECORD_KEYS, SHADOW_KEY, syncRound, readShadow, storedShadow, unsynced } from '../../web/shared/sync.js';
 import { ASIDE_KEY, asideCounts, dropAside, readAside, restoreAside, setAside, settleOwner } from '../../web/shared/records-aside.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { startService } from './helpers/records-service.js';
@@ -128,4 +128,26 @@ test('nothing is emptied when the copy cannot be stored aside, and a store that 
   assert.ok(readAside(dev).has('p'));
   dropAside(dev, 'q');
   assert.equal(dev.getItem(ASIDE_KEY), null);
+});
+
+test('the copy set aside keeps every part of the shadow, changes in its head included, and brings them all back', async () => {
+  const a = newAccount();
+  const dev = memoryStorage();
+  for (let i = 0; i < 80; i++) save(dev, i % 2 ? MEI : BAZI, { id: `r${i}`, note: 'x'.repeat(30) });
+  await signedIn(dev, a);
+  const first = list(dev, MEI)[0];
+  dev.setItem(MEI, j([{ ...first, note: 'changed' }, ...list(dev, MEI).slice(1)]));
+  await signedIn(dev, a);
+  assert.deepEqual(Object.keys(JSON.parse(dev.getItem(SHADOW_KEY)).recent), [MEI]);
+  const whole = storedShadow(dev);
+  save(dev, BAZI, { id: 'unsent' });
+  assert.deepEqual(settleOwner(dev, null), RECORD_KEYS);
+  assert.deepEqual([...dev.data.keys()].filter((k) => k.startsWith(SHADOW_KEY)), []);
+  assert.deepEqual(readAside(dev).get(a).shadow, whole);
+  assert.deepEqual(await signedIn(dev, a), [MEI, BAZI]);
+  assert.equal(unsynced(dev, a), 0);
+  assert.equal((await cloud(a)).length, 81);
+  const back = storedShadow(dev);
+  assert.deepEqual(back.items[MEI], whole.items[MEI]);
+  assert.deepEqual(Object.keys(back.items[BAZI]).sort(), [...Object.keys(whole.items[BAZI]), 'unsent'].sort());
 });

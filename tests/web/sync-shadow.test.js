@@ -159,3 +159,16 @@ test('a part written whole before the head was refused leaves a shadow that the 
   assert.equal(unsynced(dev, 'u'), 0);
   assert.deepEqual(storedShadow(dev).items[LIU], Object.fromEntries(local.map((r) => [r.id, [2, j(r)]])));
 });
+
+test('a record whose id names an object property rides in the head like any other', async () => {
+  const records = [{ id: '__proto__', n: 0 }, ...Array.from({ length: 30 }, (_, i) => ({ id: `r${i}`, note: 'x'.repeat(40) }))];
+  const dev = memoryStorage({ [MEI]: j(records) });
+  const { post } = echo(0);
+  await syncRound(dev, 'u', post);
+  records[0].n = 1;
+  dev.setItem(MEI, j(records));
+  await syncRound(dev, 'u', post);
+  assert.deepEqual(Object.keys(JSON.parse(dev.getItem(SHADOW_KEY)).recent[MEI]), ['__proto__']);
+  assert.equal(unsynced(dev, 'u'), 0);
+  assert.deepEqual(Object.getOwnPropertyDescriptor(storedShadow(dev).items[MEI], '__proto__').value, [2, j(records[0])]);
+});

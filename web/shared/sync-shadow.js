@@ -137,7 +137,7 @@ export function loadShadow(storage) {
       if (entry === null) m.delete(id);
       else if (Array.isArray(entry)) m.set(id, entry);
     }
-    applied.set(store, { part, map: m });
+    applied.set(store, { part, map: m, recent });
     state.maps.set(store, m);
   }
   return state;
@@ -151,7 +151,8 @@ function recentOf(m, base) {
   if (!base) return null;
   if (m === base.map) return {};
   const limit = base.raw.length / 16;
-  const out = {};
+  // No prototype: an id such as "__proto__" must stay a plain key.
+  const out = Object.create(null);
   let size = 0;
   const note = (id, entry) => {
     out[id] = entry;
@@ -183,7 +184,9 @@ export function saveShadow(storage, state) {
     const stored = storage.getItem(key);
     let base = state.bases?.get(store);
     if (base && base.raw !== stored) base = null;
-    const changes = recentOf(m, base);
+    // A store the round left alone keeps the changes its head already holds.
+    const known = memo.head?.applied.get(store);
+    const changes = known && known.map === m && known.part === base ? known.recent : recentOf(m, base);
     if (!changes) {
       const text = JSON.stringify(Object.fromEntries(m));
       if (stored !== text) storage.setItem(key, text);
@@ -203,7 +206,9 @@ export function saveShadow(storage, state) {
   const raw = JSON.stringify(head);
   storage.setItem(SHADOW_KEY, raw);
   memo.head = { raw, head: headOf(head), maps: null, applied: new Map() };
-  for (const store of Object.keys(recent)) memo.head.applied.set(store, { part: state.bases.get(store), map: state.maps.get(store) });
+  for (const [store, changes] of Object.entries(recent)) {
+    memo.head.applied.set(store, { part: state.bases.get(store), map: state.maps.get(store), recent: changes });
+  }
   for (const store of before) if (!parts.includes(store)) storage.removeItem(shadowPartKey(store));
 }
 
