@@ -512,3 +512,24 @@ for (const [name, act] of staleCases) {
     assert.deepEqual(JSON.parse(await openRecord(keys, acct, MEI, 'X', x.sealed)), { id: 'X', n: 'B' });
   });
 }
+
+// Without its shadow part a store cannot tell a record deleted here from one
+// never pulled: the record comes back rather than being deleted everywhere.
+test('a device whose shadow part of a store is lost keeps that store, pulls it again, and makes no copies', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'm1' }, { id: 'm2' }], [BAZI]: [{ id: 'b1' }] });
+  await syncAll(a);
+  const b = device(acct);
+  await syncAll(b);
+  b.storage.setItem(MEI, j([{ id: 'm3' }, ...list(b, MEI)]));
+  await syncAll(b);
+  a.storage.removeItem(shadowPartKey(MEI));
+  a.storage.setItem(MEI, j([{ id: 'm1' }]));
+  await syncAll(a);
+  assert.equal(a.bodies.at(-1).since, 0);
+  assert.deepEqual(a.bodies.at(-1).changes, [{ store: MEI, id: 'm1', data: j({ id: 'm1' }), base: 0 }]);
+  assert.deepEqual(list(a, MEI).map((r) => r.id).sort(), ['m1', 'm2', 'm3']);
+  assert.deepEqual(list(a, BAZI), [{ id: 'b1' }]);
+  assert.deepEqual((await live(acct)).map((r) => r.id).sort(), ['b1', 'm1', 'm2', 'm3']);
+  assert.equal(unsynced(a.storage, acct), 0);
+});
