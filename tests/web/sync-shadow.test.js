@@ -56,6 +56,7 @@ test('a move that the storage refuses halfway leaves the older shadow whole, and
   await assert.rejects(syncRound(dev, 'u', post), /Quota/);
   dev.failAfter = Infinity;
   assert.equal(dev.getItem(SHADOW_KEY), j(oldShadow));
+  assert.deepEqual([...dev.data.keys()].filter((k) => k.startsWith(`${SHADOW_KEY}.`)), []);
   assert.deepEqual(storedShadow(dev), oldShadow);
   assert.equal(unsynced(dev, 'u'), 1);
   await syncRound(dev, 'u', post);

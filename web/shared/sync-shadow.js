@@ -172,9 +172,22 @@ function recentOf(m, base) {
  * Writes a shadow given as maps: first each store's part that must be
  * written whole (its changes outgrew the head, or what is stored is not the
  * part it was read from), then the head, last, so that a head always names
- * parts written in full; then removes the parts it no longer names.
+ * parts written in full; then removes the parts it no longer names. A write
+ * refused on the way leaves the stored head as it was, and takes back the
+ * parts that head does not name, so that they hold no space.
  */
 export function saveShadow(storage, state) {
+  const before = namedParts(storage);
+  const added = [];
+  try {
+    writeParts(storage, state, before, added);
+  } catch (e) {
+    for (const store of added) storage.removeItem(shadowPartKey(store));
+    throw e;
+  }
+}
+
+function writeParts(storage, state, before, added) {
   const memo = seenOf(storage);
   const parts = [];
   const recent = {};
@@ -189,6 +202,7 @@ export function saveShadow(storage, state) {
     const changes = known && known.map === m && known.part === base ? known.recent : recentOf(m, base);
     if (!changes) {
       const text = JSON.stringify(Object.fromEntries(m));
+      if (!before.includes(store)) added.push(store);
       if (stored !== text) storage.setItem(key, text);
       base = { raw: text, map: m };
       memo.parts.set(store, base);
@@ -202,9 +216,9 @@ export function saveShadow(storage, state) {
   if (state.epoch != null) head.epoch = state.epoch;
   Object.assign(head, { items: {}, parts });
   if (Object.keys(recent).length > 0) head.recent = recent;
-  const before = namedParts(storage);
   const raw = JSON.stringify(head);
   storage.setItem(SHADOW_KEY, raw);
+  added.length = 0;
   memo.head = { raw, head: headOf(head), maps: null, applied: new Map() };
   for (const [store, changes] of Object.entries(recent)) {
     memo.head.applied.set(store, { part: state.bases.get(store), map: state.maps.get(store), recent: changes });
