@@ -215,7 +215,7 @@ export function applySync({ snap, shadow, sent, result }) {
 
 // The merge over a shadow whose items are maps. A store's map is copied
 // before its first change, so the shadow handed in stays as it was, and the
-// serialised text of every store left alone is kept for the next write.
+// stored parts are handed on, so that the next write knows what changed.
 function merge({ snap, shadow, sent, result }) {
   const items = new Map(shadow.maps);
   const own = new Set();
