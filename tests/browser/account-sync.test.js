@@ -270,3 +270,26 @@ test('A record too long to sync is named in the account view, and logout keeps i
   assert.deepEqual(a.page.errors, []);
   await a.context.close();
 });
+
+test('A device that kept its shadow in one piece goes on syncing, and its next exchange keeps it store by store', async () => {
+  const email = await account('older');
+  const a = await env.device({ seed: SEEN });
+  await signIn(a.page, email, 'password 1');
+  await save(a.page, BAZI, [{ id: 'o1' }]);
+  await synced(a, BAZI, 'o1');
+  // The shadow as an earlier version of the program stored it: everything under the one key.
+  await a.page.evaluate(async () => {
+    const { storedShadow } = await import('./shared/sync.js');
+    const whole = storedShadow(localStorage);
+    for (const key of Object.keys(localStorage)) if (key.startsWith('sync.v1')) localStorage.removeItem(key);
+    localStorage.setItem('sync.v1', JSON.stringify(whole));
+  });
+  await a.page.reload();
+  assert.deepEqual(Object.keys((await shadowOf(a.page)).items[BAZI]), ['o1']);
+  await save(a.page, BAZI, [{ id: 'o2' }, { id: 'o1' }]);
+  await synced(a, BAZI, 'o2');
+  const head = JSON.parse(await storeOf(a.page, 'sync.v1'));
+  assert.deepEqual([head.items, head.parts], [{}, [BAZI]]);
+  assert.deepEqual(Object.keys(JSON.parse(await storeOf(a.page, `sync.v1.${BAZI}`))).sort(), ['o1', 'o2']);
+  assert.deepEqual((await cloud(await accountIdOf(a))).map((r) => r.id).sort(), ['o1', 'o2']);
+});
