@@ -6,8 +6,8 @@ import { openRecord, sealRecord } from './e2e.js';
 import { dropKeys, loadKeys, saveKeys } from './e2e-keys.js';
 import { onSaved, recordsPulled } from './membership.js';
 import {
-  RECORD_KEYS, RECORD_LABELS, SHADOW_KEY, clearLocal, emptyShadow, heldBack, leftOutText, readShadow, snapshot, storedShadow,
-  syncRound, unsynced,
+  RECORD_KEYS, RECORD_LABELS, clearLocal, emptyShadow, heldBack, leftOutText, shadowHead, snapshot, storedShadow, syncRound,
+  unsynced,
 } from './sync.js';
 import { asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
 
@@ -251,7 +251,7 @@ export function mountSync(ctx) {
   // Sets records that never reached `owner` aside, tied to it, so that no
   // other account's first exchange takes them as its own.
   function keepFor(owner) {
-    if (!ctx.storage || !owner || readShadow(ctx.storage.getItem(SHADOW_KEY))) return;
+    if (!ctx.storage || !owner || shadowHead(ctx.storage)) return;
     if (unsynced(ctx.storage, owner) === 0) return;
     setAside(ctx.storage, owner);
     recordsPulled(RECORD_KEYS);
@@ -270,10 +270,10 @@ export function mountSync(ctx) {
     const storage = ctx.storage;
     if (!storage) return;
     const id = accountId();
-    let shadow = readShadow(storage.getItem(SHADOW_KEY));
+    let shadow = shadowHead(storage);
     if (push && ctx.signedIn()) {
       await syncNow().catch(() => {});
-      shadow = readShadow(storage.getItem(SHADOW_KEY));
+      shadow = shadowHead(storage);
       if (!shadow && unsynced(storage, id) > 0) {
         const error = ctx.failure(LOGOUT_REFUSED, 'unowned');
         error.counts = unsentByStore(storage, id);
@@ -379,7 +379,7 @@ export function mountSync(ctx) {
   // store: none when the device never synced or holds another account's copy,
   // since those are left as they are.
   const unsentCounts = () => {
-    const shadow = ctx.storage ? readShadow(ctx.storage.getItem(SHADOW_KEY)) : null;
+    const shadow = ctx.storage ? shadowHead(ctx.storage) : null;
     return shadow && shadow.owner === accountId() ? unsentByStore(ctx.storage, accountId()) : {};
   };
 

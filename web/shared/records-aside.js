@@ -7,9 +7,9 @@
 // deleted unless the user says so; they come back into the stores when their
 // own account signs in again.
 import {
-  RECORD_KEYS, SHADOW_KEY, clearLocal, emptyShadow, freshId, readShadow, snapshot, unsynced, validId,
+  RECORD_KEYS, clearLocal, emptyShadow, freshId, readShadow, snapshot, unsynced, validId,
 } from './sync.js';
-import { removeShadow, storedShadow, writeShadow } from './sync-shadow.js';
+import { removeShadow, shadowHead, storedShadow, writeShadow } from './sync-shadow.js';
 
 export const ASIDE_KEY = 'sync.aside.v1';
 
@@ -103,7 +103,7 @@ export function setAside(storage, owner) {
 export function restoreAside(storage, owner) {
   const aside = readAside(storage);
   const entry = aside.get(owner);
-  if (!entry || readShadow(storage.getItem(SHADOW_KEY))) return [];
+  if (!entry || shadowHead(storage)) return [];
   const snap = snapshot(storage);
   const keys = RECORD_KEYS.filter((key) => entry.stores[key]?.length);
   if (keys.some((key) => !snap[key])) return [];
@@ -140,7 +140,7 @@ export function restoreAside(storage, owner) {
  * come back. Gives the keys rewritten.
  */
 export function settleOwner(storage, owner) {
-  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  const shadow = shadowHead(storage);
   const changed = new Set();
   if (shadow && shadow.owner !== owner) {
     const left = unsynced(storage, shadow.owner);

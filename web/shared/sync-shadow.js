@@ -40,6 +40,15 @@ function headOf(value) {
   return { shadow, parts, recent };
 }
 
+/** The stored shadow's owner, version and epoch, its items left unread; null when there is none. */
+export function shadowHead(storage) {
+  const shadow = readShadow(storage.getItem(SHADOW_KEY));
+  if (!shadow) return null;
+  const head = { owner: shadow.owner, version: shadow.version };
+  if (shadow.epoch != null) head.epoch = shadow.epoch;
+  return head;
+}
+
 export function emptyShadow(owner) {
   return { owner, version: 0, items: {} };
 }

@@ -6,7 +6,9 @@
 // the functions handed in.
 import { itemMaps, itemObject, loadShadow, removeShadow, saveShadow } from './sync-shadow.js';
 
-export { SHADOW_KEY, emptyShadow, readShadow, shadowPartKey, storedShadow, writeShadow } from './sync-shadow.js';
+export {
+  SHADOW_KEY, emptyShadow, readShadow, shadowHead, shadowPartKey, storedShadow, writeShadow,
+} from './sync-shadow.js';
 
 export const RECORD_KEYS = Object.freeze(['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1']);
 export const RECORD_LABELS = Object.freeze({
