@@ -103,12 +103,18 @@ export async function until(check, what) {
   assert.fail(`never happened: ${what}`);
 }
 
+// Debian's Chromium (or CHROMIUM_PATH) through a starter that keeps Playwright's
+// disabled features beside ours.
+const CHROMIUM = fileURLToPath(new URL('chromium.sh', import.meta.url));
+
 // One headless Chromium for a test file; every context it makes waits up to WAIT_LIMIT.
 export async function launchBrowser() {
   const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
+    executablePath: CHROMIUM,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      // Every context is a window whose address bar preloads two pages of its own.
+      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup'],
     timeout: WAIT_LIMIT,
   });
   const newContext = browser.newContext.bind(browser);
