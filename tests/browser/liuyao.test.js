@@ -67,7 +67,8 @@ test('tossing six lines, undo, and Enter only while tossing is possible', async 
   assert.equal(await page.locator('#tossLog li').count(), 6);
   const src = await page.locator('#coins img').first().getAttribute('src');
   assert.match(src, /^shared\/coins\/(banliang|wuzhu|kaiyuan|songyuan|yongle)-face\.webp$/);
-  await page.waitForTimeout(1000);
+  // The picture shows the coins landed, not in the air.
+  await page.waitForFunction(() => !document.getElementById('coins').getAnimations({ subtree: true }).length);
   await page.screenshot({ path: `${SHOTS}liuyao-coins.png`, fullPage: true });
   await page.click('#undoToss');
   assert.equal(await page.locator('#toss').isDisabled(), false);
