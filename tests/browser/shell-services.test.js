@@ -288,8 +288,10 @@ test('a page darkened by an extension shows the notice; after × never again on 
   assert.equal(await page.textContent('.dark-notice span'), '识别到深色插件，建议关闭深色插件使用，以获得更好的视觉效果');
   await page.click('.dark-notice__close');
   assert.equal(await page.evaluate(() => localStorage.getItem('shared.darkNotice.v1')), '1');
+  // The page looks again 1.5 s and 5 s after it loads: the clock is run past both.
+  await page.clock.install();
   await page.reload();
-  await page.waitForTimeout(1700);
+  await page.clock.runFor(5100);
   assert.equal(await page.$('.dark-notice'), null);
   await context.close();
 });
@@ -305,8 +307,9 @@ test('the notice follows a later recolouring and leaves when it is undone; force
   const forced = await browser.newContext({ forcedColors: 'active' });
   const p2 = await forced.newPage();
   await p2.addInitScript(() => document.addEventListener('DOMContentLoaded', () => { document.body.style.backgroundColor = '#000'; }));
+  await p2.clock.install();
   await p2.goto(`${server.url}dark.html`);
-  await p2.waitForTimeout(1700);
+  await p2.clock.runFor(5100);
   assert.equal(await p2.$('.dark-notice'), null);
   await forced.close();
 });
