@@ -200,8 +200,10 @@ test('a line leads to the reader, and the reader leads back to the very same cas
   await waitChart(page, '离为火');
   const link = page.locator('#plate a.hexrow--study >> nth=1');
   await link.scrollIntoViewIfNeeded();
-  const scrolled = await page.evaluate(() => window.scrollY);
-  assert.ok(scrolled > 0);
+  assert.ok(await page.evaluate(() => window.scrollY) > 0);
+  // The click may scroll again before it lands (a busy machine retries it):
+  // the page promises the scroll it had when the link was followed.
+  await page.evaluate(() => addEventListener('click', () => sessionStorage.setItem('test.followedAt', String(scrollY)), { capture: true, once: true }));
   await link.click();
   await page.waitForURL(/zhouyi\.html\?meihua=.*#28$/);
   await page.waitForSelector('.study-return');
@@ -213,6 +215,8 @@ test('a line leads to the reader, and the reader leads back to the very same cas
   // 离 3 + 离 3 + 巳 6 = 12 → the top line.
   assert.equal(await movingTitle(page), '上九动');
   assert.equal(await page.locator('#tilesUpper .tile[aria-pressed="true"]').getAttribute('data-id'), 'li');
+  const scrolled = Number(await page.evaluate(() => sessionStorage.getItem('test.followedAt')));
+  assert.ok(scrolled > 0);
   await page.waitForFunction((y) => window.scrollY === y, scrolled);
   assert.equal(new URL(page.url()).search, '');
   // A step back from a fresh study link comes back the same way.
