@@ -54,9 +54,8 @@ test('the portal and a tool page boot without console errors or policy violation
     const { context, page, problems } = await newWatchedPage(browser);
     try {
       await page.goto(server.url + path);
-      await page.waitForLoadState('load');
-      // Let late module and icon requests settle.
-      await page.waitForTimeout(200);
+      // Late module and icon requests have settled: the network has gone quiet.
+      await page.waitForLoadState('networkidle');
       const state = await page.evaluate(() => ({
         violations: window.__violations,
         accent: document.documentElement.dataset.accent,

@@ -11,11 +11,16 @@ const CORNER = ['.account-entry', '.guide-entry', '.language-picker'];
 for (const width of [1200, 420]) {
   for (const script of ['zh-Hans', 'zh-Hant']) {
     test(`the corner buttons show their edge over the scrolled page at ${width} px, ${script}`, async () => {
+      // One context for the four pages, each loaded afresh.
+      const { page, context } = await openPage(suite, `${PAGES[0]}.html`, {
+        contextOptions: { viewport: { width, height: 900 }, reducedMotion: 'reduce', timezoneId: 'Asia/Shanghai' },
+        seed: { 'shared.language.v1': script }, ready: '.language-picker', attached: true,
+      });
       for (const name of PAGES) {
-        const { page, context } = await openPage(suite, `${name}.html`, {
-          contextOptions: { viewport: { width, height: 900 }, reducedMotion: 'reduce', timezoneId: 'Asia/Shanghai' },
-          seed: { 'shared.language.v1': script }, ready: '.language-picker', attached: true,
-        });
+        if (name !== PAGES[0]) {
+          await page.goto(`${suite.url}${name}.html`);
+          await page.waitForSelector('.language-picker', { state: 'attached' });
+        }
         await page.waitForFunction((s) => document.documentElement.lang === s, script);
         const band = await page.$$eval(CORNER.join(','), (els) => els.map((el) => {
           const cs = getComputedStyle(el);
@@ -43,8 +48,8 @@ for (const width of [1200, 420]) {
         await page.mouse.wheel(0, 260);
         await page.waitForFunction(() => window.scrollY > 0);
         await page.screenshot({ path: `${SHOTS}corner-band-${name}-${width}-${script}.png`, clip: { x: 0, y: 0, width, height: 220 } });
-        await context.close();
       }
+      await context.close();
     });
   }
 }

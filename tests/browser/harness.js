@@ -8,7 +8,7 @@ import { cp, mkdir, mkdtemp, readFile, rm, stat, symlink } from 'node:fs/promise
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { before, after } from 'node:test';
+import { before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
@@ -103,12 +103,18 @@ export async function until(check, what) {
   assert.fail(`never happened: ${what}`);
 }
 
+// Debian's Chromium (or CHROMIUM_PATH) through a starter that keeps Playwright's
+// disabled features beside ours.
+const CHROMIUM = fileURLToPath(new URL('chromium.sh', import.meta.url));
+
 // One headless Chromium for a test file; every context it makes waits up to WAIT_LIMIT.
 export async function launchBrowser() {
   const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH || '/usr/bin/chromium',
+    executablePath: CHROMIUM,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      // Every context is a window whose address bar preloads two pages of its own.
+      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup'],
     timeout: WAIT_LIMIT,
   });
   const newContext = browser.newContext.bind(browser);
@@ -125,9 +131,16 @@ export const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url
 // The hooks every page test file starts with: one server, one browser and the
 // screenshot folder for the whole file. The returned object is filled in
 // before the first test runs: `url` is the site's root, `browser` the Chromium.
+// A context that `openPage` opened and the test left open is closed when the
+// test ends, so that its page does not run on beside the next tests.
 export function pageSuite(serve = serveStatic) {
-  const suite = { url: '', browser: null };
+  const suite = { url: '', browser: null, open: new Set() };
   let server;
+  afterEach(async () => {
+    const left = [...suite.open];
+    suite.open.clear();
+    await Promise.all(left.map((context) => context.close()));
+  });
   before(async () => {
     server = await serve();
     suite.url = server.url;
@@ -153,6 +166,8 @@ export async function openPage(suite, path, {
   ready = null, attached = false,
 } = {}) {
   const context = await suite.browser.newContext({ locale: 'zh-CN', viewport: { width: 1280, height: 900 }, ...contextOptions });
+  suite.open.add(context);
+  context.on('close', () => suite.open.delete(context));
   if (seed) {
     await context.addInitScript(([values, flagStore]) => {
       const flags = flagStore === 'localStorage' ? localStorage : sessionStorage;

@@ -23,9 +23,25 @@ const SAMPLES = [
 
 const shot = (path, suffix) => `${SHOTS}topic-${path.replace(/\.html$/, '').replace(/\//g, '-')}${suffix}.png`;
 
+// One context for a whole walk: every page is a fresh load all the same, and
+// the errors are counted page by page.
+async function walk(paths, contextOptions, look) {
+  let opened = null;
+  for (const path of paths) {
+    if (!opened) opened = await openPage(suite, path, { consoleErrors: true, ready: '.language-picker', contextOptions });
+    else {
+      await opened.page.goto(suite.url + path);
+      await opened.page.waitForSelector('.language-picker');
+    }
+    await look(opened.page, path);
+    assert.deepEqual(opened.errors, [], path);
+  }
+  await opened.context.close();
+}
+
 test('a sample of every family opens with no error and its side list beside the text', async () => {
-  for (const [path, h1] of SAMPLES) {
-    const { page, errors, context } = await openPage(suite, path, { consoleErrors: true, ready: '.language-picker' });
+  await walk(SAMPLES.map(([path]) => path), {}, async (page, path) => {
+    const h1 = new Map(SAMPLES).get(path);
     assert.equal(await page.locator('h1').innerText(), h1, path);
     const side = await page.locator('.tp-side, .grel').boundingBox();
     const text = await page.locator('main article').boundingBox();
@@ -34,25 +50,19 @@ test('a sample of every family opens with no error and its side list beside the 
     const app = page.locator('.tp-side__app a, .grel__app a');
     assert.match(await app.getAttribute('href'), /^\.\.\/\.\.\/[a-z]+\.html(#\d+)?$/);
     await page.screenshot({ path: shot(path, ''), fullPage: true });
-    assert.deepEqual(errors, [], path);
-    await context.close();
-  }
+  });
 });
 
 test('on a phone the side list follows the text; wide tables scroll inside their frame', async () => {
-  for (const path of ['bazi/shishen/shishen.html', 'zhouyi/gua/01-qian.html', 'ganzhili/nian/2023.html', 'ziwei/gong/minggong.html']) {
-    const { page, errors, context } = await openPage(suite, path, {
-      consoleErrors: true, ready: '.language-picker', contextOptions: { viewport: { width: 390, height: 844 } },
-    });
+  const paths = ['bazi/shishen/shishen.html', 'zhouyi/gua/01-qian.html', 'ganzhili/nian/2023.html', 'ziwei/gong/minggong.html'];
+  await walk(paths, { viewport: { width: 390, height: 844 } }, async (page, path) => {
     const side = await page.locator('.tp-side, .grel').boundingBox();
     const text = await page.locator('main article').boundingBox();
     assert.ok(side.y >= text.y + text.height - 1, `${path}: the side list lies below the text`);
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
     assert.ok(overflow <= 0, `${path}: the page scrolls sideways by ${overflow}px`);
     await page.screenshot({ path: shot(path, '-phone'), fullPage: true });
-    assert.deepEqual(errors, [], path);
-    await context.close();
-  }
+  });
 });
 
 test('Traditional: the page text and the classic are converted', async () => {

@@ -21,7 +21,8 @@ test('throws by click and by Enter, the log and the reset', async () => {
   assert.equal(await page.locator('#log li .log__n').first().innerText(), '25');
   assert.equal(await page.locator('#log li .log__n').last().innerText(), '6');
   assert.match(await page.locator('#ratio').innerText(), /^字 \d+% · 背 \d+%$/);
-  await page.waitForTimeout(1000);
+  // The picture shows the coin landed, not in the air.
+  await page.waitForFunction(() => !document.getElementById('coins').getAnimations({ subtree: true }).length);
   await page.screenshot({ path: `${SHOTS}zhiyingbi.png`, fullPage: true });
   await page.click('#reset');
   assert.equal(await page.locator('#log li').count(), 0);
