@@ -10,3 +10,10 @@ target_compile_definitions(script_bench PRIVATE
   SCRIPT_BENCH_PROBE="$<TARGET_FILE:script_bench_probe>"
   SCRIPT_BENCH_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/script/visits.js")
 add_dependencies(script_bench vesmire script_bench_probe)
+
+# What the dictionaries cost a page in the program's script engine, in processor time:
+# `build/bench/script_tables_bench`.
+pkg_check_modules(SCRIPT_BENCH_JSC REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
+add_executable(script_tables_bench "${CMAKE_CURRENT_LIST_DIR}/script/tables_bench.cpp")
+target_link_libraries(script_tables_bench PRIVATE PkgConfig::SCRIPT_BENCH_JSC)
+target_compile_definitions(script_tables_bench PRIVATE VESMIRE_WEB="${PROJECT_SOURCE_DIR}/web")

@@ -17,10 +17,10 @@ const PAIRS = [
 test('a packed group reads back as its pairs, with values made from the characters restored', () => {
   const group = packGroup(PAIRS);
   assert.deepEqual(pairsOf(group), [...new Map(PAIRS)].sort(([a], [b]) => (a < b ? -1 : 1)));
-  assert.ok(!group.values.includes('弍叁'), 'a value the characters give is not written out');
-  assert.ok(!group.values.includes('𠀁𠀁'), 'nor one of characters above U+FFFF');
+  assert.ok(!group.buckets.includes('弍叁'), 'a value the characters give is not written out');
+  assert.ok(!group.buckets.includes('𠀁𠀁'), 'nor one of characters above U+FFFF');
   assert.deepEqual(pairsOf(packGroup([])), []);
-  for (const bad of [['', 'x'], ['a|b', 'x'], ['a', ''], ['a', 'x|y']]) {
+  for (const bad of [['', 'x'], ['a|b', 'x'], ['a', ''], ['a', 'x|y'], ['a#', 'x'], ['a', '#']]) {
     assert.throws(() => packGroup([bad]), /unusable/, bad.join(' '));
   }
 });

@@ -1,13 +1,16 @@
 // Converts text between scripts with OpenCC's dictionaries in the packed form
 // that tools/vendor-opencc.mjs writes at set-up (`packGroup`): each dictionary
 // group merged, its words sorted and cut into buckets by their first UTF-16
-// unit. A converter reads a bucket when its text first meets that unit and
-// finds words in it by binary search, so loading a dictionary costs the parse
-// of a few long string literals and building nothing.
+// unit, which each word then leaves out. A converter reads a bucket when its
+// text first meets that unit and finds words in it by binary search, so loading
+// a dictionary costs the parse of a few long string literals and building
+// nothing. The size counts too: the webview takes a built-in file in small
+// pieces, each a turn of the program's event loop.
 // The result is OpenCC's own: the same normalisation, segmentation and longest
 // match, group after group. Pure: no DOM, nothing stored.
 
 const SEPARATOR = '|';
+const VALUES = '#';
 
 const offsetsText = (offsets) => {
   const width = offsets[offsets.length - 1].toString(36).length;
@@ -28,47 +31,41 @@ function charwise(word, valueOfCharacter) {
 
 /**
  * A merged dictionary group ([from, to] pairs, a later pair of a word winning)
- * packed for the converter: `words` and `values` the froms and tos, "|"-joined
- * in the order of the froms, a value left empty where `charwise` gives it;
- * `heads` the first unit of each bucket, ascending; `wordStarts` and
- * `valueStarts` where each bucket and the end begin in `words` and `values`,
- * as base-36 numbers of a fixed width.
+ * packed for the converter: `heads` the first unit of each bucket, ascending;
+ * `buckets` the buckets one after another, each the froms without their first
+ * unit, "|"-joined in order, then "#" and their tos likewise, a to left empty
+ * where `charwise` gives it; `starts` where each bucket and the end begin, as
+ * base-36 numbers of a fixed width.
  */
 export function packGroup(pairs) {
   const merged = new Map(pairs);
   const sorted = [...merged].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
   const single = (ch) => merged.get(ch);
   let heads = '';
-  const words = [];
-  const values = [];
-  const wordStarts = [];
-  const valueStarts = [];
-  let wordEnd = 0;
-  let valueEnd = 0;
+  let buckets = '';
+  const starts = [];
+  let tails = [];
+  let values = [];
+  const close = () => {
+    if (tails.length) buckets += tails.join(SEPARATOR) + VALUES + values.join(SEPARATOR);
+    tails = [];
+    values = [];
+  };
   for (const [from, to] of sorted) {
-    if (from === '' || to === '' || from.includes(SEPARATOR) || to.includes(SEPARATOR)) {
+    if (from === '' || to === '' || /[|#]/.test(from + to)) {
       throw new Error(`unusable dictionary line: ${from} ${to}`);
     }
     if (from[0] !== heads[heads.length - 1]) {
+      close();
       heads += from[0];
-      wordStarts.push(wordEnd);
-      valueStarts.push(valueEnd);
+      starts.push(buckets.length);
     }
-    const value = [...from].length > 1 && charwise(from, single) === to ? '' : to;
-    words.push(from);
-    values.push(value);
-    wordEnd += from.length + 1;
-    valueEnd += value.length + 1;
+    tails.push(from.slice(1));
+    values.push([...from].length > 1 && charwise(from, single) === to ? '' : to);
   }
-  wordStarts.push(wordEnd);
-  valueStarts.push(valueEnd);
-  return {
-    heads,
-    words: words.join(SEPARATOR),
-    values: values.join(SEPARATOR),
-    wordStarts: offsetsText(wordStarts),
-    valueStarts: offsetsText(valueStarts),
-  };
+  close();
+  starts.push(buckets.length);
+  return { heads, buckets, starts: offsetsText(starts) };
 }
 
 /** The [from, to] pairs of a packed group, in the order of the froms. */
@@ -77,18 +74,17 @@ export function pairsOf(group) {
   const pairs = [];
   for (let b = 0; b < group.heads.length; b++) {
     const bucket = reader.bucketAt(group.heads.charCodeAt(b));
-    bucket.words.forEach((word, k) => pairs.push([word, bucket.value(k)]));
+    bucket.tails.forEach((tail, k) => pairs.push([group.heads[b] + tail, bucket.value(k)]));
   }
   return pairs;
 }
 
 // A group's buckets by first unit, each read on first use (a unit that starts
-// no word is remembered as such): the bucket's words in order and, read when
-// first asked for, their values.
+// no word is remembered as such): the rest of each of the bucket's words in
+// order and, read when first asked for, their values.
 function readerOf(group) {
   const { heads } = group;
-  const wordAt = offsetsOf(group.wordStarts, heads.length + 1);
-  const valueAt = offsetsOf(group.valueStarts, heads.length + 1);
+  const startOf = offsetsOf(group.starts, heads.length + 1);
   const find = (unit) => {
     let lo = 0;
     let hi = heads.length;
@@ -130,17 +126,20 @@ function readerOf(group) {
   const valueOfCharacter = (ch) => {
     const bucket = bucketAt(ch.charCodeAt(0));
     if (bucket === null) return undefined;
-    const k = lowerBound(bucket.words, ch, 0, bucket.words.length);
-    return bucket.words[k] === ch ? bucket.value(k) : undefined;
+    const tail = ch.slice(1);
+    const k = lowerBound(bucket.tails, tail, 0, bucket.tails.length);
+    return bucket.tails[k] === tail ? bucket.value(k) : undefined;
   };
   function bucketOf(b) {
-    const words = group.words.slice(wordAt(b), wordAt(b + 1) - 1).split(SEPARATOR);
+    const text = group.buckets.slice(startOf(b), startOf(b + 1));
+    const middle = text.indexOf(VALUES);
+    const tails = text.slice(0, middle).split(SEPARATOR);
     let values = null;
     return {
-      words,
+      tails,
       value(k) {
-        values ??= group.values.slice(valueAt(b), valueAt(b + 1) - 1).split(SEPARATOR);
-        return values[k] === '' ? charwise(words[k], valueOfCharacter) : values[k];
+        values ??= text.slice(middle + 1).split(SEPARATOR);
+        return values[k] === '' ? charwise(heads[b] + tails[k], valueOfCharacter) : values[k];
       },
     };
   }
@@ -149,11 +148,11 @@ function readerOf(group) {
 
 const unitPattern = (text, i) => `\\u${text.charCodeAt(i).toString(16).padStart(4, '0')}`;
 
-// First index in words[lo, hi) whose word is not below `w`.
-function lowerBound(words, w, lo, hi) {
+// First index in sorted[lo, hi) whose text is not below `w`.
+function lowerBound(sorted, w, lo, hi) {
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (words[mid] < w) lo = mid + 1;
+    if (sorted[mid] < w) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -166,15 +165,15 @@ function lowerBound(words, w, lo, hi) {
 function longestAt(s, i, { bucketAt }, accept) {
   const bucket = bucketAt(s.charCodeAt(i));
   if (bucket === null) return null;
-  const { words } = bucket;
+  const { tails } = bucket;
   let found = -1;
   let length = 0;
   let lo = 0;
   for (let n = 1; i + n <= s.length; n++) {
-    const w = n === 1 ? s[i] : s.slice(i, i + n);
-    if (n > 1) lo = lowerBound(words, w, lo, words.length);
-    if (lo === words.length || !words[lo].startsWith(w)) break;
-    if (words[lo].length === n && accept(w)) {
+    const tail = n === 1 ? '' : s.slice(i + 1, i + n);
+    if (n > 1) lo = lowerBound(tails, tail, lo, tails.length);
+    if (lo === tails.length || !tails[lo].startsWith(tail)) break;
+    if (tails[lo].length === n - 1 && accept(s.slice(i, i + n))) {
       found = lo;
       length = n;
     }
@@ -209,7 +208,8 @@ function unmatchedLength(s, i) {
 const always = () => true;
 
 // Longest match over the whole text: `matched` gives what stands for each
-// word found, `unmatched` for each stretch between.
+// word found (given its match and its text), `unmatched` for each stretch
+// between.
 function rewrite(s, reader, accept, matched, unmatched) {
   if (!reader.touches(s)) return unmatched(s);
   let out = '';
@@ -218,7 +218,7 @@ function rewrite(s, reader, accept, matched, unmatched) {
     const m = longestAt(s, i, reader, accept);
     if (m !== null) {
       if (plain >= 0) { out += unmatched(s.slice(plain, i)); plain = -1; }
-      out += matched(m);
+      out += matched(m, s.slice(i, i + m.length));
       i += m.length;
     } else {
       if (plain < 0) plain = i;
@@ -254,7 +254,7 @@ export function converterOf(tables) {
     for (let g = from; g < chain.length; g++) t = replaceAll(t, chain[g]);
     return t;
   };
-  const word = group === 0 ? (m) => through(valueOf(m), 1) : (m) => through(m.bucket.words[m.index], 0);
+  const word = group === 0 ? (m) => through(valueOf(m), 1) : (m, text) => through(text, 0);
   const plain = (t) => through(t, 0);
   return (text) => rewrite(replaceAll(String(text), normalize), chain[group], isSegment, word, plain);
 }
