@@ -2,7 +2,9 @@
 // paint the page's text is final when it opens in Traditional, beside the same
 // page opened in Simplified (the yardstick) and their ratio; and how long a
 // script switch takes from the press on the switcher to the painted frame,
-// beside a frame that changes nothing (the yardstick for a switch). One run of
+// beside a frame that changes nothing (the yardstick for a switch); and how
+// long a page takes to fetch the Traditional dictionary, beside the small one
+// that every page loads. One run of
 // the program visits every page in both scripts, round after round, so the
 // dictionary is as warm as it is for a user going from page to page; the
 // figures are medians over the rounds. A preloaded library puts the page
@@ -40,7 +42,7 @@ const std::vector<std::string> PAGES = {"/",          "/bazi.html",  "/ziwei.htm
                                         "/ganzhili.html", "/zhiyingbi.html", "/shuoming.html", "/xiazai.html"};
 
 struct Visit {
-  double fcp = 0, final = 0, away = 0, back = 0, still = 0;
+  double fcp = 0, final = 0, away = 0, back = 0, still = 0, large = 0, small = 0;
   double open() const { return std::max(0.0, final - fcp); }
 };
 
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
       Visit visit;
       fields >> page >> script >> counted;
       std::map<std::string, double*> slots = {{"fcp", &visit.fcp},   {"final", &visit.final}, {"away", &visit.away},
-                                              {"back", &visit.back}, {"still", &visit.still}};
+                                              {"back", &visit.back}, {"still", &visit.still},
+                                              {"large", &visit.large}, {"small", &visit.small}};
       double value = 0;
       while (fields >> name >> value)
         if (slots.count(name)) *slots[name] = value;
@@ -177,6 +180,12 @@ int main(int argc, char** argv) {
               OPEN_AIM_MS);
   std::printf("worst switch %.0f ms: %.2fx its still frame (%.0f ms), %.2fx the aim of %.0f ms\n", worst_switch,
               worst_switch / std::max(worst_still, 1.0), worst_still, worst_switch / SWITCH_AIM_MS, SWITCH_AIM_MS);
+  std::vector<double> large, small;
+  for (const auto& [key, list] : visits)
+    for (const Visit& v : list) large.push_back(v.large), small.push_back(v.small);
+  std::printf("fetch of the Traditional dictionary %.0f ms: %.2fx the small one every page loads (%.0f ms); "
+              "median of every visit\n",
+              median(large), median(large) / std::max(median(small), 1.0), median(small));
   std::printf("load average before %s, after %s\n", load_before.c_str(), load_average().c_str());
   return 0;
 }

@@ -4,7 +4,8 @@
 // the visits. Each visit chooses its script as a user would have (the stored
 // choice), notes the first paint and when the page's text is final in that
 // script, then times a switch to the other script and back from the press to
-// the painted frame, posts one line and goes on to the next step.
+// the painted frame, and last a fetch of each dictionary file as the page's
+// own import would get it; posts one line and goes on to the next step.
 (() => {
   const STEP_KEY = 'script-bench.step';
   const LANGUAGE_KEY = 'shared.language.v1';
@@ -64,8 +65,16 @@
     const away = await press(other);
     await pause(300);
     const back = await press(script);
+    const fetched = async (file) => {
+      const t = now();
+      await (await fetch(`/shared/vendor/opencc/${file}?fetch`)).arrayBuffer();
+      return now() - t;
+    };
+    const large = await fetched('cn2tw.js');
+    const small = await fetched('tw2cn.js');
     return `visit ${path} ${script} ${counted ? 1 : 0} fcp ${fcp.toFixed(1)} final ${final.toFixed(1)}`
-      + ` away ${away.toFixed(1)} back ${back.toFixed(1)} still ${still.toFixed(1)}`;
+      + ` away ${away.toFixed(1)} back ${back.toFixed(1)} still ${still.toFixed(1)}`
+      + ` large ${large.toFixed(1)} small ${small.toFixed(1)}`;
   })().then((line) => line, (error) => `failed ${path} ${script} ${String(error.message).replace(/\s+/g, '_')}`)
     .then((line) => {
       post(line);
