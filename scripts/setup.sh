@@ -35,3 +35,9 @@ stamp=node_modules/.package-lock.json
 if [[ ! -f "$stamp" || package-lock.json -nt "$stamp" || ! -f web/shared/vendor/opencc/tw2cn.js ]]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
+# The dictionaries' packed form follows its writer and reader: a change to
+# either rewrites them.
+out=web/shared/vendor/opencc/cn2tw.js
+if [[ ! -f "$out" || tools/vendor-opencc.mjs -nt "$out" || web/shared/script-tables.js -nt "$out" ]]; then
+  node tools/vendor-opencc.mjs
+fi

@@ -11,9 +11,11 @@ let fullLoads = 0;
 // The real tables with one more word in the group that holds the segmentation's words.
 const wrap = (real, counter, from, to) => [
   'import { TABLES as Real } from ' + JSON.stringify(real) + ';',
+  'import { packGroup, pairsOf } from ' + JSON.stringify(new URL('../../script-tables.js', real).href) + ';',
   'globalThis.' + counter + ' = (globalThis.' + counter + ' ?? 0) + 1;',
   'const g = Real.segment.group;',
-  'const chain = Real.chain.map((list, i) => (i === g ? list + "|" + ' + JSON.stringify(from + ' ' + to) + ' : list));',
+  'const chain = Real.chain.map((group, i) => (i === g',
+  '  ? packGroup([...pairsOf(group), ' + JSON.stringify([from, to]) + ']) : group));',
   'export const TABLES = { ...Real, chain };',
 ].join('\\n');
 export async function load(url, context, next) {

@@ -6,7 +6,7 @@ import {
 } from '../../web/shared/language.js';
 import { readFileSync, readdirSync } from 'node:fs';
 import * as OpenCC from 'opencc-js';
-import { converterOf } from '../../web/shared/script-tables.js';
+import { converterOf, pairsOf } from '../../web/shared/script-tables.js';
 import { TABLES as TO_SIMPLIFIED } from '../../web/shared/vendor/opencc/tw2cn.js';
 import { TABLES as TO_TRADITIONAL } from '../../web/shared/vendor/opencc/cn2tw.js';
 
@@ -137,6 +137,22 @@ test('the flat tables convert as the package itself does, both ways', () => {
     assert.equal(ours.hans(ours.hant(text)), theirs.hans(theirs.hant(text)), text.slice(0, 40));
   }
   for (const ch of unified) assert.equal(ours.hans(ch), theirs.hans(ch), ch);
+});
+
+// Every word of every group, each on a line and all run together, so that each
+// bucket's first and last words, the values left to the characters and the
+// words above U+FFFF all meet the package's converters.
+test('every word of the packed dictionaries converts as the package does', () => {
+  const cases = [
+    [TO_TRADITIONAL, converterOf(TO_TRADITIONAL), OpenCC.Converter({ from: 'cn', to: 'tw' })],
+    [TO_SIMPLIFIED, converterOf(TO_SIMPLIFIED), OpenCC.Converter({ from: 'tw', to: 'cn' })],
+  ];
+  for (const [tables, ours, theirs] of cases) {
+    for (const group of [tables.normalize, ...tables.chain]) {
+      const words = pairsOf(group).map(([from]) => from);
+      for (const text of [words.join('\n'), words.join('')]) assert.equal(ours(text), theirs(text));
+    }
+  }
 });
 
 test('normalizeLanguage is exact', () => {

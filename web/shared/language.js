@@ -69,6 +69,14 @@ const PAIR_MAP = (() => {
 const PAIR_PATTERN = new RegExp(
   [...PAIR_MAP.keys()].sort((a, b) => b.length - a.length).join('|'), 'g');
 
+// A text without any of these characters is left as the dictionary gives it,
+// without the work of the fixes.
+const FIXED_START = [...new Set([...[...PAIR_MAP.keys()].map((k) => k[0]), ...KEEP, ...Object.keys(HANT_CHAR)])].join('');
+const TRADITIONAL_FIXES = new RegExp(`[${FIXED_START}]`);
+const CLASSICAL_FIXES = new RegExp(`[${FIXED_START}${CLASSICAL_KEEP}]`);
+const RARE = /[\u3400-\u4dbf\ud800-\udfff]/;
+const SIMPLIFIED_FIXES = new RegExp(SIMPLIFIED_KEEP.source);
+
 function isRare(ch) {
   const cp = ch.codePointAt(0);
   return cp > 0xffff || (cp >= 0x3400 && cp <= 0x4dbf);
@@ -115,6 +123,9 @@ function toScript(text, target, classical) {
   const traditional = target === HANT;
   if (traditional && !traditionalConverter) return text;
   const converted = (traditional ? traditionalConverter : simplified())(text);
+  const fixes = traditional ? (classical ? CLASSICAL_FIXES : TRADITIONAL_FIXES).test(text)
+    : RARE.test(converted) || SIMPLIFIED_FIXES.test(text);
+  if (!fixes) return converted;
   const source = Array.from(text);
   const result = Array.from(converted);
   // The fixes work position by position, which only holds when the dictionary
