@@ -21,7 +21,8 @@ gtest_discover_tests(shell_window_tests TEST_PREFIX "shell.window." DISCOVERY_TI
   PROPERTIES TIMEOUT 600)
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-add_executable(shell_program_tests cpp/shell/program_test.cpp)
+add_executable(shell_program_tests cpp/shell/program_test.cpp cpp/probe/top_windows.cpp)
+target_include_directories(shell_program_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/cpp")
 target_link_libraries(shell_program_tests PRIVATE PkgConfig::X11 GTest::gtest_main)
 target_compile_definitions(shell_program_tests PRIVATE
   VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>"
