@@ -71,9 +71,10 @@ add_executable(shell_portal_wheel_tests cpp/shell/portal_wheel_test.cpp cpp/nav/
 pkg_check_modules(PORTAL_XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(shell_portal_wheel_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table
   PkgConfig::PORTAL_XTST GTest::gtest_main)
-# Real input: on a display of its own.
-vesmire_own_display(shell_portal_wheel_tests)
-gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
+  # Real input goes to whatever window is on top: no other test may show one meanwhile.
+  # On a display of its own the page missed its notches, so it keeps to the shared one.
+  PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 
 # The Four Pillars dial under real keys in the real engine.
 add_executable(shell_dial_keys_tests cpp/shell/dial_keys_test.cpp cpp/nav/real_input.cpp)
