@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fresh machine to every test: install what is missing, build, then run the C++
-# tests (CTest, window tests under a virtual display), the web modules' tests
-# under two time zones, and the browser tests. Ends with each phase's time.
+# tests (CTest, window tests under a virtual display) with the web modules'
+# tests under two time zones beside them, then the browser tests. Ends with
+# each phase's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ phase() {
   shift
   echo "== $name"
   "$@" || status=1
-  times+=("$(printf '%-32s %5d s' "$name" $((SECONDS - start)))")
+  times+=("$(printf '%-40s %5d s' "$name" $((SECONDS - start)))")
 }
 
 phase "set-up" bash scripts/setup.sh
@@ -24,12 +25,29 @@ if ((status)); then
 fi
 tests_start=$SECONDS
 
+# The web modules want little of the machine and nothing of the display: they
+# run beside ctest, their report kept until ctest's ends so the two do not mix.
+beside=$(mktemp -d)
+trap 'rm -rf "$beside"' EXIT
+(
+  start=$SECONDS
+  # Clock dates must not depend on the machine's zone: run the pure modules under two.
+  node tools/run-node-tests.mjs --zones=Asia/Shanghai,America/New_York tests/web >"$beside/report" 2>&1 &&
+    code=0 || code=$?
+  echo "$code $((SECONDS - start))" >"$beside/outcome"
+) &
+web_modules=$!
+
 phase "C++ and window tests (ctest)" \
   xvfb-run -a -s '-screen 0 1600x1000x24' ctest --test-dir build --output-on-failure -j"$(nproc)"
 
-# Clock dates must not depend on the machine's zone: run the pure modules under two.
-phase "web modules (node --test, 2 zones)" \
-  node tools/run-node-tests.mjs --zones=Asia/Shanghai,America/New_York tests/web
+web_name="web modules (node --test, 2 zones)"
+echo "== $web_name, beside ctest"
+wait "$web_modules" || true
+cat "$beside/report"
+read -r code seconds <"$beside/outcome" || code=1 seconds=0
+((code == 0)) || status=1
+times+=("$(printf '%-40s %5d s' "$web_name" "$seconds")")
 
 if compgen -G 'tests/browser/*.test.js' >/dev/null; then
   phase "pages in Chromium (node --test)" node tools/run-node-tests.mjs --timeout=3600 tests/browser
@@ -37,5 +55,5 @@ fi
 
 echo "== phase times"
 printf '%s\n' "${times[@]}"
-printf '%-32s %5d s\n' "all tests (after the build)" $((SECONDS - tests_start))
+printf '%-40s %5d s\n' "all tests (after the build)" $((SECONDS - tests_start))
 exit $status

@@ -9,6 +9,6 @@ pkg_check_modules(MENU_XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(menu_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
   PkgConfig::MENU_XTST GTest::gtest_main)
 target_compile_definitions(menu_window_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
-gtest_discover_tests(menu_window_tests TEST_PREFIX "menu.window." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600
-  # Real input goes to whatever window is on top: no other test may show one meanwhile.
-  RUN_SERIAL TRUE)
+# Real input: on a display of its own.
+vesmire_own_display(menu_window_tests)
+gtest_discover_tests(menu_window_tests TEST_PREFIX "menu.window." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

@@ -12,6 +12,6 @@ add_executable(nav_window_tests cpp/nav/nav_window_test.cpp cpp/nav/real_input.c
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(nav_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
   PkgConfig::XTST GTest::gtest_main)
-gtest_discover_tests(nav_window_tests TEST_PREFIX "nav.window." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600
-  # Real input goes to whatever window is on top: no other test may show one meanwhile.
-  RUN_SERIAL TRUE)
+# Real input: on a display of its own.
+vesmire_own_display(nav_window_tests)
+gtest_discover_tests(nav_window_tests TEST_PREFIX "nav.window." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

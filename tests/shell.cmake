@@ -21,7 +21,8 @@ gtest_discover_tests(shell_window_tests TEST_PREFIX "shell.window." DISCOVERY_TI
   PROPERTIES TIMEOUT 600)
 
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-add_executable(shell_program_tests cpp/shell/program_test.cpp)
+add_executable(shell_program_tests cpp/shell/program_test.cpp cpp/probe/top_windows.cpp)
+target_include_directories(shell_program_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/cpp")
 target_link_libraries(shell_program_tests PRIVATE PkgConfig::X11 GTest::gtest_main)
 target_compile_definitions(shell_program_tests PRIVATE
   VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>"
@@ -61,9 +62,9 @@ pkg_check_modules(UI_XTST REQUIRED IMPORTED_TARGET xtst x11)
 target_link_libraries(shell_ui_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
   PkgConfig::UI_XTST GTest::gtest_main)
 target_compile_definitions(shell_ui_window_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
-gtest_discover_tests(shell_ui_window_tests TEST_PREFIX "shell.ui.window." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600
-  # Real input goes to whatever window is on top: no other test may show one meanwhile.
-  RUN_SERIAL TRUE)
+# Real input: on a display of its own.
+vesmire_own_display(shell_ui_window_tests)
+gtest_discover_tests(shell_ui_window_tests TEST_PREFIX "shell.ui.window." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
 # The portal under a real mouse wheel in the real engine.
 add_executable(shell_portal_wheel_tests cpp/shell/portal_wheel_test.cpp cpp/nav/real_input.cpp)
@@ -72,12 +73,13 @@ target_link_libraries(shell_portal_wheel_tests PRIVATE vesmire_shell vesmire_pla
   PkgConfig::PORTAL_XTST GTest::gtest_main)
 gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
   # Real input goes to whatever window is on top: no other test may show one meanwhile.
+  # On a display of its own the page missed its notches, so it keeps to the shared one.
   PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 
 # The Four Pillars dial under real keys in the real engine.
 add_executable(shell_dial_keys_tests cpp/shell/dial_keys_test.cpp cpp/nav/real_input.cpp)
 target_link_libraries(shell_dial_keys_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table
   PkgConfig::PORTAL_XTST GTest::gtest_main)
-gtest_discover_tests(shell_dial_keys_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
-  # Real input goes to whatever window is on top: no other test may show one meanwhile.
-  PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+# Real input: on a display of its own.
+vesmire_own_display(shell_dial_keys_tests)
+gtest_discover_tests(shell_dial_keys_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

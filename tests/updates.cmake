@@ -43,7 +43,7 @@ target_compile_definitions(updates_program_tests PRIVATE
   STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>"
   VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(updates_program_tests vesmire update_stand_in_new)
-gtest_discover_tests(updates_program_tests TEST_PREFIX "updates.program." DISCOVERY_TIMEOUT 120
-  # Its keys go to whatever window is on top, and it answers any update question
-  # on the display: no other test may show one meanwhile.
-  PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+# Its keys go to whatever window is on top, and it answers any update question
+# on the display: on a display of its own.
+vesmire_own_display(updates_program_tests)
+gtest_discover_tests(updates_program_tests TEST_PREFIX "updates.program." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+#include "probe/drawn.hpp"
+#include "probe/probe.hpp"
+
 namespace vesmire::platform {
 
 namespace {
@@ -80,7 +83,8 @@ bool click_chooser_button(std::string_view label) {
 
 bool save_chooser_picture(const std::string& png_path) {
   GtkWidget* dialog = shown_chooser();
-  if (!dialog || !gtk_widget_get_window(dialog)) return false;
+  // Just shown, it may not be laid out yet.
+  if (!dialog || !drawn_anew(dialog, LOAD_LIMIT) || !gtk_widget_get_window(dialog)) return false;
   int width = gtk_widget_get_allocated_width(dialog), height = gtk_widget_get_allocated_height(dialog);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);

@@ -23,7 +23,8 @@ bool type_chooser_name(const std::string& name);
 // Clicks the shown chooser's button with this label; false when there is none.
 bool click_chooser_button(std::string_view label);
 
-// Saves a picture of the shown chooser as PNG; false when that failed.
+// Saves a picture of the shown chooser as PNG once GTK has drawn it; false
+// when that failed.
 bool save_chooser_picture(const std::string& png_path);
 
 // Reads the user's special folders (Downloads among them) again, after a

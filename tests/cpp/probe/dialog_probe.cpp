@@ -2,6 +2,9 @@
 
 #include <gtk/gtk.h>
 
+#include "probe/drawn.hpp"
+#include "probe/probe.hpp"
+
 namespace vesmire::platform {
 
 namespace {
@@ -66,7 +69,8 @@ bool click_dialog_button(std::string_view label) {
 
 bool save_dialog_picture(const std::string& png_path) {
   GtkWidget* dialog = shown_dialog();
-  if (!dialog || !gtk_widget_get_window(dialog)) return false;
+  // Just shown, it may not be laid out yet.
+  if (!dialog || !drawn_anew(dialog, LOAD_LIMIT) || !gtk_widget_get_window(dialog)) return false;
   int width = gtk_widget_get_allocated_width(dialog), height = gtk_widget_get_allocated_height(dialog);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);

@@ -18,7 +18,8 @@ std::optional<ShownDialog> shown_message_dialog();
 // Clicks the shown dialog's button with this label; false when there is none.
 bool click_dialog_button(std::string_view label);
 
-// Saves a picture of the shown dialog as PNG; false when that failed.
+// Saves a picture of the shown dialog as PNG once GTK has drawn it; false
+// when that failed.
 bool save_dialog_picture(const std::string& png_path);
 
 }  // namespace vesmire::platform

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "probe/drawn.hpp"
+
 #include "platform/gtk/native.hpp"
 
 namespace vesmire::platform {
@@ -63,6 +65,28 @@ ScriptResult run_page_function(const Window& window, const std::string& body, st
       new std::shared_ptr<Pending>(pending));
   if (!pump_until([&] { return pending->finished; }, timeout)) return {false, "timed out"};
   return pending->result;
+}
+
+bool drawn_anew(GtkWidget* widget, std::chrono::milliseconds timeout) {
+  auto drawn = std::make_shared<bool>(false);
+  g_object_ref(widget);  // disconnected below even if the widget was destroyed meanwhile
+  gulong handler = g_signal_connect_data(
+      widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) -> gboolean {
+        **static_cast<std::shared_ptr<bool>*>(flag) = true;
+        return FALSE;
+      }),
+      new std::shared_ptr<bool>(drawn), [](gpointer flag, GClosure*) { delete static_cast<std::shared_ptr<bool>*>(flag); },
+      G_CONNECT_AFTER);
+  gtk_widget_queue_draw(widget);
+  bool finished = pump_until([&] { return *drawn; }, timeout);
+  g_signal_handler_disconnect(widget, handler);
+  g_object_unref(widget);
+  return finished;
+}
+
+bool drawn_anew(const Window& window, std::chrono::milliseconds timeout) {
+  GtkWidget* w = native_of(window).window;
+  return w && drawn_anew(w, timeout);
 }
 
 std::string title_of(const Window& window) {

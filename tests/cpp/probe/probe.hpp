@@ -21,6 +21,10 @@ inline constexpr std::chrono::seconds SCRIPT_LIMIT{60};
 // Iterates the UI loop until `done` holds; false on timeout.
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
+// Iterates the UI loop until GTK has drawn the window anew, so that a picture
+// taken then shows what the page last painted; false on timeout.
+bool drawn_anew(const Window& window, std::chrono::milliseconds timeout);
+
 struct ScriptResult {
   bool ok = false;
   std::string value;  // the result as JSON text, or the error message

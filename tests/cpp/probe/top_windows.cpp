@@ -1,9 +1,24 @@
 #include "probe/top_windows.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
+
+// Colours of the picture below its top 80 rows, where a menu bar lies.
+int distinct_colours(const std::filesystem::path& png) {
+  std::string command = "timeout 10 convert '" + png.string() + "' -crop +0+80 +repage -format %k info: 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0;
+  int colours = 0;
+  if (std::fscanf(pipe, "%d", &colours) != 1) colours = 0;
+  pclose(pipe);
+  return colours;
+}
 
 std::string title_of(Display* display, Window window) {
   Atom net_name = XInternAtom(display, "_NET_WM_NAME", False), utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -40,4 +55,16 @@ std::optional<TopWindow> shown_top_window(const std::string& title) {
   }
   XCloseDisplay(display);
   return found;
+}
+
+bool keep_picture(unsigned long window, const std::filesystem::path& png, std::chrono::seconds limit) {
+  std::string command = "timeout 10 import -window " + std::to_string(window) + " '" + png.string() + "' 2>/dev/null";
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  bool kept = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    kept = std::system(command.c_str()) == 0 || kept;
+    if (kept && distinct_colours(png) > 16) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  return kept;
 }

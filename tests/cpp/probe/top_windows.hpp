@@ -1,6 +1,8 @@
 #pragma once
 // Test support: the windows another process shows, seen through the display
 // server (no window manager runs under the virtual display).
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,3 +14,7 @@ struct TopWindow {
 
 // A mapped top-level window with this title, the last one stacked if several.
 std::optional<TopWindow> shown_top_window(const std::string& title);
+
+// Keeps a PNG picture of a window (by its id) once it shows more than a plain
+// background, or whatever it shows at `limit`; false when no picture was kept.
+bool keep_picture(unsigned long window, const std::filesystem::path& png, std::chrono::seconds limit);

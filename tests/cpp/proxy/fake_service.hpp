@@ -71,6 +71,10 @@ class Service {
     vesmire::ClientSettings settings;
     settings.user_agent = vesmire::shell_user_agent();
     settings.ca_file = ca_;
+    // Hang detectors here, not the program's limits: on a busy machine a
+    // handshake among many can take longer than the program waits.
+    settings.connect_timeout = std::chrono::seconds(60);
+    settings.total_timeout = std::chrono::seconds(120);
     for (std::string host :
          {std::string(vesmire::config::service_host), "sub." + std::string(vesmire::config::service_host)})
       settings.resolve.push_back(host + ":" + std::to_string(port ? port : port_) + ":127.0.0.1");

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "probe/top_windows.hpp"
+
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -159,27 +161,9 @@ void close_window(Display* display, Window window) {
   XFlush(display);
 }
 
-// Colours of the picture below its top 80 rows, where the menu bar lies.
-int distinct_colours(const fs::path& png) {
-  std::string command = "timeout 10 convert '" + png.string() + "' -crop +0+80 +repage -format %k info: 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return 0;
-  int colours = 0;
-  if (std::fscanf(pipe, "%d", &colours) != 1) colours = 0;
-  pclose(pipe);
-  return colours;
-}
-
-// Keeps a picture of the window once the page has painted more than a plain
-// background, or whatever it shows after the wait.
-void screenshot(Window window, const fs::path& png) {
-  std::string command = "timeout 10 import -window " + std::to_string(window) + " '" + png.string() + "' 2>/dev/null";
-  auto deadline = std::chrono::steady_clock::now() + 15s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (std::system(command.c_str()) == 0 && distinct_colours(png) > 16) return;
-    std::this_thread::sleep_for(250ms);
-  }
-}
+// A hang detector: under a virtual display on a busy machine a first window
+// can take a minute.
+constexpr auto WINDOW_LIMIT = 120s;
 
 fs::path scratch(const std::string& name) {
   return fs::temp_directory_path() / ("vesmire-program-" + name + "-" + std::to_string(getpid()));
@@ -228,7 +212,8 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
     EXPECT_LT(pixel(0, 0) >> 24, 0x20ul) << "corner";
     EXPECT_EQ(pixel(3, 16), 0xFFCD3338ul) << "accent ground";
   }
-  screenshot(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / (name == "window" ? "vesmire-window.png" : "vesmire-" + name + ".png"));
+  // For a person to look at.
+  keep_picture(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / (name == "window" ? "vesmire-window.png" : "vesmire-" + name + ".png"), 15s);
 
   close_window(display, *window);
   std::optional<int> code = wait_exit(child.pid, 60s);
@@ -241,7 +226,7 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
 }
 
 TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
-  window_comes_and_goes("window", nullptr, 120s);
+  window_comes_and_goes("window", nullptr, WINDOW_LIMIT);
 }
 
 // The command the README gives a new user: set-up, build, start. Everything is
@@ -299,7 +284,7 @@ TEST(Program, ASecondCopyStartingLeavesTheFirstCopysSaveInFlight) {
   XSetErrorHandler(ignore_x_error);
   fs::path home = scratch("two-copies");
   Child first = start_program(home, true, nullptr, "first.txt");
-  std::optional<Window> first_window = wait_window(display, first, 20s);
+  std::optional<Window> first_window = wait_window(display, first, WINDOW_LIMIT);
   ASSERT_TRUE(first_window) << read_file(first.stderr_file);
 
   // The first copy made the data folder; in it, what its save has written so
@@ -313,7 +298,7 @@ TEST(Program, ASecondCopyStartingLeavesTheFirstCopysSaveInFlight) {
   fs::last_write_time(cut_off, fs::file_time_type::clock::now() - 1h);
 
   Child second = start_program(home, true, nullptr, "second.txt");
-  std::optional<Window> second_window = wait_window(display, second, 20s);
+  std::optional<Window> second_window = wait_window(display, second, WINDOW_LIMIT);
   EXPECT_TRUE(second_window) << read_file(second.stderr_file);
   // The second copy's set-up is over once its window is up.
   EXPECT_TRUE(fs::exists(in_flight));

@@ -83,9 +83,9 @@ TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
   }, LOAD_LIMIT))
       << page(window, "return document.getElementById('crownBazi').textContent");
   auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "real-bazi.png";
-  // Two animation frames, then a moment for the compositor, before the picture.
+  // Two animation frames, then the window drawn with them, before the picture.
   page(window, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)))");
-  pump_until([] { return false; }, 1500ms);
+  EXPECT_TRUE(drawn_anew(window, LOAD_LIMIT));
   EXPECT_TRUE(save_window_picture(window, png.string())) << png;
 
   // The Traditional dictionary loads on demand and the painter converts the page.
@@ -123,7 +123,8 @@ TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
   set_minimised(window, false);
   EXPECT_TRUE(pump_until([&] { return page(window, state) == "[\"visible\",false,true]"; }, LOAD_LIMIT)) << page(window, state);
   auto png = std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "real-bazi-restored.png";
-  pump_until([] { return false; }, 1000ms);
+  page(window, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)))");
+  EXPECT_TRUE(drawn_anew(window, LOAD_LIMIT));
   EXPECT_TRUE(save_window_picture(window, png.string())) << png;
 }
 

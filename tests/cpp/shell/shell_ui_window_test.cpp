@@ -39,8 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto WAIT = 20s;
-
 std::map<std::string, int>& loads() {
   static std::map<std::string, int> counts;
   return counts;
@@ -103,7 +101,7 @@ class ShellUi : public testing::Test {
     settings.trust.resolve = {std::string(config::service_host) + ":9:127.0.0.1"};
     ASSERT_TRUE(app_->handle().manage(settings));
     ASSERT_FALSE(start_without_loop(*app_));
-    ASSERT_TRUE(pump_until([&] { return reports.load() > 0 && UPDATE_CHECK_RUNNING.load() == 0; }, WAIT));
+    ASSERT_TRUE(pump_until([&] { return reports.load() > 0 && UPDATE_CHECK_RUNNING.load() == 0; }, LOAD_LIMIT));
   }
 
   static void TearDownTestSuite() {
@@ -118,7 +116,7 @@ class ShellUi : public testing::Test {
   static Window main() { return *get_window(app_->handle(), MAIN_WINDOW_LABEL); }
 
   static std::string page(const std::string& body) {
-    ScriptResult result = run_page_function(main(), body, WAIT);
+    ScriptResult result = run_page_function(main(), body, SCRIPT_LIMIT);
     EXPECT_TRUE(result.ok) << result.value;
     return result.value;
   }
@@ -127,25 +125,23 @@ class ShellUi : public testing::Test {
   static void page_says(bool traditional) {
     main().eval(std::string("document.dispatchEvent(new CustomEvent('shared:language', { detail: { language: '") +
                 (traditional ? "zh-Hant" : "zh-Hans") + "' } }))");
-    ASSERT_TRUE(pump_until([&] { return TRADITIONAL.load() == traditional; }, WAIT));
+    ASSERT_TRUE(pump_until([&] { return TRADITIONAL.load() == traditional; }, LOAD_LIMIT));
   }
 
   // Loads a page that reports its script, and waits for that report.
   static void load(const std::string& path) {
     int before = loads()["main"], reported = reports.load();
     main().load_url(APP_ORIGIN + path);
-    ASSERT_TRUE(pump_until([&] { return loads()["main"] > before && reports.load() > reported; }, WAIT));
+    ASSERT_TRUE(pump_until([&] { return loads()["main"] > before && reports.load() > reported; }, LOAD_LIMIT));
   }
 
   static bool dialog_shows(const std::string& text) {
-    return pump_until([&] { auto d = shown_message_dialog(); return d && d->text == text; }, WAIT);
+    return pump_until([&] { auto d = shown_message_dialog(); return d && d->text == text; }, LOAD_LIMIT);
   }
 
+  // For a person to look at.
   static void picture(const std::string& name, bool (*save)(const std::string&)) {
     auto png = fs::path(VESMIRE_SCREENSHOT_DIR) / (name + ".png");
-    // A moment to be drawn; the picture is for a person to look at.
-    auto until = std::chrono::steady_clock::now() + 300ms;
-    pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
     EXPECT_TRUE(save(png.string())) << png;
   }
 
@@ -192,7 +188,7 @@ TEST_F(ShellUi, LeavingAPageThatHoldsUnsavedWorkAsksInThePageScript) {
     // Only a page a person has used may ask before it is left.
     ScreenPoint origin = page_origin(main());
     real_click(origin.x + 200, origin.y + 300, false, false);
-    ASSERT_TRUE(pump_until([] { return run_page_function(main(), "return window.clicked === true", 2s).value == "true"; }, WAIT));
+    ASSERT_TRUE(pump_until([] { return run_page_function(main(), "return window.clicked === true", SCRIPT_LIMIT).value == "true"; }, LOAD_LIMIT));
 
     const std::string question = traditional ? "要離開這一頁嗎？還沒儲存的內容會遺失。" : "要离开这一页吗？还没保存的内容会丢失。";
     const std::string stay = traditional ? "留在此頁" : "留在此页", leave = traditional ? "離開此頁" : "离开此页";
@@ -209,7 +205,7 @@ TEST_F(ShellUi, LeavingAPageThatHoldsUnsavedWorkAsksInThePageScript) {
     main().load_url(APP_ORIGIN + "/blank-lang.html");
     ASSERT_TRUE(dialog_shows(question));
     ASSERT_TRUE(click_dialog_button(leave));
-    ASSERT_TRUE(pump_until([&] { return loads()["main"] > before; }, WAIT));
+    ASSERT_TRUE(pump_until([&] { return loads()["main"] > before; }, LOAD_LIMIT));
     EXPECT_EQ(main().url(), APP_ORIGIN + "/blank-lang.html");
   }
 }
@@ -220,7 +216,7 @@ TEST_F(ShellUi, AFailedCheckSaysWhatHappenedInOurWordsWithOurButton) {
     page_says(traditional);
     start_update_check(app_->handle(), true);
     const std::string first = traditional ? "暫時無法檢查更新，請稍後再試。" : "暂时无法检查更新，请稍后再试。";
-    ASSERT_TRUE(pump_until([&] { auto d = shown_message_dialog(); return d && d->text.starts_with(first); }, WAIT));
+    ASSERT_TRUE(pump_until([&] { auto d = shown_message_dialog(); return d && d->text.starts_with(first); }, LOAD_LIMIT));
     auto notice = *shown_message_dialog();
     EXPECT_EQ(notice.title, "Vesmire更新");
     EXPECT_EQ(notice.buttons, std::vector<std::string>{traditional ? "確定" : "确定"});
@@ -228,7 +224,7 @@ TEST_F(ShellUi, AFailedCheckSaysWhatHappenedInOurWordsWithOurButton) {
     EXPECT_TRUE(sentence.starts_with(traditional ? "\n連不上伺服器。\n" : "\n连不上服务器。\n")) << notice.text;
     picture(std::string("update-check-failed-") + script_name(traditional), save_dialog_picture);
     ASSERT_TRUE(click_dialog_button(traditional ? "確定" : "确定"));
-    ASSERT_TRUE(pump_until([] { return UPDATE_CHECK_RUNNING.load() == 0; }, WAIT));
+    ASSERT_TRUE(pump_until([] { return UPDATE_CHECK_RUNNING.load() == 0; }, LOAD_LIMIT));
   }
 }
 
@@ -242,11 +238,11 @@ TEST_F(ShellUi, TheWebviewsLanguageFollowsThePageScript) {
     const std::string asked =
         "return [navigator.language, navigator.languages, Intl.DateTimeFormat().resolvedOptions().locale]";
     // The page in place hears it, and so does the next one.
-    EXPECT_TRUE(pump_until([&] { return run_page_function(main(), asked, 2s).value == expected; }, WAIT))
-        << run_page_function(main(), asked, 2s).value;
+    EXPECT_TRUE(pump_until([&] { return run_page_function(main(), asked, SCRIPT_LIMIT).value == expected; }, LOAD_LIMIT))
+        << run_page_function(main(), asked, SCRIPT_LIMIT).value;
     main().eval("location.reload()");
     int before = loads()["main"];
-    ASSERT_TRUE(pump_until([&] { return loads()["main"] > before; }, WAIT));
+    ASSERT_TRUE(pump_until([&] { return loads()["main"] > before; }, LOAD_LIMIT));
     page_says(traditional);
     EXPECT_EQ(page(asked), expected);
   }
@@ -265,7 +261,7 @@ TEST_F(ShellUi, AFilePageOffersIsSavedWhereTheUserChoosesAndThePageIsTold) {
     SCOPED_TRACE(script_name(traditional));
     page_says(traditional);
     page(offer);
-    ASSERT_TRUE(pump_until([] { auto c = shown_file_chooser(); return c && !c->folder.empty(); }, WAIT))
+    ASSERT_TRUE(pump_until([] { auto c = shown_file_chooser(); return c && !c->folder.empty(); }, LOAD_LIMIT))
         << "no file chooser";
     auto chooser = *shown_file_chooser();
     EXPECT_EQ(chooser.title, traditional ? "存成檔案" : "存成文件");
@@ -278,7 +274,7 @@ TEST_F(ShellUi, AFilePageOffersIsSavedWhereTheUserChoosesAndThePageIsTold) {
     }
     ASSERT_TRUE(click_chooser_button(traditional ? "儲存" : "保存"));
     const std::size_t count = traditional ? 2 : 1;
-    ASSERT_TRUE(pump_until([&] { return run_page_function(main(), "return told.length", 2s).value == std::to_string(count); }, WAIT));
+    ASSERT_TRUE(pump_until([&] { return run_page_function(main(), "return told.length", SCRIPT_LIMIT).value == std::to_string(count); }, LOAD_LIMIT));
   }
   EXPECT_EQ(nlohmann::json::parse(page("return told")),
             nlohmann::json::array({{{"state", "saved"}, {"path", (downloads_ / "Vesmire恢复码.txt").string()}},
@@ -288,9 +284,9 @@ TEST_F(ShellUi, AFilePageOffersIsSavedWhereTheUserChoosesAndThePageIsTold) {
 
   // Cancelled: nothing written, nothing left behind, and the page hears it.
   page(offer);
-  ASSERT_TRUE(pump_until([] { return shown_file_chooser().has_value(); }, WAIT)) << "no file chooser";
+  ASSERT_TRUE(pump_until([] { return shown_file_chooser().has_value(); }, LOAD_LIMIT)) << "no file chooser";
   ASSERT_TRUE(click_chooser_button("取消"));
-  ASSERT_TRUE(pump_until([] { return run_page_function(main(), "return told.length", 2s).value == "3"; }, WAIT));
+  ASSERT_TRUE(pump_until([] { return run_page_function(main(), "return told.length", SCRIPT_LIMIT).value == "3"; }, LOAD_LIMIT));
   EXPECT_EQ(page("return told[2]"), R"({"state":"cancelled"})");
   EXPECT_EQ(names_in(downloads_), (std::vector<std::string>{"Vesmire恢复码.txt", "第二份.txt"}));
 }
@@ -298,13 +294,13 @@ TEST_F(ShellUi, AFilePageOffersIsSavedWhereTheUserChoosesAndThePageIsTold) {
 TEST_F(ShellUi, TheWindowAtItsSmallestAndBelowPrintsNoCriticalMessage) {
   auto before = recorded_criticals();
   resize(main(), 100, 100);
-  ASSERT_TRUE(pump_until([] { return webview_size(main()).width == 380; }, WAIT));
+  ASSERT_TRUE(pump_until([] { return webview_size(main()).width == 380; }, LOAD_LIMIT));
   EXPECT_EQ(webview_size(main()).height, 560);
   // Narrower than the menu bar, as a window manager that ignores the smallest
   // size (or none at all) may make it.
   for (int width : {150, 60}) {
     resize_past_hints(main(), width, 600);
-    ASSERT_TRUE(pump_until([&] { return webview_size(main()).width == width; }, WAIT));
+    ASSERT_TRUE(pump_until([&] { return webview_size(main()).width == width; }, LOAD_LIMIT));
     // Drawn at that size: the page paints a frame.
     page("await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)))");
   }

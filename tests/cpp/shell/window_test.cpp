@@ -174,13 +174,13 @@ TEST_F(ShellWindow, ForwardedRequestsReachTheService) {
 TEST_F(ShellWindow, ABodyOverTheCapIsAnsweredAsTooLargeInThePageScript) {
   Window window = open("too-large", "/csp.html");
   TRADITIONAL = 1;
-  // 64 MiB take their time on a busy machine; the limit only catches a hang.
+  // 64 MiB take minutes on a busy machine; the limit only catches a hang.
   ScriptResult result = run_page_function(
       window,
       "const r = await fetch('api/records/sync', { method: 'POST', body: new Uint8Array(" +
           std::to_string(platform::MAX_REQUEST_BODY) + " + 1) });"
           "const told = await r.json(); return [r.status, r.headers.get('content-type'), told.error, told.message]",
-      100s);
+      400s);
   EXPECT_EQ(result.value, "[413,\"application/json; charset=utf-8\",\"too_large\",\"" +
                               std::string(TOO_LARGE_TEXT.traditional) + "\"]");
 }

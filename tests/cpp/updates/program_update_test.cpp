@@ -142,10 +142,7 @@ TEST(ProgramUpdate, ARestartThatFailsAfterTheInstallIsToldAndTheNewVersionStaysI
     auto dialog = shown_top_window("Vesmire更新");
     if (dialog && std::find(answered.begin(), answered.end(), dialog->id) == answered.end()) {
       answered.push_back(dialog->id);
-      if (answered.size() == 3) {
-        std::this_thread::sleep_for(500ms);  // drawn before it is pictured
-        std::system(("import -window " + std::to_string(dialog->id) + " '" + picture.string() + "'").c_str());
-      }
+      if (answered.size() == 3) keep_picture(dialog->id, picture, 15s);
       real_key(dialog->x + dialog->width / 2, dialog->y + dialog->height / 2, "Return");
     }
     return answered.size() == 3;  // the program goes on running the old version: stopped here

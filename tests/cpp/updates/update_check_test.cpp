@@ -217,9 +217,10 @@ TEST_F(UpdateCheck, AFailedCheckSpeaksOnlyWhenAsked) {
     const char* name;
     std::string endpoint;  // on the service
     const char* error;
+    bool hangs = false;  // only then is the time limit shortened: a reply on a busy machine may take longer
   };
   const Case cases[] = {
-      {"server hangs", "/slow?delay=20000", "超时"},
+      {"server hangs", "/slow?delay=20000", "超时", true},
       {"not found", "/download/missing.json", "404"},
       {"not JSON", "/notes?body=%3Chtml%3E", "JSON"},
       {"oversized", "/big?size=2000000", "上限"},
@@ -231,7 +232,7 @@ TEST_F(UpdateCheck, AFailedCheckSpeaksOnlyWhenAsked) {
       app = FakeApp{};
       auto s = settings(*service, *ours, program);
       s.endpoint = service->origin(c.endpoint);
-      s.check_timeout = std::chrono::milliseconds(1000);
+      if (c.hangs) s.check_timeout = std::chrono::milliseconds(1000);
       app.handle.manage(s);
       check(manual);
       auto shown = dialogs();

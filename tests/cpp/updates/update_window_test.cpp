@@ -35,11 +35,9 @@ bool dialog_shows(const std::string& text) {
   return pump_until([&] { auto d = shown_message_dialog(); return d && d->text == text; }, LOAD_LIMIT);
 }
 
+// For a person to look at.
 void picture(const std::string& name) {
   auto png = fs::path(VESMIRE_SCREENSHOT_DIR) / (name + ".png");
-  // Give the dialog a moment to be drawn; the picture is for a person to look at.
-  auto until = std::chrono::steady_clock::now() + 300ms;
-  pump_until([&] { return std::chrono::steady_clock::now() > until; }, 2s);
   EXPECT_TRUE(save_dialog_picture(png.string())) << png;
 }
 
