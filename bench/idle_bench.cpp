@@ -42,12 +42,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Start-up (fonts, first paints, the page's own scripts) is over once a second
-// passes in which the program uses less than QUIET of one core; on a loaded
-// machine that takes several seconds after the page reports it has loaded.
-// A page that never quietens is measured after SETTLE_AT_MOST all the same.
+// Start-up (fonts, first paints, the page's own start-up timers and its first
+// requests to the service) is over once three seconds in a row each use less
+// than QUIET of one core, and no sooner than SETTLE_AT_LEAST after the page has
+// loaded: the program's pages still work in bursts several seconds after their
+// load. A page that never quietens is measured after SETTLE_AT_MOST all the same.
 constexpr double QUIET = 20.0;
-constexpr auto SETTLE_AT_MOST = 20s;
+constexpr int QUIET_SECONDS = 3;
+constexpr auto SETTLE_AT_LEAST = 10s;
+constexpr auto SETTLE_AT_MOST = 40s;
 constexpr auto WINDOW = 10s;  // the idle span measured
 constexpr double AIM = 3.0;   // % of one core
 
@@ -235,13 +238,14 @@ std::optional<Share> measure(Subject subject, const std::string& self, const std
     text.append(buffer, n);
   std::optional<Share> result;
   if (text.find("ready") != std::string::npos && arrange(pid, minimised)) {
-    auto give_up = std::chrono::steady_clock::now() + SETTLE_AT_MOST;
-    for (;;) {
+    auto loaded = std::chrono::steady_clock::now();
+    for (int quiet = 0; quiet < QUIET_SECONDS && std::chrono::steady_clock::now() < loaded + SETTLE_AT_MOST;) {
       Ticks before = ticks_of(pid);
       auto start = std::chrono::steady_clock::now();
       std::this_thread::sleep_for(1s);
       Share second = share(pid, before, ticks_of(pid), std::chrono::steady_clock::now() - start);
-      if (second.own + second.web < QUIET || std::chrono::steady_clock::now() > give_up) break;
+      quiet = second.own + second.web < QUIET ? quiet + 1 : 0;
+      if (std::chrono::steady_clock::now() < loaded + SETTLE_AT_LEAST) quiet = 0;
     }
     Ticks before = ticks_of(pid);
     auto start = std::chrono::steady_clock::now();
