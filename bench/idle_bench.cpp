@@ -1,9 +1,13 @@
-// Prints the processor time that the program and its web processes use while
-// the window sits idle on each root page, as a share of one core over ten
-// seconds; then the same for the Four Pillars page with the window minimised.
-// The program runs its real start-up in a child process; the only addition is
-// a window-event handler that moves the window to the page to measure, since
-// no page links there yet.
+// Prints the processor time that the program (shell and web processes) uses
+// while its window sits idle on each root page, beside a bare WebKitGTK window
+// of our own serving the same page on the same scheme, the two started
+// alternately in one run; then the same for the Four Pillars page with the
+// windows minimised. A shown window has the keyboard focus, in the page's
+// first text field where it has one, so a blinking caret counts. Figures are
+// processor time, not wall time: on a busy machine compare each with its
+// yardstick in the same run. The program runs its real start-up in a child
+// process; the only addition is a window-event handler that moves the window
+// to the page to measure and focuses the field.
 // Run under a display: xvfb-run -a -s '-screen 0 1600x1000x24' build/bench/idle_bench [page ...]
 #include <signal.h>
 #include <sys/prctl.h>
@@ -38,13 +42,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Start-up (fonts, first paints, the page's own scripts) is over once a second
-// passes in which the program uses less than QUIET of one core; on a loaded
-// machine that takes several seconds after the page reports it has loaded.
-// A page that never quietens is measured after SETTLE_AT_MOST all the same.
+// Start-up (fonts, first paints, the page's own start-up timers and its first
+// requests to the service) is over once three seconds in a row each use less
+// than QUIET of one core, and no sooner than SETTLE_AT_LEAST after the page has
+// loaded: the program's pages still work in bursts several seconds after their
+// load. A page that never quietens is measured after SETTLE_AT_MOST all the same.
 constexpr double QUIET = 20.0;
-constexpr auto SETTLE_AT_MOST = 20s;
+constexpr int QUIET_SECONDS = 3;
+constexpr auto SETTLE_AT_LEAST = 10s;
+constexpr auto SETTLE_AT_MOST = 40s;
 constexpr auto WINDOW = 10s;  // the idle span measured
+constexpr double AIM = 3.0;   // % of one core
 
 struct Proc {
   pid_t ppid = 0;
@@ -108,6 +116,18 @@ Share share(pid_t program, const Ticks& before, const Ticks& after, std::chrono:
   return out;
 }
 
+// Run in the page once it has loaded, in the program and in the bare window
+// alike: the keyboard focus goes to the page's first visible text field,
+// unless the page has already put it into one.
+constexpr const char* FOCUS_FIELD = R"js((() => {
+  const typed = new Set(['text', 'search', 'number', 'tel', 'email', 'url', 'password']);
+  const field = (e) => !!e && (e.tagName === 'TEXTAREA' || (e.tagName === 'INPUT' && typed.has(e.type)))
+    && !e.disabled && e.getClientRects().length > 0 && !e.closest('dialog:not([open])');
+  if (field(document.activeElement)) return;
+  const first = [...document.querySelectorAll('input, textarea')].find(field);
+  if (first) first.focus({ preventScroll: true });
+})())js";
+
 // Child: the program's real start-up; says "ready" once the page has loaded.
 [[noreturn]] void run_child(std::string path) {
   static std::string target = path;
@@ -119,6 +139,7 @@ Share share(pid_t program, const Ticks& before, const Ticks& after, std::chrono:
       window.load_url(want);
       return;
     }
+    window.eval(FOCUS_FIELD);
     std::printf("ready\n");
     std::fflush(stdout);
   });
@@ -142,46 +163,73 @@ std::optional<long> window_pid(Display* display, ::Window window) {
   return pid;
 }
 
-// Minimises the program's window the way a window manager does: by unmapping
-// it (the virtual display runs none).
-bool minimise(pid_t pid) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XSetErrorHandler(ignore_x_error);
+// The top-level windows that the process shows.
+std::vector<::Window> windows_of(Display* display, pid_t pid) {
+  std::vector<::Window> found;
   ::Window root_return, parent;
   ::Window* children = nullptr;
   unsigned int count = 0;
-  bool done = false;
   if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
     for (unsigned int i = 0; i < count; ++i) {
       XWindowAttributes attributes;
       if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
-      if (window_pid(display, children[i]) != pid) continue;
-      XUnmapWindow(display, children[i]);
-      done = true;
+      if (window_pid(display, children[i]) == pid) found.push_back(children[i]);
     }
   }
   if (children) XFree(children);
-  XSync(display, False);
-  XCloseDisplay(display);
-  return done;
+  return found;
 }
 
-std::optional<Share> measure(const std::string& self, const std::string& path, bool minimised, const fs::path& home) {
+// The virtual display runs no window manager, so the benchmark does its part:
+// shown, the window gets the keyboard focus and the pointer rests outside it
+// (no hover); minimised, the window is unmapped.
+bool arrange(pid_t pid, bool minimised) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XSetErrorHandler(ignore_x_error);
+  auto found = windows_of(display, pid);
+  for (::Window window : found) {
+    if (minimised) {
+      XUnmapWindow(display, window);
+      continue;
+    }
+    XRaiseWindow(display, window);
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+  }
+  Screen* screen = DefaultScreenOfDisplay(display);
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, WidthOfScreen(screen) - 1,
+               HeightOfScreen(screen) - 1);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return !found.empty();
+}
+
+enum class Subject { Program, Bare };
+
+pid_t start(Subject subject, const std::string& self, const std::string& path, const fs::path& home, int out) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  dup2(out, STDOUT_FILENO);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  if (subject == Subject::Program) {
+    execl(self.c_str(), self.c_str(), "--page", path.c_str(), static_cast<char*>(nullptr));
+  } else {
+    std::string address = vesmire::APP_ORIGIN + path;
+    execl(BARE_WINDOW, BARE_WINDOW, WEB_FOLDER, address.c_str(), FOCUS_FIELD, static_cast<char*>(nullptr));
+  }
+  _exit(127);
+}
+
+std::optional<Share> measure(Subject subject, const std::string& self, const std::string& path, bool minimised,
+                             const fs::path& home) {
   std::error_code ignored;
+  fs::remove_all(home, ignored);                    // each start alike: nothing stored, no caches of the last page
   fs::create_directories(home / "cache", ignored);  // else WebKit's shader cache is off
   int out[2];
   if (pipe(out)) return std::nullopt;
-  pid_t pid = fork();
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    execl(self.c_str(), self.c_str(), "--page", path.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  pid_t pid = start(subject, self, path, home, out[1]);
   close(out[1]);
   std::string text;
   char buffer[64];
@@ -189,14 +237,15 @@ std::optional<Share> measure(const std::string& self, const std::string& path, b
   while (text.find("ready") == std::string::npos && (n = read(out[0], buffer, sizeof buffer)) > 0)
     text.append(buffer, n);
   std::optional<Share> result;
-  if (text.find("ready") != std::string::npos && (!minimised || minimise(pid))) {
-    auto give_up = std::chrono::steady_clock::now() + SETTLE_AT_MOST;
-    for (;;) {
+  if (text.find("ready") != std::string::npos && arrange(pid, minimised)) {
+    auto loaded = std::chrono::steady_clock::now();
+    for (int quiet = 0; quiet < QUIET_SECONDS && std::chrono::steady_clock::now() < loaded + SETTLE_AT_MOST;) {
       Ticks before = ticks_of(pid);
       auto start = std::chrono::steady_clock::now();
       std::this_thread::sleep_for(1s);
       Share second = share(pid, before, ticks_of(pid), std::chrono::steady_clock::now() - start);
-      if (second.own + second.web < QUIET || std::chrono::steady_clock::now() > give_up) break;
+      quiet = second.own + second.web < QUIET ? quiet + 1 : 0;
+      if (std::chrono::steady_clock::now() < loaded + SETTLE_AT_LEAST) quiet = 0;
     }
     Ticks before = ticks_of(pid);
     auto start = std::chrono::steady_clock::now();
@@ -205,12 +254,19 @@ std::optional<Share> measure(const std::string& self, const std::string& path, b
     result = share(pid, before, after, std::chrono::steady_clock::now() - start);
   }
   close(out[0]);
-  // The web processes end with the program that started them.
+  // The web processes end with the process that started them.
   kill(pid, SIGTERM);
   int status;
   waitpid(pid, &status, 0);
   std::this_thread::sleep_for(500ms);
   return result;
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
 }
 
 }  // namespace
@@ -224,31 +280,59 @@ int main(int argc, char** argv) {
   std::string self = fs::canonical("/proc/self/exe");
   fs::path home = fs::temp_directory_path() / ("idle-bench-" + std::to_string(getpid()));
   struct Case {
-    const char* path;
+    std::string path;
     bool minimised;
   };
-  // Pages given as arguments are measured shown, in place of the usual cases.
-  std::vector<Case> cases{{"/", false},           {"/bazi.html", false},     {"/qimen.html", false},
-                          {"/zhouyi.html", false}, {"/ganzhili.html", false}, {"/xuankong.html", false},
-                          {"/bazi.html", true}};
+  // Every root page, then one with the window minimised; pages given as
+  // arguments are measured shown, in place of these.
+  std::vector<Case> cases;
+  for (const char* page : {"/", "/meihua.html", "/liuyao.html", "/bazi.html", "/ziwei.html", "/xuankong.html",
+                           "/qimen.html", "/liuren.html", "/ganzhili.html", "/zhouyi.html", "/zhiyingbi.html",
+                           "/shuoming.html", "/xiazai.html"})
+    cases.push_back({page, false});
+  cases.push_back({"/bazi.html", true});
   if (argc > 1) {
     cases.clear();
     for (int i = 1; i < argc; ++i) cases.push_back({argv[i], false});
   }
-  int failures = 0;
-  for (Case c : cases) {
-    auto result = measure(self, c.path, c.minimised, home);
-    if (!result) {
-      std::printf("%-14s %-9s did not become ready\n", c.path, c.minimised ? "minimised" : "shown");
+  std::printf("Idle processor time, %% of one core over %.0f s: the program (shell + web processes) beside a bare\n"
+              "WebKitGTK window serving the same page, started alternately; shown windows have the keyboard focus,\n"
+              "in the page's first text field where it has one. Aim: the program under %.0f%%.\n",
+              std::chrono::duration<double>(WINDOW).count(), AIM);
+  std::printf("load average at the start: %s\n", load_average().c_str());
+  std::printf("%-15s %-9s %8s %8s %8s %8s %7s %6s %6s\n", "page", "window", "program", "(shell", "web)", "bare",
+              "ratio", "aim", "load");
+  int failures = 0, missed = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    // Alternate which goes first, so that a change in the machine's load
+    // falls on both alike.
+    std::optional<Share> program, bare;
+    if (i % 2 == 0) {
+      program = measure(Subject::Program, self, c.path, c.minimised, home);
+      bare = measure(Subject::Bare, self, c.path, c.minimised, home);
+    } else {
+      bare = measure(Subject::Bare, self, c.path, c.minimised, home);
+      program = measure(Subject::Program, self, c.path, c.minimised, home);
+    }
+    const char* shown = c.minimised ? "minimised" : "shown";
+    if (!program || !bare) {
+      std::printf("%-15s %-9s %s did not become ready\n", c.path.c_str(), shown, !program ? "program" : "bare window");
+      std::fflush(stdout);
       ++failures;
       continue;
     }
-    std::printf("%-14s %-9s idle %2.0f s: program %5.1f%%, web processes %5.1f%%, together %5.1f%% of one core\n",
-                c.path, c.minimised ? "minimised" : "shown", std::chrono::duration<double>(WINDOW).count(),
-                result->own, result->web, result->own + result->web);
+    double mine = program->own + program->web, theirs = bare->own + bare->web;
+    bool met = mine < AIM;
+    std::string load = load_average();
+    missed += !met;
+    std::printf("%-15s %-9s %7.1f%% %7.1f%% %7.1f%% %7.1f%% %7.2f %6s %6s\n", c.path.c_str(), shown, mine,
+                program->own, program->web, theirs, theirs > 0 ? mine / theirs : 0.0, met ? "met" : "MISSED",
+                load.substr(0, load.find(' ')).c_str());
     std::fflush(stdout);
   }
+  std::printf("load average at the end: %s\n", load_average().c_str());
   std::error_code ignored;
   fs::remove_all(home, ignored);
-  return failures ? 1 : 0;
+  return failures || missed ? 1 : 0;
 }

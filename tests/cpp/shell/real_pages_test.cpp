@@ -93,24 +93,15 @@ TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
   EXPECT_TRUE(pump_until([&] { return page(window, "return document.documentElement.lang") == "\"zh-Hant\""; }, LOAD_LIMIT));
 }
 
-// Where the page is composited in software every frame is a full-window
-// composite: the slow motions step only every second or more on their own layers,
-// the texture is painted with the ground (no layer blends over the window), and
-// nothing moves while the window is minimised.
+// Where the page is composited in software every change of an idle page is a
+// composite of the whole window: the slow motions change the picture at most
+// 36 times a minute together, on their own layers; the texture is painted
+// with the ground (no layer blends over the window), and nothing moves while
+// the window is minimised.
 TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
   Window portal = open("idle-portal", "/");
+  Window plum = open("idle-meihua", "/meihua.html");
   Window window = open("idle", "/bazi.html");
-  struct Layer {
-    Window* window;
-    const char* selector;
-    const char* timing;  // "" for no animation
-  };
-  for (const Layer& layer : {Layer{&window, ".ring svg", "steps(60)"},
-                             Layer{&portal, ".seal--vesmire", "steps(3, jump-none)"}}) {
-    std::string probe = std::string("const s = getComputedStyle(document.querySelector('") + layer.selector +
-                        "')); return [s.willChange, s.animationName === 'none' ? '' : s.animationTimingFunction]";
-    EXPECT_EQ(page(*layer.window, probe), std::string("[\"transform\",\"") + layer.timing + "\"]") << layer.selector;
-  }
   EXPECT_EQ(page(window, "return getComputedStyle(document.querySelector('.grain')).display"), "\"none\"");
   EXPECT_EQ(page(window, "return getComputedStyle(document.body).backgroundBlendMode.split(', ')[0]"), "\"multiply\"");
 
@@ -126,6 +117,34 @@ TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
   page(window, "await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)))");
   EXPECT_TRUE(drawn_anew(window, LOAD_LIMIT));
   EXPECT_TRUE(save_window_picture(window, png.string())) << png;
+
+  // Last, as it takes the animations out of the style sheets' hands: each
+  // endless animation is stepped through one cycle at 25 ms; a change of
+  // its computed transform, the wrap included, counts once a cycle.
+  const std::string changes_a_minute = R"js(
+    let perMinute = 0;
+    const layers = [];
+    for (const a of document.getAnimations()) {
+      const { duration, iterations } = a.effect.getComputedTiming();
+      if (iterations !== Infinity) continue;
+      const style = getComputedStyle(a.effect.target, a.effect.pseudoElement), was = a.currentTime;
+      layers.push(style.willChange);
+      a.pause();
+      const seen = [];
+      for (let t = 0; t < duration; t += 25) {
+        a.currentTime = t;
+        seen.push(style.transform);
+      }
+      a.currentTime = was;
+      a.play();
+      const changes = seen.filter((v, i) => v !== seen[(i + 1) % seen.length]).length;
+      perMinute += changes * 60000 / duration;
+    }
+    return [layers.length > 0 && layers.every((w) => w === 'transform'), perMinute <= 36, Math.round(perMinute)])js";
+  for (Window* shown : {&portal, &plum, &window}) {
+    std::string counted = page(*shown, changes_a_minute);
+    EXPECT_EQ(counted.substr(0, counted.rfind(',')), "[true,true") << shown->url() << ": " << counted;
+  }
 }
 
 }  // namespace
