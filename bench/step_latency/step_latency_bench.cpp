@@ -61,6 +61,8 @@ constexpr auto GIVE_UP = 5s;
 constexpr auto STILL = 400ms;
 constexpr auto SETTLE_AT_MOST = 8s;
 constexpr int REPLY_FD = 3;
+// Tries of a step not counted, made first on each page and on the yardstick.
+constexpr int WARM_UP = 3;
 
 // ---- the child: the real program, steered over its standard input ----
 
@@ -476,7 +478,8 @@ void yardstick(Display* display, const fs::path& home, int tries, std::vector<do
     XTestFakeMotionEvent(display, -1, x + 160, y + 80, 0);
     XFlush(display);
     settled(screen);
-    std::this_thread::sleep_for(2s);  // its first paints and fonts
+    // Its first clicks are slower (caches, code compiled on first use): not counted.
+    for (int i = 0; i < WARM_UP; ++i) time_to_change(display, screen, settled(screen), Input{x + 160, y + 80, nullptr});
     for (int i = 0; i < tries; ++i) {
       std::string before = settled(screen);
       if (auto t = time_to_change(display, screen, before, Input{x + 160, y + 80, nullptr}).ms) ms.push_back(*t);
@@ -556,7 +559,7 @@ int main(int argc, char** argv) {
     std::array<std::vector<double>, PARTS> part_ms;
     int lost = 0;
     bool found = true;
-    for (int i = 0; i < tries && found; ++i) {
+    for (int i = -WARM_UP; i < tries && found; ++i) {
       if (step.before) page_js(program, step.before);
       auto input = locate(program, ox, oy, step);
       if (!input) {
@@ -570,6 +573,7 @@ int main(int argc, char** argv) {
       screen->mask(rects_in(page_js(program, ENDLESS).value_or("")));
       std::string before = settled(*screen);
       Change change = time_to_change(display, *screen, before, *input);
+      if (i < 0) continue;
       if (change.ms) ms.push_back(*change.ms);
       else ++lost;
       if (auto marks = page_js(program, "return window.__stepMarks"))
