@@ -392,7 +392,7 @@ const std::vector<Step> STEPS = {
     {"/liuyao.html", "铜钱 tab", "#coinTab", nullptr, "document.getElementById('manualTab').click()"},
     {"/zhiyingbi.html", "toss", "#toss", nullptr, nullptr},
     {"/zhouyi.html", "search key", "#q", "q", "const q = document.getElementById('q'); q.value = ''; q.dispatchEvent(new Event('input'))"},
-    {"/zhouyi.html", "next hexagram", "body", "Right", "document.activeElement?.blur()"},
+    {"/zhouyi.html", "hexagram", "#deck [data-n=\"2\"]", nullptr, "document.querySelector('#deck [data-n=\"1\"]').click()"},
 };
 
 // `text` padded with spaces to `columns`; a CJK character takes two.
