@@ -3,7 +3,10 @@
 // first changed pixels of the real window: median and slowest of several
 // tries. Beside them stands the yardstick: the same click on a bare WebKitGTK
 // window whose page changes one line of text, measured the same way in the
-// same run; then the ratio, and the load average.
+// same run; then the ratio, and the load average. The control's own box (its
+// pressed look, a typed letter) and the page's endless animations are left
+// out of the comparison: they are no answer of the page to the step. Then,
+// for each step, where its time went by marks the page notes.
 // The program runs its real start-up in a child process; the only additions
 // are a window-event handler and a line protocol on its standard input that
 // move the window to a page and ask the page where its controls are.
@@ -266,6 +269,7 @@ std::string settled(ScreenArea& screen) {
 struct Input {
   int x = 0, y = 0;             // screen coordinates of the control
   const char* key = nullptr;    // X key-symbol name; none: a left click
+  ScreenArea::Rect box;         // the control's own box, in page coordinates
 };
 
 double epoch_ms() {
@@ -423,9 +427,12 @@ std::optional<Input> locate(Child& child, int ox, int oy, const Step& step) {
                                "'); if (!e) return null; e.scrollIntoView({block: 'nearest'});"
                                "const r = e.getBoundingClientRect();" +
                                (step.key ? std::string("e.focus();") : std::string()) +
-                               "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]");
+                               "return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2),"
+                               " Math.floor(r.x) - 2, Math.floor(r.y) - 2, Math.ceil(r.width) + 4, Math.ceil(r.height) + 4]");
   Input input;
-  if (!at || std::sscanf(at->c_str(), "[%d,%d]", &input.x, &input.y) != 2) return std::nullopt;
+  if (!at || std::sscanf(at->c_str(), "[%d,%d,%d,%d,%d,%d]", &input.x, &input.y, &input.box.x, &input.box.y,
+                         &input.box.width, &input.box.height) != 6)
+    return std::nullopt;
   input.x += ox;
   input.y += oy;
   input.key = step.key;
@@ -475,6 +482,7 @@ void yardstick(Display* display, const fs::path& home, int tries, std::vector<do
     ::Window ignored;
     XTranslateCoordinates(display, *window, DefaultRootWindow(display), 0, 0, &x, &y, &ignored);
     ScreenArea screen(display, x, y, attributes.width, attributes.height);
+    screen.mask({{38, 38, 244, 84}});  // the button's own pressed look
     XTestFakeMotionEvent(display, -1, x + 160, y + 80, 0);
     XFlush(display);
     settled(screen);
@@ -570,7 +578,11 @@ int main(int argc, char** argv) {
       XTestFakeMotionEvent(display, -1, input->x, input->y, 0);
       XFlush(display);
       page_js(program, MARKS);
-      screen->mask(rects_in(page_js(program, ENDLESS).value_or("")));
+      // The control's own look (pressed, a typed letter) is the browser's echo
+      // of the input, not the page's answer to it: left out too.
+      auto masked = rects_in(page_js(program, ENDLESS).value_or(""));
+      masked.push_back(input->box);
+      screen->mask(masked);
       std::string before = settled(*screen);
       Change change = time_to_change(display, *screen, before, *input);
       if (i < 0) continue;
