@@ -217,7 +217,7 @@ pid_t start(Subject subject, const std::string& self, const std::string& path, c
     execl(self.c_str(), self.c_str(), "--page", path.c_str(), static_cast<char*>(nullptr));
   } else {
     std::string address = vesmire::APP_ORIGIN + path;
-    execl(BARE_WINDOW, BARE_WINDOW, WEB_FOLDER, address.c_str(), FOCUS_FIELD, static_cast<char*>(nullptr));
+    execl(BARE_WINDOW, BARE_WINDOW, address.c_str(), FOCUS_FIELD, static_cast<char*>(nullptr));
   }
   _exit(127);
 }

@@ -1,9 +1,11 @@
-// Prints how long the real program takes from its start to the first page's
-// first paint and load, and the resident memory of the program and its web
-// processes once the page has loaded, beside a bare WebKitGTK window of our
-// own loading a trivial page, started alternately in the same run; then the
-// ratios. A preloaded library notes the instants in both (probe.c), so the
-// program runs unchanged.
+// Prints the first page's own timing in the real program (first contentful
+// paint and the end of its load event, by the page's clock), how long the
+// program takes from its start to asking for that page, and the resident
+// memory of the program and its web processes once the page's load event has
+// ended, beside a bare WebKitGTK window of our own that serves the same page
+// by the same scheme rules (bare_window.cpp), started alternately in the same
+// run; then the ratios and the load average. A preloaded library notes the
+// figures in both (probe.c), so the program runs unchanged.
 // Run under a display: xvfb-run -a -s '-screen 0 1600x1000x24' build/bench/first_page_bench [rounds]
 // With --requests instead of a number it starts the program once and lists the
 // first page's requests with their start and end, in ms from the start.
@@ -32,7 +34,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto GIVE_UP = 60s;
-// Memory is read this long after the load, once the page's own scripts have run.
+// Memory is read this long after the page's load event, once what the load
+// event started has run.
 constexpr auto AFTER_LOAD = 1s;
 
 double monotonic_now() {
@@ -105,9 +108,10 @@ long resident_kb(pid_t top, std::map<std::string, long>* each = nullptr) {
 }
 
 struct Run {
-  double display = 0, loop = 0;           // the display opened, the event loop entered
-  double asked = 0, paint = 0, load = 0;  // seconds from the start
-  double mb = 0;                          // resident, program and web processes
+  double display = 0, loop = 0, asked = 0;  // seconds from the start: the display opened, the loop entered, the page asked for
+  double paint = 0, load = 0;               // the page's own: first contentful paint, load event ended (ms from its navigation)
+  double finished = 0;                      // seconds from the start to the webview's load-finished, if before the memory reading
+  double mb = 0;                            // resident, program and web processes
 };
 
 std::optional<Run> run_once(const std::string& program, const fs::path& home, bool list_requests = false) {
@@ -136,20 +140,23 @@ std::optional<Run> run_once(const std::string& program, const fs::path& home, bo
   std::map<std::string, double> seen;
   for (auto give_up = std::chrono::steady_clock::now() + GIVE_UP; std::chrono::steady_clock::now() < give_up;) {
     seen = stamps_in(stamps);
-    if (seen.count("load") && seen.count("paint")) break;
+    if (seen.count("page-load-seen")) break;
     std::this_thread::sleep_for(2ms);
   }
-  if (seen.count("load") && seen.count("paint") && seen.count("asked") && seen.count("display") && seen.count("loop")) {
+  if (seen.count("page-load-seen") && seen.count("asked") && seen.count("display") && seen.count("loop")) {
     std::this_thread::sleep_for(AFTER_LOAD);
-    result = Run{seen["display"] - start, seen["loop"] - start, seen["asked"] - start, seen["paint"] - start,
-                 seen["load"] - start, resident_kb(pid) / 1024.0};
+    double mb = resident_kb(pid) / 1024.0;
+    seen = stamps_in(stamps);
+    result = Run{seen["display"] - start, seen["loop"] - start, seen["asked"] - start, seen["page-paint"],
+                 seen["page-load"], seen.count("load-finished") ? seen["load-finished"] - start : 0, mb};
   }
   if (list_requests && result) {
     std::map<std::string, long> each;
     resident_kb(pid, &each);
     for (const auto& [name, kb] : each) std::printf("resident %-20s %7.1f MB\n", name.c_str(), kb / 1024.0);
-    std::printf("display %.0f, loop %.0f, asked %.0f, paint %.0f, load %.0f ms\n", result->display * 1000,
-                result->loop * 1000, result->asked * 1000, result->paint * 1000, result->load * 1000);
+    std::printf("display %.0f, loop %.0f, asked %.0f, load-finished %.0f ms from start; page's paint %.0f, load %.0f ms\n",
+                result->display * 1000, result->loop * 1000, result->asked * 1000, result->finished * 1000,
+                result->paint, result->load);
     for (const Request& r : requests_in(stamps))
       std::printf("%7.0f %7.0f  %s\n", (r.started - start) * 1000, (r.finished - start) * 1000, r.address.c_str());
   }
@@ -181,7 +188,7 @@ int main(int argc, char** argv) {
     std::printf("bare window\n");
     return run_once(BARE_WINDOW, home, true) && shown ? 0 : 1;
   }
-  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
   const std::vector<std::pair<std::string, std::string>> subjects = {{"program", VESMIRE_PROGRAM},
                                                                      {"bare window", BARE_WINDOW}};
   std::map<std::string, std::vector<Run>> runs;
@@ -198,16 +205,20 @@ int main(int argc, char** argv) {
     for (const Run& run : runs[name]) values.push_back(run.*field);
     return median(values);
   };
-  std::printf("first page, median of %d starts each (ms from start; MB resident, program and web processes, %.0f s after load)\n",
-              rounds, std::chrono::duration<double>(AFTER_LOAD).count());
-  std::printf("%-12s %9s %9s %9s %9s %9s %9s\n", "", "display", "loop", "asked", "paint", "load", "MB");
+  double load[3] = {};
+  getloadavg(load, 3);
+  std::printf("first page (the portal), median of %d alternated starts each\n", rounds);
+  std::printf("  asked: ms from start until the page is asked for; paint, load: the page's own first contentful paint\n"
+              "  and end of its load event, ms from its navigation; MB: resident, program and web processes, %.0f s\n"
+              "  after the load event\n",
+              std::chrono::duration<double>(AFTER_LOAD).count());
+  std::printf("%-12s %9s %9s %9s %9s\n", "", "asked", "paint", "load", "MB");
   for (const auto& [name, path] : subjects)
-    std::printf("%-12s %9.0f %9.0f %9.0f %9.0f %9.0f %9.1f\n", name.c_str(), figure(name, &Run::display) * 1000,
-                figure(name, &Run::loop) * 1000, figure(name, &Run::asked) * 1000, figure(name, &Run::paint) * 1000,
-                figure(name, &Run::load) * 1000, figure(name, &Run::mb));
+    std::printf("%-12s %9.0f %9.0f %9.0f %9.1f\n", name.c_str(), figure(name, &Run::asked) * 1000,
+                figure(name, &Run::paint), figure(name, &Run::load), figure(name, &Run::mb));
   auto ratio = [&](double Run::*field) { return figure("program", field) / figure("bare window", field); };
-  // No ratio for the loop: the bare window asks for its page before entering it.
-  std::printf("%-12s %8.2fx %9s %8.2fx %8.2fx %8.2fx %8.2fx\n", "ratio", ratio(&Run::display), "-", ratio(&Run::asked),
-              ratio(&Run::paint), ratio(&Run::load), ratio(&Run::mb));
-  return 0;
+  std::printf("%-12s %8.2fx %8.2fx %8.2fx %8.2fx\n", "ratio", ratio(&Run::asked), ratio(&Run::paint), ratio(&Run::load),
+              ratio(&Run::mb));
+  std::printf("load average %.2f %.2f %.2f on %ld processors\n", load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN));
+  return runs["program"].empty() || runs["bare window"].empty() ? 1 : 0;
 }

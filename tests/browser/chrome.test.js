@@ -103,11 +103,14 @@ test('the crown, seal and back arrow take their frame', async () => {
         seal: [seal.width, seal.height, cs('.seal--home').color, cs('.seal--home').animationName],
         arrow: [arrow.width, arrow.height, cs('.crown__back').borderRightWidth],
         // The texture is the ground's own: no layer over the page blends with
-        // what lies below, so a change repaints only itself.
+        // what lies below, so a change repaints only itself; and the ground is
+        // a picture drawn ahead, no live filter or blend to run at each paint.
         grain: cs('.grain').display,
         blended: [...document.querySelectorAll('*')].filter((e) => getComputedStyle(e).mixBlendMode !== 'normal').length,
-        body: [cs('body').marginTop, cs('body').backgroundColor, cs('body').backgroundBlendMode.split(', ')[0],
-          /feTurbulence/.test(decodeURIComponent(cs('body').backgroundImage))],
+        groundsBlended: [...document.querySelectorAll('*')]
+          .filter((e) => getComputedStyle(e).backgroundBlendMode.split(', ').some((m) => m !== 'normal')).length,
+        body: [cs('body').marginTop, cs('body').backgroundColor, cs('body').backgroundImage.match(/url\([^)]*\)/g)?.length,
+          /\/shared\/paper\.png/.test(cs('body').backgroundImage)],
         hiddenWins: (() => {
           const el = document.createElement('div');
           el.style.display = 'flex';
@@ -124,7 +127,8 @@ test('the crown, seal and back arrow take their frame', async () => {
       arrow: [14, 24, '1px'],
       grain: 'none',
       blended: 0,
-      body: ['0px', 'rgb(255, 245, 228)', 'multiply', true],
+      groundsBlended: 0,
+      body: ['0px', 'rgb(255, 245, 228)', 1, true],
       hiddenWins: 'none',
     });
   } finally {

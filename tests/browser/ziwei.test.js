@@ -59,6 +59,33 @@ test('first visit: the 时盘 of now for 男, and an empty 排盘', async () => 
   await context.close();
 });
 
+test('choosing a palace rewrites only the palaces it changes', async () => {
+  const { page, errors, context } = await open();
+  const before = await page.evaluate(() => {
+    const palaces = [...document.querySelectorAll('#chart .palace')];
+    window.shownBefore = palaces;
+    return palaces.map((p) => p.outerHTML);
+  });
+  await page.click('#chart .palace[data-palace="5"]');
+  const after = await page.evaluate((old) => {
+    const palaces = [...document.querySelectorAll('#chart .palace')];
+    const now = (node) => palaces.find((p) => p.dataset.palace === node.dataset.palace);
+    return {
+      count: palaces.length,
+      // A palace whose markup is unchanged is the very element shown before; one that changed is new.
+      kept: window.shownBefore.every((node, i) => (now(node).outerHTML === old[i]) === (now(node) === node)),
+      untouched: window.shownBefore.filter((node) => node.isConnected).length,
+      selected: document.activeElement?.dataset.palace,
+    };
+  }, before);
+  assert.equal(after.count, 12);
+  assert.equal(after.kept, true);
+  assert.ok(after.untouched > 0 && after.untouched < 12, String(after.untouched));
+  assert.equal(after.selected, '5');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('add a chart in the form, cast it, step the hour, save, edit and delete', async () => {
   const { page, errors, context } = await open();
   await page.click('#modeMing');

@@ -6,7 +6,7 @@ import { clockNowMinute as nowMinute } from '../shared/calendar.js';
 import { mountDial } from '../shared/dial.js';
 import { YEAR_MIN, YEAR_MAX, paipan, relatedPalaces } from './ziwei.js';
 import {
-  palacesHtml, centerHtml, huaListHtml, fortuneHuaHtml, timingLayers, starNameMarkup, huaMarkup,
+  palaceHtmlList, centerHtml, huaListHtml, fortuneHuaHtml, timingLayers, starNameMarkup, huaMarkup,
 } from './view.js';
 import { timingOf, stepShiMoment, stepRecordHour } from './flow.js';
 import { shiRecord, chartRecord, isLinked, markedPalace, CURRENT_KEY } from './state.js';
@@ -36,6 +36,29 @@ const starText = (s) => `${starNameMarkup(s.name)}${s.brightness ? `（${s.brigh
 /** Mounts the board; `page` holds doc, win, el, state, render, store, say and, once mounted, entry. */
 export function mountBoard(page) {
   const { doc, win, el, state } = page;
+  // A palace or region is rewritten only when its markup changed: choosing a
+  // palace changes a few of the twelve, and what is left alone costs no
+  // layout and no paint.
+  const shownPalaces = [];
+  const written = new Map();
+  const put = (node, html) => {
+    if (written.get(node) === html) return;
+    written.set(node, html);
+    node.innerHTML = html;
+  };
+
+  function drawPalaces(list) {
+    list.forEach((html, i) => {
+      const shown = shownPalaces[i];
+      if (shown?.node.isConnected && shown.html === html) return;
+      const made = doc.createElement('template');
+      made.innerHTML = html;
+      const node = made.content.firstElementChild;
+      if (shown?.node.isConnected) shown.node.replaceWith(node);
+      else el.chart.append(node);
+      shownPalaces[i] = { node, html };
+    });
+  }
 
   function drawDetail(chart, timing) {
     const P = chart.palaces;
@@ -92,9 +115,8 @@ export function mountBoard(page) {
   function render() {
     const chart = state.chart;
     const timing = timingOf(chart, state.timing);
-    el.chart.querySelectorAll('.palace').forEach((b) => b.remove());
-    el.chart.insertAdjacentHTML('beforeend', palacesHtml(chart, { selected: state.selected, markedPalace: markedPalace(state), timing }));
-    el.centerContent.innerHTML = centerHtml(chart, { timing, mode: state.mode });
+    drawPalaces(palaceHtmlList(chart, { selected: state.selected, markedPalace: markedPalace(state), timing }));
+    put(el.centerContent, centerHtml(chart, { timing, mode: state.mode }));
     const P = chart.palaces;
     el.centerBureau.textContent = chart.bureau.name;
     el.centerLife.textContent = `命宫 · ${P[chart.life].branch}`;
@@ -113,10 +135,10 @@ export function mountBoard(page) {
       el.fortuneHuaTitle.textContent = timing.annual
         ? `${timing.annual.year}年${timing.monthly ? timing.monthly.name : ''}`
         : `${timing.period.years[0]}–${timing.period.years[1]}年`;
-      el.fortuneHuaList.innerHTML = fortuneHuaHtml(chart, layers);
+      put(el.fortuneHuaList, fortuneHuaHtml(chart, layers));
     }
     el.huaYear.textContent = `${chart.yearGanzhi}年`;
-    el.huaList.innerHTML = huaListHtml(chart);
+    put(el.huaList, huaListHtml(chart));
     drawDetail(chart, timing);
     redrawLines();
   }

@@ -118,7 +118,8 @@ function fortuneNamesHtml(palace, marks) {
   return `<span class="palace-fortune" aria-label="运限宫位">${items}</span>`;
 }
 
-export function palacesHtml(chart, { selected = null, markedPalace = null, timing = null } = {}) {
+/** The twelve palaces' markup, one string a palace in the chart's order. */
+export function palaceHtmlList(chart, { selected = null, markedPalace = null, timing = null } = {}) {
   const related = selected === null ? [] : relatedPalaces(selected).slice(1);
   const { layers, fortuneMarks } = timingLayers(timing);
   const annual = timing?.annual ?? null;
@@ -153,7 +154,11 @@ export function palacesHtml(chart, { selected = null, markedPalace = null, timin
       + fortuneNamesHtml(p, fortuneMarks)
       + `<span class="palace-bottom"><strong>${p.name}</strong>${marks}<small>${p.stem}${p.branch} · ${p.decade[0]}–${p.decade[1]}</small></span>`
       + '</button>';
-  }).join('');
+  });
+}
+
+export function palacesHtml(chart, options = {}) {
+  return palaceHtmlList(chart, options).join('');
 }
 
 const beforeReform = ({ year, month, day }) => year < 1582 || (year === 1582 && (month < 10 || (month === 10 && day < 15)));
