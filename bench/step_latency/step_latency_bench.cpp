@@ -487,10 +487,10 @@ void yardstick(Display* display, const fs::path& home, int tries, std::vector<do
     XFlush(display);
     settled(screen);
     // Its first clicks are slower (caches, code compiled on first use): not counted.
-    for (int i = 0; i < WARM_UP; ++i) time_to_change(display, screen, settled(screen), Input{x + 160, y + 80, nullptr});
+    for (int i = 0; i < WARM_UP; ++i) time_to_change(display, screen, settled(screen), Input{x + 160, y + 80, nullptr, {}});
     for (int i = 0; i < tries; ++i) {
       std::string before = settled(screen);
-      if (auto t = time_to_change(display, screen, before, Input{x + 160, y + 80, nullptr}).ms) ms.push_back(*t);
+      if (auto t = time_to_change(display, screen, before, Input{x + 160, y + 80, nullptr, {}}).ms) ms.push_back(*t);
       else ++lost;
     }
   }
