@@ -44,6 +44,8 @@ target_compile_definitions(updates_program_tests PRIVATE
   VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
 add_dependencies(updates_program_tests vesmire update_stand_in_new)
 # Its keys go to whatever window is on top, and it answers any update question
-# on the display: on a display of its own.
-vesmire_own_display(updates_program_tests)
-gtest_discover_tests(updates_program_tests TEST_PREFIX "updates.program." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+# on the display: no other test may show one meanwhile. On a display of its own
+# the program it starts could not always open that display on a busy machine,
+# so it keeps to the shared one, alone.
+gtest_discover_tests(updates_program_tests TEST_PREFIX "updates.program." DISCOVERY_TIMEOUT 120
+  PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

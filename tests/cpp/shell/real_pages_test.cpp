@@ -103,7 +103,9 @@ TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
   Window plum = open("idle-meihua", "/meihua.html");
   Window window = open("idle", "/bazi.html");
   EXPECT_EQ(page(window, "return getComputedStyle(document.querySelector('.grain')).display"), "\"none\"");
-  EXPECT_EQ(page(window, "return getComputedStyle(document.body).backgroundBlendMode.split(', ')[0]"), "\"multiply\"");
+  EXPECT_EQ(page(window, "const s = getComputedStyle(document.body);"
+                         " return [s.backgroundBlendMode, s.backgroundImage.includes('/shared/paper.png')]"),
+            "[\"normal\",true]");
 
   const std::string state =
       "return [document.visibilityState, document.documentElement.classList.contains('is-hidden'),"
