@@ -3,7 +3,7 @@
 // api/… requests go to the service through a stand-in for the program's
 // forwarding with one cookie jar per device. `down` answers as the shell does
 // with no connection; `block` does so for the paths listed.
-import { serveShellRules, launchBrowser, until } from './harness.js';
+import { serveShellRules, launchBrowser, seedStorage, until } from './harness.js';
 import { toolPage } from './chrome-server.js';
 import { startService } from './test-service.js';
 
@@ -21,13 +21,7 @@ export async function startDevices() {
     const context = await browser.newContext({
       locale: 'zh-CN', viewport, acceptDownloads: true, ...(phone ? { hasTouch: true, isMobile: true } : {}),
     });
-    if (seed) {
-      await context.addInitScript((values) => {
-        if (sessionStorage.getItem('test.seeded')) return;
-        sessionStorage.setItem('test.seeded', '1');
-        for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-      }, seed);
-    }
+    if (seed) await seedStorage(context, seed);
     const dev = { context, jar: new Map(), calls: [], down: false, block: new Set(), logs: [] };
     await context.route(`${server.url}api/**`, forwarding(dev));
     dev.page = await context.newPage();

@@ -4,7 +4,7 @@
 import { before, after } from 'node:test';
 import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveShellRules } from './harness.js';
+import { launchBrowser, seedStorage, serveShellRules } from './harness.js';
 import { toolPage } from './chrome-server.js';
 import { startService } from './test-service.js';
 
@@ -41,13 +41,7 @@ export async function open(path = 'account.html', {
   let context = reuse?.context();
   if (!page) {
     context = await browser.newContext({ locale: 'zh-CN', viewport: { width: 1000, height: 860 } });
-    if (seed) {
-      await context.addInitScript((values) => {
-        if (sessionStorage.getItem('test.seeded')) return;
-        sessionStorage.setItem('test.seeded', '1');
-        for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-      }, seed);
-    }
+    if (seed) await seedStorage(context, seed);
     await context.route(`${server.url}api/**`, service.forwarding(conn));
     page = await context.newPage();
     if (clock) await page.clock.install();

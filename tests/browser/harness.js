@@ -154,6 +154,17 @@ export function pageSuite(serve = serveStatic) {
   return suite;
 }
 
+// Fills localStorage of every page of `context` with `values` once: a flag in
+// `flagStore` (sessionStorage or localStorage) stops a reload from seeding again.
+export async function seedStorage(context, values, flagStore = 'sessionStorage') {
+  await context.addInitScript(([seeded, store]) => {
+    const flags = store === 'localStorage' ? localStorage : sessionStorage;
+    if (flags.getItem('test.seeded')) return;
+    flags.setItem('test.seeded', '1');
+    for (const [k, v] of Object.entries(seeded)) localStorage.setItem(k, v);
+  }, [values, flagStore]);
+}
+
 // Opens `path` of the suite's site in a fresh context and resolves to
 // {page, errors, context}. `seed` fills localStorage once per context (a flag
 // in `seedFlag`, sessionStorage or localStorage, stops a reload from seeding
@@ -168,14 +179,7 @@ export async function openPage(suite, path, {
   const context = await suite.browser.newContext({ locale: 'zh-CN', viewport: { width: 1280, height: 900 }, ...contextOptions });
   suite.open.add(context);
   context.on('close', () => suite.open.delete(context));
-  if (seed) {
-    await context.addInitScript(([values, flagStore]) => {
-      const flags = flagStore === 'localStorage' ? localStorage : sessionStorage;
-      if (flags.getItem('test.seeded')) return;
-      flags.setItem('test.seeded', '1');
-      for (const [k, v] of Object.entries(values)) localStorage.setItem(k, v);
-    }, [seed, seedFlag]);
-  }
+  if (seed) await seedStorage(context, seed, seedFlag);
   if (init) await context.addInitScript(init);
   const page = await context.newPage();
   if (now && install) await page.clock.install({ time: now });
