@@ -36,11 +36,16 @@ std::string title_of(Display* display, Window window) {
   return title;
 }
 
+// A window may close between listing it and reading it; Xlib's own handler
+// would end the test process for that.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 std::optional<TopWindow> shown_top_window(const std::string& title) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return std::nullopt;
+  auto previous = XSetErrorHandler(ignore_x_error);
   Window root = DefaultRootWindow(display), parent, *children = nullptr;
   unsigned count = 0;
   std::optional<TopWindow> found;
@@ -54,6 +59,7 @@ std::optional<TopWindow> shown_top_window(const std::string& title) {
     if (children) XFree(children);
   }
   XCloseDisplay(display);
+  XSetErrorHandler(previous);
   return found;
 }
 
