@@ -57,6 +57,6 @@ target_link_libraries(sign_in_window_tests PRIVATE vesmire_shell vesmire_platfor
   GTest::gtest_main)
 target_compile_definitions(sign_in_window_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
-# The phases run only as children of the window test.
+# The phases run only as children of the window test. COST: see shell_program_tests.
 gtest_discover_tests(sign_in_window_tests TEST_PREFIX "proxy.window." TEST_FILTER "-SignInWindowPhase.*"
-  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 COST 100)

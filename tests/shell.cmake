@@ -32,15 +32,17 @@ target_compile_definitions(shell_program_tests PRIVATE
   VESMIRE_SERVICE_HOST="${VESMIRE_SERVICE_HOST}")
 add_dependencies(shell_program_tests vesmire)
 # One of them runs the README's start command, whose set-up and build check everything first.
+# A fresh clone has no past run times for ctest to order by; a COST starts these
+# long ones first instead of leaving them at the tail of the run.
 gtest_discover_tests(shell_program_tests TEST_PREFIX "shell.program." DISCOVERY_TIMEOUT 120
-  PROPERTIES TIMEOUT 900)
+  PROPERTIES TIMEOUT 900 COST 100)
 
 # The real built-in pages in the real engine.
 add_executable(shell_real_pages_tests cpp/shell/real_pages_test.cpp)
 target_link_libraries(shell_real_pages_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table GTest::gtest_main)
 target_compile_definitions(shell_real_pages_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
 gtest_discover_tests(shell_real_pages_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
-  PROPERTIES TIMEOUT 600)
+  PROPERTIES TIMEOUT 600 COST 50)
 
 # The task runtime under AddressSanitizer: a use after free fails the test.
 add_executable(shell_asan_tests

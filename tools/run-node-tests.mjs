@@ -50,11 +50,14 @@ let lastTimes = {};
 try {
   lastTimes = JSON.parse(readFileSync(TIMES, 'utf8'));
 } catch {
-  // No earlier run: the order of the folders.
+  // No earlier run: every file is unknown.
 }
 const queue = zones.flatMap((zone) => files.map((file) => ({ file, zone })));
-// Unknown files first: they may be the long ones.
-queue.sort((a, b) => (lastTimes[b.file] ?? Infinity) - (lastTimes[a.file] ?? Infinity));
+// Unknown files first, as they may be the long ones, the largest of them first:
+// on a fresh clone the size of a file is the best guess at its time.
+const size = Object.fromEntries(files.map((file) => [file, statSync(file).size]));
+queue.sort((a, b) => (lastTimes[b.file] ?? Infinity) - (lastTimes[a.file] ?? Infinity)
+  || size[b.file] - size[a.file]);
 
 const label = ({ file, zone }) => (zone ? `${file} (TZ=${zone})` : file);
 

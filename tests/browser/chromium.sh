@@ -14,4 +14,6 @@ if ((${#off[@]})); then
   args+=("--disable-features=${off[*]}")
   unset IFS
 fi
-exec "${CHROMIUM_PATH:-/usr/bin/chromium}" "${args[@]}"
+# Debian's headless shell: no browser window behind each page, about a third
+# less work per test than the full browser in its headless mode.
+exec "${CHROMIUM_PATH:-/usr/lib/chromium/chromium-headless-shell}" "${args[@]}"
