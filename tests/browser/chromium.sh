@@ -14,6 +14,4 @@ if ((${#off[@]})); then
   args+=("--disable-features=${off[*]}")
   unset IFS
 fi
-# Debian's headless shell: no browser window behind each page, about a third
-# less work per test than the full browser in its headless mode.
-exec "${CHROMIUM_PATH:-/usr/lib/chromium/chromium-headless-shell}" "${args[@]}"
+exec "${CHROMIUM_PATH:-/usr/bin/chromium}" "${args[@]}"
