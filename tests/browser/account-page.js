@@ -33,9 +33,10 @@ export const control = (path, value) => service.control(path, value);
 export const uniqueEmail = (name) => `${name}-${process.pid}-${(serial += 1)}@example.com`;
 
 // Opens the page with the account client; resolves once its start-up has
-// asked the service (or failed to).
+// asked the service (or failed to). With `meHeld`, the service's answer to
+// api/me waits for that promise and the page is returned before it.
 export async function open(path = 'account.html', {
-  conn = { jar: new Map(), calls: [], down: false }, seed = null, clock = false, page: reuse = null,
+  conn = { jar: new Map(), calls: [], down: false }, seed = null, clock = false, page: reuse = null, meHeld = null,
 } = {}) {
   let page = reuse;
   let context = reuse?.context();
@@ -43,6 +44,12 @@ export async function open(path = 'account.html', {
     context = await browser.newContext({ locale: 'zh-CN', viewport: { width: 1000, height: 860 } });
     if (seed) await seedStorage(context, seed);
     await context.route(`${server.url}api/**`, service.forwarding(conn));
+    if (meHeld) {
+      await context.route(`${server.url}api/me`, async (route) => {
+        await meHeld;
+        await route.fallback();
+      });
+    }
     page = await context.newPage();
     if (clock) await page.clock.install();
     page.errors = [];
@@ -50,7 +57,7 @@ export async function open(path = 'account.html', {
   }
   const asked = page.waitForResponse((r) => r.url().endsWith('/api/me'));
   await page.goto(server.url + path);
-  await asked;
+  if (!meHeld) await asked;
   await page.waitForSelector('.account-entry');
   return { page, context, conn };
 }

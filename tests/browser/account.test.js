@@ -45,6 +45,21 @@ test('A new device opens on registration; the form, the tabs and the Google way 
   await context.close();
 });
 
+test('A dialog opened before the service has answered gains the Google way, and what was typed stays', async () => {
+  let answer;
+  const { page, context } = await open('account.html', { meHeld: new Promise((ok) => { answer = ok; }) });
+  await page.click('.account-entry');
+  await waitTitle(page, 'Vesmire账号');
+  await page.fill('#acct-email', 'early@example.com');
+  assert.equal(await page.$('#accountDialog .acct__google'), null);
+  answer();
+  await page.waitForSelector('#accountDialog .acct__google');
+  assert.equal(await page.getAttribute('#accountDialog .acct__google', 'href'), 'api/auth/google/start?back=%2Faccount.html');
+  assert.equal(await page.inputValue('#acct-email'), 'early@example.com');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('A failed sign-in shows the service\'s words and a way to register; a right one shows the account', async () => {
   const email = uniqueEmail('lan');
   await control('/__account', { email, password: 'correct horse' });

@@ -59,7 +59,7 @@ const tabs = (current) => '<nav class="acct__tabs" aria-label="登录或注册">
   + `<a href="#" data-go="signin"${current === 'signin' ? ' aria-current="page"' : ''}>登录</a>`
   + `<a href="#" data-go="register"${current === 'register' ? ' aria-current="page"' : ''}>免费注册</a></nav>`;
 
-const OR = '<p class="acct__or"><span>或</span></p>';
+const OR = '<p class="acct__or" data-way><span>或</span></p>';
 
 function failure(message, code, status) {
   const error = new Error(message);
@@ -173,6 +173,13 @@ export function mountAccount(win) {
     if (cache.account) save(SEEN_KEY, '1');
     cache.records = me.records ?? null;
     refreshLock();
+    // A sign-in view opened before this answer gains the ways it offers,
+    // without losing what was typed.
+    const form = dialog.querySelector('form[data-form="login"], form[data-form="register"]');
+    if (form) {
+      for (const way of dialog.querySelectorAll('[data-way]')) way.remove();
+      form.insertAdjacentHTML('afterend', otherWays());
+    }
     hooks.afterMe?.(me);
     if (signedIn()) syncSoon(0);
     persist();
@@ -182,11 +189,11 @@ export function mountAccount(win) {
   function otherWays() {
     let out = '';
     if (apple.enabled && appleNative) {
-      out += `${OR}<button type="button" class="sheet__btn sheet__btn--wide acct__apple" data-act="apple-login">`
+      out += `${OR}<button type="button" class="sheet__btn sheet__btn--wide acct__apple" data-act="apple-login" data-way>`
         + '<span aria-hidden="true"></span>通过 Apple 登录</button>';
     }
     if (google.enabled) {
-      out += `${OR}<a class="sheet__btn sheet__btn--wide acct__google" href="${esc(googleStart(here()))}">`
+      out += `${OR}<a class="sheet__btn sheet__btn--wide acct__google" href="${esc(googleStart(here()))}" data-way>`
         + `${G_MARK}用 Google 账号登录</a>`;
     }
     return out;
