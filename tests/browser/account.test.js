@@ -45,19 +45,29 @@ test('A new device opens on registration; the form, the tabs and the Google way 
   await context.close();
 });
 
-test('A dialog opened before the service has answered gains the Google way, and what was typed stays', async () => {
+test('A dialog opened before the service has answered, or after its first answer failed, gains the Google way', async () => {
+  // Held back: the answer comes while the dialog is open, and what was typed stays.
   let answer;
-  const { page, context } = await open('account.html', { meHeld: new Promise((ok) => { answer = ok; }) });
-  await page.click('.account-entry');
-  await waitTitle(page, 'Vesmire账号');
-  await page.fill('#acct-email', 'early@example.com');
-  assert.equal(await page.$('#accountDialog .acct__google'), null);
+  const held = await open('account.html', { meHeld: new Promise((ok) => { answer = ok; }) });
+  await held.page.click('.account-entry');
+  await waitTitle(held.page, 'Vesmire账号');
+  await held.page.fill('#acct-email', 'early@example.com');
+  assert.equal(await held.page.$('#accountDialog .acct__google'), null);
   answer();
-  await page.waitForSelector('#accountDialog .acct__google');
-  assert.equal(await page.getAttribute('#accountDialog .acct__google', 'href'), 'api/auth/google/start?back=%2Faccount.html');
-  assert.equal(await page.inputValue('#acct-email'), 'early@example.com');
-  assert.deepEqual(page.errors, []);
-  await context.close();
+  await held.page.waitForSelector('#accountDialog .acct__google');
+  assert.equal(await held.page.getAttribute('#accountDialog .acct__google', 'href'), 'api/auth/google/start?back=%2Faccount.html');
+  assert.equal(await held.page.inputValue('#acct-email'), 'early@example.com');
+  assert.deepEqual(held.page.errors, []);
+  await held.context.close();
+
+  // Failed at start-up: opening the dialog asks again.
+  const conn = { jar: new Map(), calls: [], down: true };
+  const failed = await open('account.html', { conn });
+  conn.down = false;
+  await failed.page.click('.account-entry');
+  await failed.page.waitForSelector('#accountDialog .acct__google');
+  assert.deepEqual(failed.page.errors, []);
+  await failed.context.close();
 });
 
 test('A failed sign-in shows the service\'s words and a way to register; a right one shows the account', async () => {

@@ -110,6 +110,9 @@ export function mountAccount(win) {
   const cache = readCache(load(CACHE_KEY)) ?? { account: null, records: null };
   let google = { enabled: false, email: null };
   let apple = { enabled: false, linked: false };
+  // Whether the service has answered api/me on this page: until it has, the
+  // sign-in ways it offers are unknown, and opening the dialog asks again.
+  let meAnswered = false;
   const mobile = win.__VESMIRE_MOBILE__;
   const appleNative = mobile && mobile.source === 'apple' && typeof mobile.appleSignIn === 'function'
     ? (challenge) => mobile.appleSignIn(challenge) : null;
@@ -167,6 +170,7 @@ export function mountAccount(win) {
 
   async function refreshMe() {
     const me = await call('api/me');
+    meAnswered = true;
     google = me.google ?? { enabled: false, email: null };
     apple = me.apple ?? { enabled: false, linked: false };
     cache.account = me.account ?? null;
@@ -432,7 +436,10 @@ export function mountAccount(win) {
   dialog.setAttribute('aria-labelledby', 'accountTitle');
   doc.body.append(entry, dialog);
 
-  entry.addEventListener('click', () => show(entryView({ signedIn: signedIn(), seen: load(SEEN_KEY) })));
+  entry.addEventListener('click', () => {
+    show(entryView({ signedIn: signedIn(), seen: load(SEEN_KEY) }));
+    if (!meAnswered) refreshMe().catch(() => {});
+  });
   win.addEventListener('vesmire:account-settings', () => {
     if (signedIn() && VIEWS.settings) show('settings');
     else show(entryView({ signedIn: signedIn(), seen: load(SEEN_KEY) }), signedIn() ? '' : '先登录，再改账号设置。');
