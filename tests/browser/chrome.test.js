@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveShellRules, newWatchedPage, launchBrowser, toolPage, CSP } from './chrome-server.js';
+import { until } from './harness.js';
 
 let server;
 let browser;
@@ -52,10 +53,17 @@ test('the policy is in force: an inline script or handler would be refused', asy
 test('the portal and a tool page boot without console errors or policy violations', async () => {
   for (const path of ['', 'bazi.html', 'no-such-page']) {
     const { context, page, problems } = await newWatchedPage(browser);
+    const open = new Set();
+    page.on('request', (r) => open.add(r));
+    for (const end of ['requestfinished', 'requestfailed']) page.on(end, (r) => open.delete(r));
     try {
       await page.goto(server.url + path);
-      // Late module and icon requests have settled: the network has gone quiet.
-      await page.waitForLoadState('networkidle');
+      // Late requests have ended, so what they might report is in: the search
+      // index, fetched once the page has loaded (importing it again waits for
+      // that same fetch), and everything asked before it.
+      await page.evaluate(() => document.querySelector('link[href$="global-search.css"]')
+        && import('./shared/global-search-index.js').then(() => true));
+      await until(() => open.size === 0, `${path || 'portal'}: requests still open`);
       const state = await page.evaluate(() => ({
         violations: window.__violations,
         accent: document.documentElement.dataset.accent,
