@@ -14,4 +14,4 @@ if ((${#off[@]})); then
   args+=("--disable-features=${off[*]}")
   unset IFS
 fi
-exec "${CHROMIUM_PATH:-/usr/bin/chromium}" "${args[@]}"
+exec "${CHROMIUM_PATH:-/usr/lib/chromium/chromium-headless-shell}" "${args[@]}"

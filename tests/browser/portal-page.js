@@ -34,7 +34,12 @@ export const centred = (page) => page.evaluate(() => {
   return best;
 });
 
-export const settled = (page) => page.waitForFunction(() => !document.getElementById('gates').classList.contains('is-moving'));
+// A new viewport size reaches the carousel's resize observer only in the next
+// frame: a check before then would read the new card sizes at the old place.
+export async function settled(page) {
+  await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+  await page.waitForFunction(() => !document.getElementById('gates').classList.contains('is-moving'));
+}
 
 export async function settledOn(page, name) {
   await settled(page);
