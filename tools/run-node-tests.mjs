@@ -28,16 +28,24 @@ for (const arg of process.argv.slice(2)) {
 }
 
 const files = [];
+// Bytes of each file: on a fresh clone, the best guess at its time (below).
+const size = {};
+const add = (path, stat) => {
+  files.push(path);
+  size[path] = stat.size;
+};
 const walk = (dir) => {
   for (const name of readdirSync(dir).sort()) {
     const p = join(dir, name);
-    if (statSync(p).isDirectory()) walk(p);
-    else if (name.endsWith('.test.js')) files.push(p);
+    const s = statSync(p);
+    if (s.isDirectory()) walk(p);
+    else if (name.endsWith('.test.js')) add(p, s);
   }
 };
 for (const path of dirs) {
-  if (statSync(path).isDirectory()) walk(path);
-  else files.push(path);
+  const s = statSync(path);
+  if (s.isDirectory()) walk(path);
+  else add(path, s);
 }
 if (!files.length) {
   console.log('no test files');
@@ -55,7 +63,6 @@ try {
 const queue = zones.flatMap((zone) => files.map((file) => ({ file, zone })));
 // Unknown files first, as they may be the long ones, the largest of them first:
 // on a fresh clone the size of a file is the best guess at its time.
-const size = Object.fromEntries(files.map((file) => [file, statSync(file).size]));
 queue.sort((a, b) => (lastTimes[b.file] ?? Infinity) - (lastTimes[a.file] ?? Infinity)
   || size[b.file] - size[a.file]);
 

@@ -3,7 +3,7 @@
 // must not move anything under the pointer.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite, serveShellRules } from './harness.js';
+import { SHOTS, openPage, pageSuite, serveShellRules, twoFrames } from './harness.js';
 
 const suite = pageSuite(serveShellRules);
 
@@ -60,7 +60,7 @@ for (const width of [1200, 420]) {
     for (const q of ['', '乾', 'zzzzqqq', '水天需']) {
       await page.fill('.global-search__input', q);
       await page.waitForFunction(() => !document.querySelector('.global-search__status')?.textContent.includes('…'));
-      await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+      await twoFrames(page);
       seen.push([q, place(await box(page, 'dialog.global-search')), place(await box(page, '.global-search__input'))]);
       await page.screenshot({ path: `${SHOTS}dialog-search-${q ? 'typed' : 'empty'}-${width}.png` });
     }

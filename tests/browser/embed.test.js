@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir, readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, WEB_ROOT } from './harness.js';
+import { launchBrowser, twoFrames, WEB_ROOT } from './harness.js';
 import { TOOLS } from '../../web/bazi/mcp.js';
 import { ORNAMENTS } from '../../web/shared/ornaments.js';
 
@@ -93,9 +93,8 @@ const send = (page, msg) => page.evaluate((m) => window.send({ jsonrpc: '2.0', .
 const result = (params) => ({ method: 'ui/notifications/tool-result', params });
 // Two frames painted in the view and in the host, so a screenshot shows the resized frame drawn.
 async function settle(page, frame) {
-  const twoFrames = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
-  await frame.locator('html').evaluate(twoFrames);
-  await page.evaluate(twoFrames);
+  await twoFrames(frame.locator('html'));
+  await twoFrames(page);
 }
 const appHtml = (frame) => frame.locator('#app').innerHTML();
 

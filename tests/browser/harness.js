@@ -89,6 +89,12 @@ export async function serveFixture(fixtureDir, prefix = 'fixture-web-') {
   };
 }
 
+// Resolves once two frames have run in `target` (a page or a frame): what the
+// first frame's layout set off (a resize observer, a paint) has happened.
+export const twoFrames = (target) => target.evaluate(
+  () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))),
+);
+
 // How long one wait or action of a page may take before it counts as hung.
 // Playwright's own 30 s is a speed test on a busy machine; this is a hang detector.
 export const WAIT_LIMIT = 300_000;

@@ -1,7 +1,7 @@
 // The portal's Chromium helpers, shared by its test files: the carousel's
 // cards and where they stand.
 import assert from 'node:assert/strict';
-import { pageSuite, serveShellRules } from './harness.js';
+import { pageSuite, serveShellRules, twoFrames } from './harness.js';
 
 export const NAMES = ['梅花易数', '六爻纳甲', '四柱八字', '紫微斗数', '玄空飞星', '奇门遁甲', '大六壬', '干支历法', '周易速查', '掷硬币'];
 const TOOL = '<!doctype html><html lang="zh-Hans"><head><meta charset="utf-8"><title>tool</title><script src="shared/theme.js"></script></head><body><a id="home" href="./">home</a></body></html>';
@@ -37,7 +37,7 @@ export const centred = (page) => page.evaluate(() => {
 // A new viewport size reaches the carousel's resize observer only in the next
 // frame: a check before then would read the new card sizes at the old place.
 export async function settled(page) {
-  await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+  await twoFrames(page);
   await page.waitForFunction(() => !document.getElementById('gates').classList.contains('is-moving'));
 }
 
