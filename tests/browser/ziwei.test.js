@@ -33,6 +33,17 @@ test('first visit: the 时盘 of now for 男, and an empty 排盘', async () => 
   assert.equal(await page.getAttribute('#saveCurrentChart', 'title'), '以此刻时间新增一张命盘');
   // The dial keeps the selection but clears a timing.
   await page.click('#chart .palace[data-palace="5"]');
+  // The centre's rim against the lines is a stroke under the glyphs (over
+  // them it would wipe the text out), and nothing on the board blurs a
+  // shadow per glyph, which held each step in the desktop's webview.
+  assert.deepEqual(await page.evaluate(() => {
+    const name = getComputedStyle(document.querySelector('#centerContent h2'));
+    return {
+      rim: [name.webkitTextStrokeWidth !== '0px', name.paintOrder.split(' ')[0]],
+      lines: document.querySelectorAll('.chart-lines line, .chart-lines polygon').length > 0,
+      shadows: [...document.querySelectorAll('#chart *')].filter((e) => getComputedStyle(e).textShadow !== 'none').length,
+    };
+  }), { rim: [true, 'stroke'], lines: true, shadows: 0 });
   await page.click('#fortuneToggle');
   await page.click('#fortuneRows [data-fortune="decade"] [data-nav="1"]');
   assert.notEqual(await text(page, '#fortuneState'), '');
