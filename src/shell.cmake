@@ -34,6 +34,7 @@ add_library(vesmire_platform STATIC
   platform/gtk/dialog.cpp
   platform/gtk/program_icon.cpp
   platform/gtk/download.cpp
+  platform/gtk/painting.cpp
 )
 target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::WEBKIT vesmire_icon_table)
 

@@ -1,6 +1,7 @@
 #include "platform/window.hpp"
 
 #include "platform/gtk/native.hpp"
+#include "platform/gtk/painting.hpp"
 #include "url/app_origin.hpp"
 
 namespace vesmire::platform {
@@ -126,21 +127,6 @@ bool split_origin(const std::string& url, const AppNative& app, std::string& sch
   return true;
 }
 
-// Where the page is composited in software (no GPU, virtual displays), a
-// full-window composite per frame is what an idle page with a slow animation
-// costs; composing only the changed regions leaves that to the few pixels
-// that move.
-void compose_only_damage(WebKitWebView* view) {
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (g_strcmp0(webkit_feature_get_identifier(feature), "UseDamagingInformationForCompositing") == 0)
-      webkit_settings_set_feature_enabled(settings, feature, TRUE);
-  }
-  webkit_feature_list_unref(features);
-}
-
 }  // namespace
 
 std::shared_ptr<WindowNative> window_of_view(AppNative& app, WebKitWebView* view) {
@@ -203,7 +189,7 @@ Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions opt
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "user-content-manager", content, nullptr));
   g_object_unref(content);
-  compose_only_damage(view);
+  choose_painting(view);
   g_object_set_data_full(G_OBJECT(view), "vesmire-label", g_strdup(label.c_str()), g_free);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

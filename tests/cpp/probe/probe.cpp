@@ -95,6 +95,12 @@ std::string title_of(const Window& window) {
   return title ? title : "";
 }
 
+bool painted_plainly(const Window& window) {
+  WebKitWebView* view = native_of(window).view;
+  return view && webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)) ==
+                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
 Size webview_size(const Window& window) {
   if (!native_of(window).view) return {};
   GtkAllocation allocation;

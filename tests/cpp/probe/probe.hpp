@@ -39,6 +39,8 @@ struct Size {
 };
 
 std::string title_of(const Window& window);
+// Whether the window's webview paints without compositing.
+bool painted_plainly(const Window& window);
 Size webview_size(const Window& window);
 void resize(const Window& window, int width, int height);
 // Resizes the window as a display without a window manager lets any client

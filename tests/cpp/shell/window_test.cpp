@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "../proxy/fake_service.hpp"
@@ -13,6 +14,7 @@
 #include "main/main_window.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
+#include "platform/gtk/painting.hpp"
 #include "probe/probe.hpp"
 #include "proxy/app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
@@ -208,6 +210,21 @@ TEST_F(ShellWindow, MainWindowOpensAtTheRootWithItsSizeAndTitle) {
   size = webview_size(window);
   EXPECT_EQ(size.width, 380);
   EXPECT_EQ(size.height, 560);
+}
+
+// A machine with no GPU to draw with gets plain painting, not compositing on
+// a software GL; only a render node counts as a GPU.
+TEST_F(ShellWindow, PaintsPlainlyWhereNoGpuCanDraw) {
+  std::filesystem::path dri = data_home_ / "dri";
+  EXPECT_FALSE(has_render_node(dri));
+  std::filesystem::create_directories(dri / "by-path");
+  std::ofstream(dri / "card0").put('\n');
+  EXPECT_FALSE(has_render_node(dri));
+  std::ofstream(dri / "renderD128").put('\n');
+  EXPECT_TRUE(has_render_node(dri));
+
+  Window window = main_window();
+  EXPECT_EQ(painted_plainly(window), !has_render_node("/dev/dri"));
 }
 
 TEST_F(ShellWindow, MainWindowReportsThePageScript) {
