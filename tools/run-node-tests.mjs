@@ -27,26 +27,22 @@ for (const arg of process.argv.slice(2)) {
   else zones = m[2].split(',');
 }
 
-const files = [];
-// Bytes of each file: on a fresh clone, the best guess at its time (below).
-const size = {};
-const add = (path, stat) => {
-  files.push(path);
-  size[path] = stat.size;
-};
+// Each test file with its bytes: on a fresh clone, the best guess at its time (below).
+const sizes = new Map();
 const walk = (dir) => {
   for (const name of readdirSync(dir).sort()) {
     const p = join(dir, name);
     const s = statSync(p);
     if (s.isDirectory()) walk(p);
-    else if (name.endsWith('.test.js')) add(p, s);
+    else if (name.endsWith('.test.js')) sizes.set(p, s.size);
   }
 };
 for (const path of dirs) {
   const s = statSync(path);
   if (s.isDirectory()) walk(path);
-  else add(path, s);
+  else sizes.set(path, s.size);
 }
+const files = [...sizes.keys()];
 if (!files.length) {
   console.log('no test files');
   process.exit(0);
@@ -64,7 +60,7 @@ const queue = zones.flatMap((zone) => files.map((file) => ({ file, zone })));
 // Unknown files first, as they may be the long ones, the largest of them first:
 // on a fresh clone the size of a file is the best guess at its time.
 queue.sort((a, b) => (lastTimes[b.file] ?? Infinity) - (lastTimes[a.file] ?? Infinity)
-  || size[b.file] - size[a.file]);
+  || sizes.get(b.file) - sizes.get(a.file));
 
 const label = ({ file, zone }) => (zone ? `${file} (TZ=${zone})` : file);
 

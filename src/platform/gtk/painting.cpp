@@ -38,7 +38,9 @@ void choose_painting(WebKitWebView* view) {
   // runs on a software GL and composites the whole window for every change:
   // a step of a tool then shows in about twice the time that painting only
   // the changed region takes.
-  if (!has_render_node("/dev/dri"))
+  // The machine's devices do not change while the program runs.
+  static const bool gpu = has_render_node("/dev/dri");
+  if (!gpu)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
