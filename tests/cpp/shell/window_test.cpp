@@ -114,8 +114,15 @@ class ShellWindow : public testing::Test {
 
 TEST_F(ShellWindow, ModulePageRunsWithItsImports) {
   Window window = open("modules", "/");
-  EXPECT_EQ(page(window, "return [window.moduleAnswer, document.getElementById('answer').textContent]"),
-            "[42,\"模块答案 42\"]");
+  // The load event is not proof that the module graph has run everywhere: on a
+  // loaded machine its answer may land after it. A module that never runs still
+  // fails here, with what the page fetched.
+  EXPECT_EQ(page(window,
+                 "for (let i = 0; i < 400 && window.moduleAnswer == null; i++)"
+                 "  await new Promise((ok) => setTimeout(ok, 100));"
+                 "return [window.moduleAnswer, document.getElementById('answer').textContent]"),
+            "[42,\"模块答案 42\"]")
+      << page(window, "return performance.getEntriesByType('resource').map((e) => [e.name, e.responseStatus])");
   EXPECT_EQ(page(window, "return getComputedStyle(document.body).backgroundColor"), "\"rgb(246, 241, 231)\"");
 }
 
