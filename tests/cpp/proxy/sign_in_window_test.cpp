@@ -129,10 +129,11 @@ TEST(SignInWindowPhase, SignsInThroughTheBrowser) {
 
   int before = loads;
   // The Google way shows once the service has said that it is offered.
-  page(*window, "document.querySelector('.account-entry').click(); return 1");
+  // The entry is the page modules' own: the load event may come before they have run.
+  EXPECT_EQ(page(*window, waiting("((e) => e && (e.click(), true))(document.querySelector('.account-entry'))")), "true");
   EXPECT_EQ(page(*window, waiting("document.querySelector('#accountDialog .acct__google')?.getAttribute('href')")),
             "\"api/auth/google/start?back=%2Fganzhili.html%3Fx%3D1\"");
-  page(*window, "document.querySelector('#accountDialog .acct__google').click(); return 1");
+  EXPECT_EQ(page(*window, "document.querySelector('#accountDialog .acct__google').click(); return 1"), "1");
   ASSERT_TRUE(pump_until([] { return !opened.empty(); }, SCRIPT_LIMIT)) << "the browser was not asked";
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].starts_with("https://accounts.google.com/o/oauth2/v2/auth?")) << opened[0];
