@@ -110,7 +110,8 @@ TEST_F(RealPages, TheIdleMotionsStepOnTheirOwnLayersAndStopWhileMinimised) {
   const std::string state =
       "return [document.visibilityState, document.documentElement.classList.contains('is-hidden'),"
       " document.getAnimations().filter((a) => a.playState === 'running').length > 0]";
-  EXPECT_EQ(page(window, state), "[\"visible\",false,true]");
+  // The page's modules start some of the motions, and may run after the load is reported.
+  EXPECT_TRUE(pump_until([&] { return page(window, state) == "[\"visible\",false,true]"; }, LOAD_LIMIT)) << page(window, state);
   set_minimised(window, true);
   EXPECT_TRUE(pump_until([&] { return page(window, state) == "[\"hidden\",true,false]"; }, LOAD_LIMIT)) << page(window, state);
   set_minimised(window, false);
