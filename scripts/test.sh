@@ -38,8 +38,11 @@ trap 'rm -rf "$beside"' EXIT
 ) &
 web_modules=$!
 
+# -noreset: by default the display server resets whenever its last client
+# leaves, and a program that connects during the reset is turned away; tests
+# that poll the display open and close connections all the time.
 phase "C++ and window tests (ctest)" \
-  xvfb-run -a -s '-screen 0 1600x1000x24' ctest --test-dir build --output-on-failure -j"$(nproc)"
+  xvfb-run -a -s '-screen 0 1600x1000x24 -noreset' ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 web_name="web modules (node --test, 2 zones)"
 echo "== $web_name, beside ctest"

@@ -13,7 +13,7 @@ finish() {
 }
 trap finish EXIT
 mkfifo "$tmp/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/log" &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/log" &
 xvfb=$!
 # The number comes once the server takes connections; a server that dies
 # closes the pipe instead.
