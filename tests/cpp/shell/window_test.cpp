@@ -114,9 +114,9 @@ class ShellWindow : public testing::Test {
 
 TEST_F(ShellWindow, ModulePageRunsWithItsImports) {
   Window window = open("modules", "/");
-  // The load event is not proof that the module graph has run everywhere: on a
-  // loaded machine its answer may land after it. A module that never runs still
-  // fails here, with what the page fetched.
+  // WebKit's load-finished signal is no proof that the module graph has run: on
+  // a loaded machine the module's answer can come after it. A module that never
+  // runs still fails here, with what the page fetched.
   EXPECT_EQ(page(window,
                  "for (let i = 0; i < 400 && window.moduleAnswer == null; i++)"
                  "  await new Promise((ok) => setTimeout(ok, 100));"
