@@ -33,14 +33,15 @@ bool has_render_node(const std::filesystem::path& dri) {
 
 void choose_painting(WebKitWebView* view) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
-  compose_only_damage(settings);
   // Without a GPU (virtual machines, virtual displays) WebKit's compositing
   // runs on a software GL and composites the whole window for every change:
   // a step of a tool then shows in about twice the time that painting only
   // the changed region takes.
   // The machine's devices do not change while the program runs.
   static const bool gpu = has_render_node("/dev/dri");
-  if (!gpu)
+  if (gpu)
+    compose_only_damage(settings);
+  else
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 

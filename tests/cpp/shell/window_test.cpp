@@ -117,10 +117,8 @@ TEST_F(ShellWindow, ModulePageRunsWithItsImports) {
   // WebKit's load-finished signal is no proof that the module graph has run: on
   // a loaded machine the module's answer can come after it. A module that never
   // runs still fails here, with what the page fetched.
-  EXPECT_EQ(page(window,
-                 "for (let i = 0; i < 400 && window.moduleAnswer == null; i++)"
-                 "  await new Promise((ok) => setTimeout(ok, 100));"
-                 "return [window.moduleAnswer, document.getElementById('answer').textContent]"),
+  pump_until([&] { return page(window, "return window.moduleAnswer != null") == "true"; }, SCRIPT_LIMIT);
+  EXPECT_EQ(page(window, "return [window.moduleAnswer, document.getElementById('answer').textContent]"),
             "[42,\"模块答案 42\"]")
       << page(window, "return performance.getEntriesByType('resource').map((e) => [e.name, e.responseStatus])");
   EXPECT_EQ(page(window, "return getComputedStyle(document.body).backgroundColor"), "\"rgb(246, 241, 231)\"");
