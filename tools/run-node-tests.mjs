@@ -49,13 +49,19 @@ if (!files.length) {
 }
 
 // Seconds each file took last time; only orders the files, never judges them.
+// A clone with no run of its own orders by the times of a full run kept beside
+// this script: by size alone, a short file that runs long can start last and
+// hold up the end by a minute.
 const TIMES = fileURLToPath(new URL('../test-output/test-times.json', import.meta.url));
-let lastTimes = {};
-try {
-  lastTimes = JSON.parse(readFileSync(TIMES, 'utf8'));
-} catch {
-  // No earlier run: every file is unknown.
-}
+const KEPT_TIMES = fileURLToPath(new URL('test-times.json', import.meta.url));
+const readTimes = (path) => {
+  try {
+    return JSON.parse(readFileSync(path, 'utf8'));
+  } catch {
+    return {};
+  }
+};
+const lastTimes = { ...readTimes(KEPT_TIMES), ...readTimes(TIMES) };
 const queue = zones.flatMap((zone) => files.map((file) => ({ file, zone })));
 // Unknown files first, as they may be the long ones, the largest of them first:
 // on a fresh clone the size of a file is the best guess at its time.

@@ -1,0 +1,59 @@
+// The test runner's order: a fresh clone has no times of its own, and a file
+// that runs long but is small must still start early.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const RUNNER = fileURLToPath(new URL('../../tools/run-node-tests.mjs', import.meta.url));
+
+// A copy of the runner in a tree of its own, with test files that note when they ran.
+function tree(keptTimes) {
+  const root = mkdtempSync(join(tmpdir(), 'runner-order-'));
+  mkdirSync(join(root, 'tools'));
+  mkdirSync(join(root, 't'));
+  copyFileSync(RUNNER, join(root, 'tools', 'run-node-tests.mjs'));
+  if (keptTimes) writeFileSync(join(root, 'tools', 'test-times.json'), JSON.stringify(keptTimes));
+  const log = join(root, 'ran.txt');
+  // Sizes differ on purpose: by size alone the order would be big, middle, small.
+  const body = { small: '', middle: '/'.repeat(2000), big: '/'.repeat(4000) };
+  for (const [name, pad] of Object.entries(body)) {
+    writeFileSync(join(root, 't', `${name}.test.js`),
+      `import { test } from 'node:test';\nimport { appendFileSync } from 'node:fs';\n`
+      + `test('${name}', () => appendFileSync(${JSON.stringify(log)}, '${name}\\n'));\n//${pad}\n`);
+  }
+  const run = () => {
+    writeFileSync(log, '');
+    // Without the test runner's mark of its own children, or the inner runs report to it instead.
+    const { NODE_TEST_CONTEXT, ...env } = process.env;
+    execFileSync(process.execPath, ['tools/run-node-tests.mjs', '--jobs=1', 't'], { cwd: root, env, stdio: 'pipe' });
+    return readFileSync(log, 'utf8').trim().split('\n');
+  };
+  return { root, run };
+}
+
+test('without a run of its own the runner orders by the kept times, unknown files first', () => {
+  const { root, run } = tree({ 't/big.test.js': 1, 't/small.test.js': 90 });
+  try {
+    assert.deepEqual(run(), ['middle', 'small', 'big']);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('with no kept times the largest file goes first, and a run of its own orders the next', () => {
+  const { root, run } = tree(null);
+  try {
+    assert.deepEqual(run(), ['big', 'middle', 'small']);
+    // The times just recorded win over sizes; make "small" the slowest on record.
+    const record = join(root, 'test-output', 'test-times.json');
+    const times = JSON.parse(readFileSync(record, 'utf8'));
+    writeFileSync(record, JSON.stringify({ ...times, 't/small.test.js': 500 }));
+    assert.equal(run()[0], 'small');
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+});
