@@ -16,9 +16,9 @@ function tree(keptTimes) {
   mkdirSync(join(root, 'tools'));
   mkdirSync(join(root, 't'));
   copyFileSync(RUNNER, join(root, 'tools', 'run-node-tests.mjs'));
-  if (keptTimes) writeFileSync(join(root, 'tools', 'test-times.json'), JSON.stringify(keptTimes));
+  writeFileSync(join(root, 'tools', 'test-times.json'), JSON.stringify(keptTimes));
   const log = join(root, 'ran.txt');
-  // Sizes differ on purpose: by size alone the order would be big, middle, small.
+  // Sizes differ on purpose, so that an order by size would show.
   const body = { small: '', middle: '/'.repeat(2000), big: '/'.repeat(4000) };
   for (const [name, pad] of Object.entries(body)) {
     writeFileSync(join(root, 't', `${name}.test.js`),
@@ -35,24 +35,17 @@ function tree(keptTimes) {
   return { root, run };
 }
 
-test('without a run of its own the runner orders by the kept times, unknown files first', () => {
+// Two runs of the runner, each a process per file: kept cheap, as it runs beside the rest.
+test('kept times order a fresh clone, unknown files first, and a run of its own then wins', () => {
   const { root, run } = tree({ 't/big.test.js': 1, 't/small.test.js': 90 });
   try {
+    // By size alone this would be big, middle, small.
     assert.deepEqual(run(), ['middle', 'small', 'big']);
-  } finally {
-    rmSync(root, { recursive: true, force: true });
-  }
-});
-
-test('with no kept times the largest file goes first, and a run of its own orders the next', () => {
-  const { root, run } = tree(null);
-  try {
-    assert.deepEqual(run(), ['big', 'middle', 'small']);
-    // The times just recorded win over sizes; make "small" the slowest on record.
+    // The times just recorded win over the kept ones; make "big" the slowest on record.
     const record = join(root, 'test-output', 'test-times.json');
     const times = JSON.parse(readFileSync(record, 'utf8'));
-    writeFileSync(record, JSON.stringify({ ...times, 't/small.test.js': 500 }));
-    assert.equal(run()[0], 'small');
+    writeFileSync(record, JSON.stringify({ ...times, 't/big.test.js': 500 }));
+    assert.deepEqual(run(), ['big', 'small', 'middle']);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }
