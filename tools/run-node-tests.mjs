@@ -64,7 +64,7 @@ const readTimes = (path) => {
 const lastTimes = { ...readTimes(KEPT_TIMES), ...readTimes(TIMES) };
 const queue = zones.flatMap((zone) => files.map((file) => ({ file, zone })));
 // Unknown files first, as they may be the long ones, the largest of them first:
-// on a fresh clone the size of a file is the best guess at its time.
+// for a file no run has timed, its size is the only guess at its time.
 queue.sort((a, b) => (lastTimes[b.file] ?? Infinity) - (lastTimes[a.file] ?? Infinity)
   || sizes.get(b.file) - sizes.get(a.file));
 
