@@ -41,11 +41,12 @@ test('kept times order a fresh clone, unknown files first, and a run of its own 
   try {
     // By size alone this would be big, middle, small.
     assert.deepEqual(run(), ['middle', 'small', 'big']);
-    // The times just recorded win over the kept ones; make "big" the slowest on record.
+    // A run's own record wins over the kept times. Its times are set here, not
+    // measured, and give an order neither the kept times nor the sizes give.
     const record = join(root, 'test-output', 'test-times.json');
-    const times = JSON.parse(readFileSync(record, 'utf8'));
-    writeFileSync(record, JSON.stringify({ ...times, 't/big.test.js': 500 }));
-    assert.deepEqual(run(), ['big', 'small', 'middle']);
+    assert.ok(JSON.parse(readFileSync(record, 'utf8'))['t/middle.test.js'] >= 0, 'the first run keeps its times');
+    writeFileSync(record, JSON.stringify({ 't/small.test.js': 500, 't/big.test.js': 3, 't/middle.test.js': 2 }));
+    assert.deepEqual(run(), ['small', 'big', 'middle']);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }
