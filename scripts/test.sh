@@ -31,8 +31,9 @@ beside=$(mktemp -d)
 trap 'rm -rf "$beside"' EXIT
 (
   start=$SECONDS
-  # Clock dates must not depend on the machine's zone: run the pure modules under two.
-  node tools/run-node-tests.mjs --zones=Asia/Shanghai,America/New_York tests/web >"$beside/report" 2>&1 &&
+  # Clock dates must not depend on the machine's zone: run the pure modules under two,
+  # in one process a zone, as starting node costs more than most of their files.
+  node tools/run-node-tests.mjs --together --zones=Asia/Shanghai,America/New_York tests/web >"$beside/report" 2>&1 &&
     code=0 || code=$?
   echo "$code $((SECONDS - start))" >"$beside/outcome"
 ) &

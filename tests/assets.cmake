@@ -16,4 +16,4 @@ target_compile_definitions(assets_tests PRIVATE
   VESMIRE_WEB_DIR="${PROJECT_SOURCE_DIR}/web"
   VESMIRE_FILE_TABLE_GEN="$<TARGET_FILE:file_table_gen>")
 add_dependencies(assets_tests file_table_gen)
-gtest_discover_tests(assets_tests TEST_PREFIX "assets." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120)
+vesmire_unit_tests(assets_tests assets)

@@ -1,7 +1,7 @@
 # The application menu's model and handler without a display.
 add_executable(menu_tests cpp/menu/app_menu_test.cpp)
 target_link_libraries(menu_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
-gtest_discover_tests(menu_tests TEST_PREFIX "menu." DISCOVERY_TIMEOUT 120)
+vesmire_unit_tests(menu_tests menu)
 
 # The real menu bar (needs a display: xvfb-run); pictures go to the build folder.
 add_executable(menu_window_tests cpp/menu/menu_window_test.cpp cpp/nav/real_input.cpp)

@@ -5,7 +5,7 @@ add_executable(nav_tests
   cpp/nav/outside_link_test.cpp
 )
 target_link_libraries(nav_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
-gtest_discover_tests(nav_tests TEST_PREFIX "nav." DISCOVERY_TIMEOUT 120)
+vesmire_unit_tests(nav_tests nav)
 
 # The same in a real window (needs a display: xvfb-run).
 add_executable(nav_window_tests cpp/nav/nav_window_test.cpp cpp/nav/real_input.cpp)

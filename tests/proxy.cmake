@@ -10,7 +10,7 @@ add_executable(proxy_tests
 target_link_libraries(proxy_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 target_compile_definitions(proxy_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
-gtest_discover_tests(proxy_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+vesmire_unit_tests(proxy_tests proxy)
 
 # The page-to-service road in a real window, across a restart of the shell.
 add_executable(proxy_window_tests cpp/proxy/end_to_end_test.cpp)
@@ -37,7 +37,7 @@ target_include_directories(proxy_ubsan_tests PRIVATE "${PROJECT_SOURCE_DIR}/src"
 target_compile_options(proxy_ubsan_tests PRIVATE -fsanitize=undefined -fno-sanitize-recover=undefined)
 target_link_options(proxy_ubsan_tests PRIVATE -fsanitize=undefined)
 target_link_libraries(proxy_ubsan_tests PRIVATE GTest::gtest_main)
-gtest_discover_tests(proxy_ubsan_tests TEST_PREFIX "proxy.ubsan." DISCOVERY_TIMEOUT 120)
+vesmire_unit_tests(proxy_ubsan_tests proxy.ubsan)
 
 # The program's exit path with forwarded requests in flight, in a real window.
 add_executable(proxy_exit_tests cpp/proxy/exit_test.cpp)
@@ -49,7 +49,7 @@ gtest_discover_tests(proxy_exit_tests TEST_PREFIX "proxy.exit." TEST_FILTER "-Ex
 
 add_executable(proxy_handover_tests cpp/proxy/reply_handover_test.cpp)
 target_link_libraries(proxy_handover_tests PRIVATE vesmire_platform PkgConfig::GTK PkgConfig::WEBKIT GTest::gtest_main)
-gtest_discover_tests(proxy_handover_tests TEST_PREFIX "proxy." DISCOVERY_TIMEOUT 120)
+vesmire_unit_tests(proxy_handover_tests proxy.handover)
 
 # The browser sign-in in a real window, across a restart of the shell.
 add_executable(sign_in_window_tests cpp/proxy/sign_in_window_test.cpp)

@@ -8,7 +8,7 @@ add_executable(shell_tests
   cpp/shell/shell_dialogs_test.cpp
 )
 target_link_libraries(shell_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
-gtest_discover_tests(shell_tests TEST_PREFIX "shell." DISCOVERY_TIMEOUT 120)
+vesmire_unit_tests(shell_tests shell)
 
 add_executable(shell_window_tests cpp/shell/window_test.cpp)
 target_link_libraries(shell_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table GTest::gtest_main)
@@ -53,8 +53,7 @@ target_include_directories(shell_asan_tests PRIVATE "${PROJECT_SOURCE_DIR}/src")
 target_compile_options(shell_asan_tests PRIVATE -fsanitize=address -fno-omit-frame-pointer -O1 -g)
 target_link_options(shell_asan_tests PRIVATE -fsanitize=address)
 target_link_libraries(shell_asan_tests PRIVATE vesmire_assets GTest::gtest_main Threads::Threads)
-gtest_discover_tests(shell_asan_tests TEST_PREFIX "shell.asan." DISCOVERY_TIMEOUT 120
-  PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1")
+vesmire_unit_tests(shell_asan_tests shell.asan ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:halt_on_error=1")
 
 # The shell's own dialogs, the webview's languages, downloads and the window
 # at its smallest, set up as the program does (needs a display: xvfb-run).

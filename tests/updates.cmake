@@ -13,7 +13,7 @@ target_compile_definitions(updates_tests PRIVATE
   STAND_IN_OLD="$<TARGET_FILE:update_stand_in_old>"
   STAND_IN_NEW="$<TARGET_FILE:update_stand_in_new>")
 add_dependencies(updates_tests update_stand_in_old update_stand_in_new)
-gtest_discover_tests(updates_tests TEST_PREFIX "updates." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+vesmire_unit_tests(updates_tests updates)
 
 # Real dialogs, answered with clicks, and the real restart (needs a display).
 target_sources(vesmire_platform_probe PRIVATE cpp/probe/dialog_probe.cpp)

@@ -7,21 +7,26 @@
 //                       a page file can take many times its quiet time
 //   --jobs=N            files at once (default: the number of processors)
 //   --zones=A,B         runs every file once under each time zone (TZ)
+//   --together          runs the files in one process for each zone, but for a file that
+//                       starts with a line "// own process: <why>" (module hooks, say): for
+//                       pure modules, starting node costs more than most files' tests
 //
 // A passing file prints one line; a failing one prints its whole report.
-import { mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { availableParallelism } from 'node:os';
-import { dirname, join } from 'node:path';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { availableParallelism, tmpdir } from 'node:os';
+import { dirname, join, resolve as absolute } from 'node:path';
 import { spawn } from 'node:child_process';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 let timeoutSeconds = 600;
 let jobs = availableParallelism();
 let zones = [null];
+let together = false;
 const dirs = [];
 for (const arg of process.argv.slice(2)) {
   const m = /^--(timeout|jobs|zones)=(.+)$/.exec(arg);
-  if (!m) dirs.push(arg);
+  if (arg === '--together') together = true;
+  else if (!m) dirs.push(arg);
   else if (m[1] === 'timeout') timeoutSeconds = Number(m[2]);
   else if (m[1] === 'jobs') jobs = Math.max(1, Number(m[2]));
   else zones = m[2].split(',');
@@ -62,20 +67,30 @@ const readTimes = (path) => {
   }
 };
 const lastTimes = { ...readTimes(KEPT_TIMES), ...readTimes(TIMES) };
-const queue = zones.flatMap((zone) => files.map((file) => ({ file, zone })));
+const ownProcess = (file) => /^\/\/ own process:/.test(readFileSync(file, 'utf8'));
+const shared = together ? files.filter((file) => !ownProcess(file)) : [];
+const alone = files.filter((file) => !shared.includes(file));
+const queue = zones.flatMap((zone) => alone.map((file) => ({ file, zone })));
 // Unknown files first, as they may be the long ones, the largest of them first:
 // for a file no run has timed, its size is the only guess at its time.
 queue.sort((a, b) => (lastTimes[b.file] ?? Infinity) - (lastTimes[a.file] ?? Infinity)
   || sizes.get(b.file) - sizes.get(a.file));
+// The shared processes hold most of the work, so they start first.
+if (shared.length) queue.unshift(...zones.map((zone) => ({ file: `${shared.length} files together`, files: shared, zone })));
 
 const label = ({ file, zone }) => (zone ? `${file} (TZ=${zone})` : file);
+
+// One entry module that imports the files in turn: their tests then run in one process.
+const scratch = shared.length ? mkdtempSync(join(tmpdir(), 'node-tests-')) : null;
+const entry = scratch && join(scratch, 'together.test.mjs');
+if (entry) writeFileSync(entry, shared.map((p) => `import ${JSON.stringify(pathToFileURL(absolute(p)).href)};\n`).join(''));
 
 function runFile(item) {
   return new Promise((resolve) => {
     const started = performance.now();
     // A file that hangs (a page that never settles) fails instead of stalling the run.
     const child = spawn(process.execPath,
-      ['--test', '--test-reporter=spec', `--test-timeout=${timeoutSeconds * 1000}`, item.file],
+      ['--test', '--test-reporter=spec', `--test-timeout=${timeoutSeconds * 1000}`, item.files ? entry : item.file],
       { env: item.zone ? { ...process.env, TZ: item.zone } : process.env, stdio: ['ignore', 'pipe', 'pipe'] });
     const out = [];
     child.stdout.on('data', (d) => out.push(d));
@@ -98,16 +113,18 @@ const worker = async () => {
   for (let item = queue.shift(); item; item = queue.shift()) results.push(await runFile(item));
 };
 await Promise.all(Array.from({ length: Math.min(jobs, queue.length) }, worker));
+if (scratch) rmSync(scratch, { recursive: true, force: true });
 
 const times = {};
-for (const { item, seconds } of results) times[item.file] = Math.round(Math.max(times[item.file] ?? 0, seconds) * 10) / 10;
+for (const { item, seconds } of results.filter((r) => !r.item.files)) times[item.file] = Math.round(Math.max(times[item.file] ?? 0, seconds) * 10) / 10;
 mkdirSync(dirname(TIMES), { recursive: true });
 writeFileSync(TIMES, `${JSON.stringify({ ...lastTimes, ...times }, null, 1)}\n`);
 
 const failed = results.filter((r) => !r.ok);
 const slowest = [...results].sort((a, b) => b.seconds - a.seconds).slice(0, 3)
   .map((r) => `${label(r.item)} ${r.seconds.toFixed(0)} s`).join(', ');
-const runs = zones.length > 1 ? `${files.length} files × ${zones.length} zones` : `${files.length} files`;
+const runs = (zones.length > 1 ? `${files.length} files × ${zones.length} zones` : `${files.length} files`)
+  + (shared.length ? ` (${shared.length} of them in one process a zone)` : '');
 console.log(`\n${runs}, ${failed.length} failed, ${((performance.now() - started) / 1000).toFixed(0)} s`
   + ` with ${jobs} at once; slowest: ${slowest}`);
 for (const r of failed) console.log(`FAIL ${label(r.item)}`);

@@ -1,3 +1,4 @@
+// own process: module hooks stand in for the dictionaries, and they hold for the whole process.
 // The Traditional dictionary's load, and the rule that the fixes apply only when
 // the dictionary keeps one character for one. Module hooks stand in for the
 // dictionaries: the first fetch of cn2tw.js fails (as offline), later ones give

@@ -1,8 +1,10 @@
 // The test runner's order: a fresh clone has no times of its own, and a file
-// that runs long but is small must still start early.
+// that runs long but is small must still start early. And its shared process:
+// files run together unless one asks for a process of its own, and a failing
+// file still fails the run.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -47,6 +49,41 @@ test('kept times order a fresh clone, unknown files first, and a run of its own 
     assert.ok(JSON.parse(readFileSync(record, 'utf8'))['t/middle.test.js'] >= 0, 'the first run keeps its times');
     writeFileSync(record, JSON.stringify({ 't/small.test.js': 500, 't/big.test.js': 3, 't/middle.test.js': 2 }));
     assert.deepEqual(run(), ['small', 'big', 'middle']);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('together: one process for the files, one of its own for a file that asks, and a failure still fails', () => {
+  const root = mkdtempSync(join(tmpdir(), 'runner-together-'));
+  try {
+    mkdirSync(join(root, 'tools'));
+    mkdirSync(join(root, 't'));
+    copyFileSync(RUNNER, join(root, 'tools', 'run-node-tests.mjs'));
+    const log = join(root, 'pids.txt');
+    const file = (name, head, body = '') => writeFileSync(join(root, 't', `${name}.test.js`),
+      `${head}import { test } from 'node:test';\nimport { appendFileSync } from 'node:fs';\n`
+      + `test('${name}', () => { appendFileSync(${JSON.stringify(log)}, '${name} ' + process.pid + '\\n'); ${body} });\n`);
+    file('a', '');
+    file('b', '');
+    file('hooks', '// own process: it changes how modules load\n');
+    const { NODE_TEST_CONTEXT, ...env } = process.env;
+    const run = () => {
+      writeFileSync(log, '');
+      const r = spawnSync(process.execPath, ['tools/run-node-tests.mjs', '--together', '--jobs=2', 't'], { cwd: root, env, encoding: 'utf8' });
+      const pids = Object.fromEntries(readFileSync(log, 'utf8').trim().split('\n').map((l) => l.split(' ')));
+      return { status: r.status, out: r.stdout, pids };
+    };
+    const ok = run();
+    assert.equal(ok.status, 0, ok.out);
+    assert.equal(ok.pids.a, ok.pids.b, 'the two plain files share a process');
+    assert.notEqual(ok.pids.hooks, ok.pids.a, 'the file that asks runs alone');
+
+    file('b', '', "throw new Error('b broke');");
+    const bad = run();
+    assert.equal(bad.status, 1);
+    assert.match(bad.out, /b broke/);
+    assert.match(bad.out, /^FAIL 2 files together/m);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }
