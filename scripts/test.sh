@@ -54,7 +54,9 @@ read -r code seconds <"$beside/outcome" || code=1 seconds=0
 times+=("$(printf '%-40s %5d s' "$web_name" "$seconds")")
 
 if compgen -G 'tests/browser/*.test.js' >/dev/null; then
-  phase "pages in Chromium (node --test)" node tools/run-node-tests.mjs --timeout=3600 tests/browser
+  # One running Chromium for each worker: a file connects instead of starting its own.
+  phase "pages in Chromium (node --test)" \
+    node tools/run-node-tests.mjs --timeout=3600 --setup=tests/browser/shared-browsers.js tests/browser
 fi
 
 echo "== phase times"

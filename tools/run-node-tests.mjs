@@ -10,6 +10,9 @@
 //   --together          runs the files in one process for each zone, but for a file that
 //                       starts with a line "// own process: <why>" (module hooks, say): for
 //                       pure modules, starting node costs more than most files' tests
+//   --setup=MODULE      a module whose setup(workers) starts what each worker's files share
+//                       (a browser, say) and resolves to {envs, teardown}: envs[i] joins
+//                       the environment of the files worker i runs
 //
 // A passing file prints one line; a failing one prints its whole report.
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -22,11 +25,13 @@ let timeoutSeconds = 600;
 let jobs = availableParallelism();
 let zones = [null];
 let together = false;
+let setupModule = null;
 const dirs = [];
 for (const arg of process.argv.slice(2)) {
-  const m = /^--(timeout|jobs|zones)=(.+)$/.exec(arg);
+  const m = /^--(timeout|jobs|zones|setup)=(.+)$/.exec(arg);
   if (arg === '--together') together = true;
   else if (!m) dirs.push(arg);
+  else if (m[1] === 'setup') setupModule = m[2];
   else if (m[1] === 'timeout') timeoutSeconds = Number(m[2]);
   else if (m[1] === 'jobs') jobs = Math.max(1, Number(m[2]));
   else zones = m[2].split(',');
@@ -85,13 +90,13 @@ const scratch = shared.length ? mkdtempSync(join(tmpdir(), 'node-tests-')) : nul
 const entry = scratch && join(scratch, 'together.test.mjs');
 if (entry) writeFileSync(entry, shared.map((p) => `import ${JSON.stringify(pathToFileURL(absolute(p)).href)};\n`).join(''));
 
-function runFile(item) {
+function runFile(item, shareEnv) {
   return new Promise((resolve) => {
     const started = performance.now();
     // A file that hangs (a page that never settles) fails instead of stalling the run.
     const child = spawn(process.execPath,
       ['--test', '--test-reporter=spec', `--test-timeout=${timeoutSeconds * 1000}`, item.files ? entry : item.file],
-      { env: item.zone ? { ...process.env, TZ: item.zone } : process.env, stdio: ['ignore', 'pipe', 'pipe'] });
+      { env: { ...process.env, ...shareEnv, ...(item.zone && { TZ: item.zone }) }, stdio: ['ignore', 'pipe', 'pipe'] });
     const out = [];
     child.stdout.on('data', (d) => out.push(d));
     child.stderr.on('data', (d) => out.push(d));
@@ -109,10 +114,18 @@ function runFile(item) {
 
 const started = performance.now();
 const results = [];
-const worker = async () => {
-  for (let item = queue.shift(); item; item = queue.shift()) results.push(await runFile(item));
+const workers = Math.min(jobs, queue.length);
+const common = setupModule
+  ? await (await import(pathToFileURL(absolute(setupModule)).href)).setup(workers)
+  : { envs: [], teardown: async () => {} };
+const worker = async (_, i) => {
+  for (let item = queue.shift(); item; item = queue.shift()) results.push(await runFile(item, common.envs[i]));
 };
-await Promise.all(Array.from({ length: Math.min(jobs, queue.length) }, worker));
+try {
+  await Promise.all(Array.from({ length: workers }, worker));
+} finally {
+  await common.teardown();
+}
 if (scratch) rmSync(scratch, { recursive: true, force: true });
 
 const times = {};

@@ -4,7 +4,8 @@
 // wiping the cloud records when both secrets are lost.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, readFile } from 'node:fs/promises';
+import { mkdir } from 'node:fs/promises';
+import { text } from 'node:stream/consumers';
 import { SHOTS } from './harness.js';
 import {
   startDevices, waitTitle, waitMessage, message, signIn, go, storeOf, save, comeBack, until,
@@ -78,7 +79,8 @@ test('Switching on, unlocking a second device, changing the passphrase, recoveri
   assert.equal(await a.page.evaluate(() => navigator.clipboard.readText()), code);
   const [download] = await Promise.all([a.page.waitForEvent('download'), a.page.click('[data-act="code-save"]')]);
   assert.equal(download.suggestedFilename(), 'Vesmire恢复码.txt');
-  const lines = (await readFile(await download.path(), 'utf8')).split('\n');
+  // Read through the download's stream: a shared browser keeps the file on its side.
+  const lines = (await text(await download.createReadStream())).split('\n');
   assert.deepEqual([lines.length, ...lines.slice(0, 4), lines[5], lines[6], lines[7]],
     [8, 'Vesmire存档恢复码', '', `账号：${email}`, `恢复码：${code}`, '', '忘了端到端加密的口令时，凭它设新口令。请妥善保存，我们这里没有副本。', '']);
   assert.match(lines[4], /^生成于：\d{4}\/\d{1,2}\/\d{1,2} \d{2}:\d{2}:\d{2}$/);

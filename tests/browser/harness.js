@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
+import { LAUNCH_OPTIONS, WAIT_LIMIT } from './chromium.js';
 
 export const WEB_ROOT = fileURLToPath(new URL('../../web/', import.meta.url));
 
@@ -95,10 +96,6 @@ export const twoFrames = (target) => target.evaluate(
   () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))),
 );
 
-// How long one wait or action of a page may take before it counts as hung.
-// Playwright's own 30 s is a speed test on a busy machine; this is a hang detector.
-export const WAIT_LIMIT = 300_000;
-
 // Asks `check` again and again until it holds; fails as hung after WAIT_LIMIT.
 export async function until(check, what) {
   const end = Date.now() + WAIT_LIMIT;
@@ -109,20 +106,14 @@ export async function until(check, what) {
   assert.fail(`never happened: ${what}`);
 }
 
-// Debian's Chromium (or CHROMIUM_PATH) through a starter that keeps Playwright's
-// disabled features beside ours.
-const CHROMIUM = fileURLToPath(new URL('chromium.sh', import.meta.url));
-
-// One headless Chromium for a test file; every context it makes waits up to WAIT_LIMIT.
+// One headless Chromium for a test file: the worker's running one when the runner
+// shares them (TEST_BROWSER, see shared-browsers.js), else one of its own. Every
+// context it makes waits up to WAIT_LIMIT.
 export async function launchBrowser() {
-  const browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      // Every context is a window whose address bar preloads two pages of its own.
-      '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup'],
-    timeout: WAIT_LIMIT,
-  });
+  const shared = process.env.TEST_BROWSER;
+  const browser = shared
+    ? await chromium.connect(shared, { timeout: WAIT_LIMIT })
+    : await chromium.launch(LAUNCH_OPTIONS);
   const newContext = browser.newContext.bind(browser);
   browser.newContext = async (options) => {
     const context = await newContext(options);

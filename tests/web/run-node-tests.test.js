@@ -1,7 +1,7 @@
 // The test runner's order: a fresh clone has no times of its own, and a file
 // that runs long but is small must still start early. And its shared process:
 // files run together unless one asks for a process of its own, and a failing
-// file still fails the run.
+// file still fails the run. And its setup: what each worker's files share.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -84,6 +84,35 @@ test('together: one process for the files, one of its own for a file that asks, 
     assert.equal(bad.status, 1);
     assert.match(bad.out, /b broke/);
     assert.match(bad.out, /^FAIL 2 files together/m);
+  } finally {
+    rmSync(root, { recursive: true, force: true });
+  }
+});
+
+test('setup: each file runs with its worker\'s share, and the teardown runs once the files are done', () => {
+  const root = mkdtempSync(join(tmpdir(), 'runner-setup-'));
+  try {
+    mkdirSync(join(root, 'tools'));
+    mkdirSync(join(root, 't'));
+    copyFileSync(RUNNER, join(root, 'tools', 'run-node-tests.mjs'));
+    const log = join(root, 'slots.txt');
+    writeFileSync(join(root, 'share.js'),
+      `import { appendFileSync } from 'node:fs';\n`
+      + `export async function setup(workers) {\n`
+      + `  return { envs: Array.from({ length: workers }, (_, i) => ({ SLOT: 'slot' + i })),\n`
+      + `    teardown: async () => appendFileSync(${JSON.stringify(log)}, 'teardown ' + workers + '\\n') };\n}\n`);
+    for (const name of ['a', 'b', 'c']) {
+      writeFileSync(join(root, 't', `${name}.test.js`),
+        `import { test } from 'node:test';\nimport { appendFileSync } from 'node:fs';\n`
+        + `test('${name}', () => appendFileSync(${JSON.stringify(log)}, process.env.SLOT + '\\n'));\n`);
+    }
+    writeFileSync(log, '');
+    const { NODE_TEST_CONTEXT, ...env } = process.env;
+    execFileSync(process.execPath, ['tools/run-node-tests.mjs', '--jobs=2', '--setup=share.js', 't'], { cwd: root, env, stdio: 'pipe' });
+    const lines = readFileSync(log, 'utf8').trim().split('\n');
+    assert.equal(lines.length, 4);
+    assert.equal(lines.at(-1), 'teardown 2', 'the teardown comes last, for the two workers set up');
+    for (const slot of lines.slice(0, 3)) assert.match(slot, /^slot[01]$/);
   } finally {
     rmSync(root, { recursive: true, force: true });
   }
