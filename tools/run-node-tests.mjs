@@ -80,22 +80,23 @@ const queue = zones.flatMap((zone) => alone.map((file) => ({ file, zone })));
 // for a file no run has timed, its size is the only guess at its time.
 queue.sort((a, b) => (lastTimes[b.file] ?? Infinity) - (lastTimes[a.file] ?? Infinity)
   || sizes.get(b.file) - sizes.get(a.file));
-// The shared processes hold most of the work, so they start first.
-if (shared.length) queue.unshift(...zones.map((zone) => ({ file: `${shared.length} files together`, files: shared, zone })));
+// One entry module that imports the files in turn: their tests then run in one process.
+// It holds most of the work, so it starts first.
+const scratch = shared.length ? mkdtempSync(join(tmpdir(), 'node-tests-')) : null;
+if (scratch) {
+  const entry = join(scratch, 'together.test.mjs');
+  writeFileSync(entry, shared.map((p) => `import ${JSON.stringify(pathToFileURL(absolute(p)).href)};\n`).join(''));
+  queue.unshift(...zones.map((zone) => ({ file: `${shared.length} files together`, entry, zone })));
+}
 
 const label = ({ file, zone }) => (zone ? `${file} (TZ=${zone})` : file);
-
-// One entry module that imports the files in turn: their tests then run in one process.
-const scratch = shared.length ? mkdtempSync(join(tmpdir(), 'node-tests-')) : null;
-const entry = scratch && join(scratch, 'together.test.mjs');
-if (entry) writeFileSync(entry, shared.map((p) => `import ${JSON.stringify(pathToFileURL(absolute(p)).href)};\n`).join(''));
 
 function runFile(item, shareEnv) {
   return new Promise((resolve) => {
     const started = performance.now();
     // A file that hangs (a page that never settles) fails instead of stalling the run.
     const child = spawn(process.execPath,
-      ['--test', '--test-reporter=spec', `--test-timeout=${timeoutSeconds * 1000}`, item.files ? entry : item.file],
+      ['--test', '--test-reporter=spec', `--test-timeout=${timeoutSeconds * 1000}`, item.entry ?? item.file],
       { env: { ...process.env, ...shareEnv, ...(item.zone && { TZ: item.zone }) }, stdio: ['ignore', 'pipe', 'pipe'] });
     const out = [];
     child.stdout.on('data', (d) => out.push(d));
@@ -115,21 +116,20 @@ function runFile(item, shareEnv) {
 const started = performance.now();
 const results = [];
 const workers = Math.min(jobs, queue.length);
-const common = setupModule
-  ? await (await import(pathToFileURL(absolute(setupModule)).href)).setup(workers)
-  : { envs: [], teardown: async () => {} };
+let common = { envs: [], teardown: async () => {} };
 const worker = async (_, i) => {
   for (let item = queue.shift(); item; item = queue.shift()) results.push(await runFile(item, common.envs[i]));
 };
 try {
+  if (setupModule) common = await (await import(pathToFileURL(absolute(setupModule)).href)).setup(workers);
   await Promise.all(Array.from({ length: workers }, worker));
 } finally {
   await common.teardown();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
 }
-if (scratch) rmSync(scratch, { recursive: true, force: true });
 
 const times = {};
-for (const { item, seconds } of results.filter((r) => !r.item.files)) times[item.file] = Math.round(Math.max(times[item.file] ?? 0, seconds) * 10) / 10;
+for (const { item, seconds } of results.filter((r) => !r.item.entry)) times[item.file] = Math.round(Math.max(times[item.file] ?? 0, seconds) * 10) / 10;
 mkdirSync(dirname(TIMES), { recursive: true });
 writeFileSync(TIMES, `${JSON.stringify({ ...lastTimes, ...times }, null, 1)}\n`);
 
