@@ -24,6 +24,10 @@ if ((status)); then
   exit $status
 fi
 tests_start=$SECONDS
+# The window tests and the pages each start a browser engine of several
+# processes: on a machine whose every core is already taken by them, one more
+# at once slows all the others more than it adds, so half the processors.
+at_once=$(( ($(nproc) + 1) / 2 ))
 
 # The web modules want little of the machine and nothing of the display: they
 # run beside ctest, their report kept until ctest's ends so the two do not mix.
@@ -43,7 +47,7 @@ web_modules=$!
 # leaves, and a program that connects during the reset is turned away; tests
 # that poll the display open and close connections all the time.
 phase "C++ and window tests (ctest)" \
-  xvfb-run -a -s '-screen 0 1600x1000x24 -noreset' ctest --test-dir build --output-on-failure -j"$(nproc)"
+  xvfb-run -a -s '-screen 0 1600x1000x24 -noreset' ctest --test-dir build --output-on-failure -j"$at_once"
 
 web_name="web modules (node --test, 2 zones)"
 echo "== $web_name, beside ctest"
@@ -56,7 +60,7 @@ times+=("$(printf '%-40s %5d s' "$web_name" "$seconds")")
 if compgen -G 'tests/browser/*.test.js' >/dev/null; then
   # One running Chromium for each worker: a file connects instead of starting its own.
   phase "pages in Chromium (node --test)" \
-    node tools/run-node-tests.mjs --timeout=3600 --setup=tests/browser/shared-browsers.js tests/browser
+    node tools/run-node-tests.mjs --timeout=3600 --jobs="$at_once" --setup=tests/browser/shared-browsers.js tests/browser
 fi
 
 echo "== phase times"
