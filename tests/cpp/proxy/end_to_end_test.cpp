@@ -94,10 +94,10 @@ TEST(EndToEnd, CookieSurvivesARestart) {
   auto home = std::filesystem::temp_directory_path() / ("proxy-end-to-end-" + std::to_string(getpid()));
   std::filesystem::remove_all(home);
   auto run = [&](const char* phase) {
-    return fake::exit_code_of(fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("EndToEndPhase.") + phase));
+    return fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("EndToEndPhase.") + phase));
   };
 
-  ASSERT_EQ(run("PageSignsIn"), 0);
+  ASSERT_EQ(run("PageSignsIn"), "exit 0");
   // The page's analytics script goes the same road, but may still be on its way.
   std::vector<std::string> urls;
   for (const auto& entry : service.log())
@@ -111,6 +111,6 @@ TEST(EndToEnd, CookieSurvivesARestart) {
   ASSERT_EQ(saved->size(), 1u);  // the session cookie went with the first run
   EXPECT_EQ(saved->at(0).raw.name, "sid");
 
-  ASSERT_EQ(run("PageCallsAgain"), 0);
+  ASSERT_EQ(run("PageCallsAgain"), "exit 0");
   std::filesystem::remove_all(home);
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <spawn.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -51,11 +53,19 @@ inline int run_phase_child(const PhaseNames& names, const Service& service, cons
   pid_t pid;
   if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return status;
+  pid_t waited;
+  do waited = waitpid(pid, &status, 0);
+  while (waited == -1 && errno == EINTR);
+  return waited == pid ? status : -1;
 }
 
-// The child's exit code, or -1 when it did not exit by itself.
-inline int exit_code_of(int status) { return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+// How the child ended, in words a failing test can print: "exit 0" for a
+// phase that passed.
+inline std::string ending_of(int status) {
+  if (status == -1) return "not started or not waited for";
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  return "wait status " + std::to_string(status);
+}
 
 }  // namespace fake

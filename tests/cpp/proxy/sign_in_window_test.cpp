@@ -75,8 +75,11 @@ std::optional<Window> open_shell(const std::string& path, std::string& failure) 
       .setup([](AppHandle app) { return setup_shared_state(app, client_settings()); });
   Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
   if (const Error* error = error_of(built)) return failure = "no display: " + error->message, std::nullopt;
-  static std::optional<App> app;
-  app.emplace(std::get<App>(std::move(built)));
+  // Lives until the process ends, as in the other window tests: torn down by a
+  // static destructor, with its page and requests still under way (a path the
+  // program never takes), it could crash the child after its phase had passed.
+  static App* app = nullptr;
+  app = new App(std::get<App>(std::move(built)));
   if (auto error = start_without_loop(*app)) return failure = "set-up failed: " + error->message, std::nullopt;
   if (auto error = open_main_window(app->handle())) return failure = "no window: " + error->message, std::nullopt;
   if (!pump_until([] { return loads > 0; }, LOAD_LIMIT)) return failure = "the first page did not load", std::nullopt;
@@ -164,10 +167,10 @@ TEST(SignInWindow, SignsInAndStaysSignedIn) {
   auto home = std::filesystem::temp_directory_path() / ("sign-in-window-" + std::to_string(getpid()));
   std::filesystem::remove_all(home);
   auto run = [&](const char* phase) {
-    return fake::exit_code_of(fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("SignInWindowPhase.") + phase));
+    return fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("SignInWindowPhase.") + phase));
   };
 
-  ASSERT_EQ(run("SignsInThroughTheBrowser"), 0);
+  ASSERT_EQ(run("SignsInThroughTheBrowser"), "exit 0");
   std::vector<nlohmann::json> auth;
   for (const auto& entry : service.log())
     if (entry["url"].get<std::string>().starts_with("/api/auth/")) auth.push_back(entry);
@@ -181,6 +184,6 @@ TEST(SignInWindow, SignsInAndStaysSignedIn) {
   for (const auto& cookie : *saved) names.push_back(cookie.raw.name);
   EXPECT_EQ(names, std::vector<std::string>{"sid"});
 
-  ASSERT_EQ(run("StillSignedInAfterARestart"), 0);
+  ASSERT_EQ(run("StillSignedInAfterARestart"), "exit 0");
   std::filesystem::remove_all(home);
 }
