@@ -114,7 +114,7 @@ TEST(Exit, RequestsInFlightEndNoThreadLate) {
   std::filesystem::remove_all(home);
   const int status = fake::run_phase_child({PHASE, CA, PORT}, service, home, "ExitPhase.QuitWithRequestsInFlight");
   ASSERT_NE(status, -1);
-  ASSERT_TRUE(WIFEXITED(status)) << "the shell died of signal " << WTERMSIG(status);
+  ASSERT_TRUE(WIFEXITED(status)) << "the shell ended by " << fake::ending_of(status);
   EXPECT_NE(WEXITSTATUS(status), THREAD_LEFT) << "a thread of the shell outlived its exit path";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::filesystem::remove_all(home);

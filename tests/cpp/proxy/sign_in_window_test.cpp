@@ -78,8 +78,7 @@ std::optional<Window> open_shell(const std::string& path, std::string& failure) 
   // Lives until the process ends, as in the other window tests: torn down by a
   // static destructor, with its page and requests still under way (a path the
   // program never takes), it could crash the child after its phase had passed.
-  static App* app = nullptr;
-  app = new App(std::get<App>(std::move(built)));
+  App* app = new App(std::get<App>(std::move(built)));
   if (auto error = start_without_loop(*app)) return failure = "set-up failed: " + error->message, std::nullopt;
   if (auto error = open_main_window(app->handle())) return failure = "no window: " + error->message, std::nullopt;
   if (!pump_until([] { return loads > 0; }, LOAD_LIMIT)) return failure = "the first page did not load", std::nullopt;
