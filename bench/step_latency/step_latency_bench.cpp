@@ -356,45 +356,57 @@ struct Step {
   const char* name;
   const char* target;  // a CSS selector: what is clicked, or focused for a key
   const char* key;     // X key-symbol name; none: a click on the target
-  const char* before;  // page function run before each try (another tab chosen, a cast undone)
+  std::string before;  // page function run before each try (another tab chosen, a cast undone)
 };
 
+// The dial's day and month stop at their ends, where a nudge changes nothing:
+// before each try the field is turned back from an end it would reach, by the
+// other nudge of the same cell, so that every try times a change whatever the
+// date of the run.
+std::string off_the_end(const std::string& cell, int end, int dir) {
+  const int back = dir > 0 ? 14 : 6;
+  return "const c = document.querySelector('" + cell + "');"
+         " const v = Number(c.querySelector('.cell__val').value);"
+         " if (" + std::to_string(dir) + " > 0 ? v >= " + std::to_string(end) + " : v <= " + std::to_string(end) + ")"
+         " for (let i = 0; i < " + std::to_string(back) + "; i++) c.querySelector('.cell__nudge--" +
+         (dir > 0 ? "dn" : "up") + "').click()";
+}
+
 // What a person does on each tool page. The time steps are the dial's nudges
-// and the pages' own step buttons and keys; the month steps back, since it
-// stops at December.
+// and the pages' own step buttons and keys.
 const std::vector<Step> STEPS = {
-    {"/bazi.html", "时 +1", "#cells .cell[data-key=\"h\"] .cell__nudge--up", nullptr, nullptr},
-    {"/bazi.html", "日 +1", "#cells .cell[data-key=\"d\"] .cell__nudge--up", nullptr, nullptr},
-    {"/bazi.html", "月 -1", "#cells .cell[data-key=\"m\"] .cell__nudge--dn", nullptr, nullptr},
-    {"/bazi.html", "年 +1", "#cells .cell[data-key=\"y\"] .cell__nudge--up", nullptr, nullptr},
+    {"/bazi.html", "时 +1", "#cells .cell[data-key=\"h\"] .cell__nudge--up", nullptr, {}},
+    {"/bazi.html", "日 +1", "#cells .cell[data-key=\"d\"] .cell__nudge--up", nullptr, off_the_end("#cells .cell[data-key=\"d\"]", 28, 1)},
+    {"/bazi.html", "月 -1", "#cells .cell[data-key=\"m\"] .cell__nudge--dn", nullptr, off_the_end("#cells .cell[data-key=\"m\"]", 1, -1)},
+    {"/bazi.html", "年 +1", "#cells .cell[data-key=\"y\"] .cell__nudge--up", nullptr, {}},
     {"/bazi.html", "命盘 tab", "#modeMing", nullptr, "document.getElementById('modePin').click()"},
-    {"/ziwei.html", "加时辰", "#increaseShichen", nullptr, nullptr},
-    {"/ziwei.html", "palace", ".palace:not(.is-selected)", nullptr, nullptr},
+    {"/ziwei.html", "加时辰", "#increaseShichen", nullptr, {}},
+    {"/ziwei.html", "palace", ".palace:not(.is-selected)", nullptr, {}},
     {"/ziwei.html", "排盘 tab", "#modePan", nullptr, "document.getElementById('modeShi').click()"},
-    {"/qimen.html", "后一时辰", "#next", nullptr, nullptr},
-    {"/qimen.html", "日 +1", ".cell[data-key=\"d\"] .cell__nudge--up", nullptr, nullptr},
-    {"/qimen.html", "月 -1", ".cell[data-key=\"m\"] .cell__nudge--dn", nullptr, nullptr},
-    {"/qimen.html", "年 +1", ".cell[data-key=\"y\"] .cell__nudge--up", nullptr, nullptr},
+    {"/qimen.html", "后一时辰", "#next", nullptr, {}},
+    {"/qimen.html", "日 +1", ".cell[data-key=\"d\"] .cell__nudge--up", nullptr, off_the_end(".cell[data-key=\"d\"]", 28, 1)},
+    {"/qimen.html", "月 -1", ".cell[data-key=\"m\"] .cell__nudge--dn", nullptr, off_the_end(".cell[data-key=\"m\"]", 1, -1)},
+    {"/qimen.html", "年 +1", ".cell[data-key=\"y\"] .cell__nudge--up", nullptr, {}},
     {"/qimen.html", "日家", "[role=radio][data-v=\"日\"]", nullptr,
      "document.querySelector('[role=radio][data-v=\"时\"]').click()"},
-    {"/liuren.html", "后一时辰", "#next", nullptr, nullptr},
-    {"/liuren.html", "日 +1", ".cell[data-key=\"d\"] .cell__nudge--up", nullptr, nullptr},
-    {"/liuren.html", "月 -1", ".cell[data-key=\"m\"] .cell__nudge--dn", nullptr, nullptr},
-    {"/liuren.html", "年 +1", ".cell[data-key=\"y\"] .cell__nudge--up", nullptr, nullptr},
+    {"/liuren.html", "后一时辰", "#next", nullptr, {}},
+    {"/liuren.html", "日 +1", ".cell[data-key=\"d\"] .cell__nudge--up", nullptr, off_the_end(".cell[data-key=\"d\"]", 28, 1)},
+    {"/liuren.html", "月 -1", ".cell[data-key=\"m\"] .cell__nudge--dn", nullptr, off_the_end(".cell[data-key=\"m\"]", 1, -1)},
+    {"/liuren.html", "年 +1", ".cell[data-key=\"y\"] .cell__nudge--up", nullptr, {}},
     {"/liuren.html", "已存 tab", "#recordsTab", nullptr, "document.getElementById('chartTab').click()"},
-    {"/xuankong.html", "年 +1", "#yearVal", "Up", nullptr},
+    {"/xuankong.html", "年 +1", "#yearVal", "Up", {}},
     {"/xuankong.html", "宅盘 tab", ".mode__btn[data-mode=\"zhai\"]", nullptr,
      "document.querySelector('.mode__btn[data-mode=\"shi\"]').click()"},
-    {"/ganzhili.html", "日 +1", "#grid button[aria-selected=\"true\"], #grid button[tabindex=\"0\"]", "Right", nullptr},
-    {"/ganzhili.html", "下一月", "#nextMonth", nullptr, nullptr},
-    {"/ganzhili.html", "年 +1", "#yearVal", "Up", nullptr},
+    {"/ganzhili.html", "日 +1", "#grid button[aria-selected=\"true\"], #grid button[tabindex=\"0\"]", "Right", {}},
+    {"/ganzhili.html", "下一月", "#nextMonth", nullptr, {}},
+    {"/ganzhili.html", "年 +1", "#yearVal", "Up", {}},
     {"/meihua.html", "cast", "#cast", nullptr, "document.getElementById('tabShi').click()"},
     {"/meihua.html", "时辰 tab", "#tabShi", nullptr, "document.getElementById('tabXiang').click()"},
     {"/liuyao.html", "toss", "#toss", nullptr,
      "document.getElementById('coinTab').click();"
      "const r = document.getElementById('resetToss'); if (!r.disabled) r.click()"},
     {"/liuyao.html", "铜钱 tab", "#coinTab", nullptr, "document.getElementById('manualTab').click()"},
-    {"/zhiyingbi.html", "toss", "#toss", nullptr, nullptr},
+    {"/zhiyingbi.html", "toss", "#toss", nullptr, {}},
     {"/zhouyi.html", "search key", "#q", "q", "const q = document.getElementById('q'); q.value = ''; q.dispatchEvent(new Event('input'))"},
     {"/zhouyi.html", "hexagram", "#deck [data-n=\"2\"]", nullptr, "document.querySelector('#deck [data-n=\"1\"]').click()"},
 };
@@ -568,7 +580,7 @@ int main(int argc, char** argv) {
     int lost = 0;
     bool found = true;
     for (int i = -WARM_UP; i < tries && found; ++i) {
-      if (step.before) page_js(program, step.before);
+      if (!step.before.empty()) page_js(program, step.before);
       auto input = locate(program, ox, oy, step);
       if (!input) {
         found = false;
