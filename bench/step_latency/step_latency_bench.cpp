@@ -3,16 +3,20 @@
 // first changed pixels of the real window: median and slowest of several
 // tries. Beside them stands the yardstick: the same click on a bare WebKitGTK
 // window whose page changes one line of text, measured the same way in the
-// same run; then the ratio, and the load average. The control's own box (its
-// pressed look, a typed letter) and the page's endless animations are left
-// out of the comparison: they are no answer of the page to the step. Then,
-// for each step, where its time went by marks the page notes.
+// same run; then the ratio, and the load average. Where the program paints
+// plainly (no GPU), the bare window painted the same way follows, once for
+// the line and once for a change of the whole view: the floor under the
+// steps on this machine. The control's own box (its pressed look, a typed
+// letter) and the page's endless animations are left out of the comparison:
+// they are no answer of the page to the step. Then, for each step, where its
+// time went by marks the page notes.
 // The program runs its real start-up in a child process; the only additions
 // are a window-event handler and a line protocol on its standard input that
 // move the window to a page and ask the page where its controls are.
 // Run under a display: xvfb-run -a -s '-screen 0 1600x1000x24' build/bench/step_latency_bench [tries] [page ...]
-// To try what a change to the pages would do, --with=SCRIPT runs SCRIPT as a
-// page function on each page as it arrives (a style sheet added, say).
+// To try what a change to the pages would do, --with=SCRIPT runs SCRIPT (one
+// line: the protocol's) as a page function on each page as it arrives (a
+// style sheet added, say).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -38,6 +42,7 @@
 
 #include "main/navigation_policy.hpp"
 #include "main/start_up.hpp"
+#include "platform/gtk/painting.hpp"
 #include "probe/menu_probe.hpp"
 #include "probe/probe.hpp"
 #include "url/app_origin.hpp"
@@ -118,7 +123,8 @@ struct Child {
   FILE* from = nullptr;
 };
 
-Child start(const std::vector<std::string>& argv, const fs::path& home) {
+// `env`, when given, is one more "NAME=value" for the child's environment.
+Child start(const std::vector<std::string>& argv, const fs::path& home, const char* env = nullptr) {
   int in[2], out[2];
   if (pipe(in) || pipe(out)) return {};
   std::fflush(stdout);
@@ -134,6 +140,7 @@ Child start(const std::vector<std::string>& argv, const fs::path& home) {
     dup2(quiet, STDERR_FILENO);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    if (env) putenv(const_cast<char*>(env));
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -430,6 +437,19 @@ const char* const YARDSTICK_PAGE =
     " onclick='t.textContent=++n'>step</button><p id=t style='position:fixed;left:40px;top:160px'>0</p>"
     "<script>let n=0</script>";
 
+// The same button over a view-filling block of Chinese text on a ground that
+// both change with each click: a step that repaints the whole view, as most
+// steps of the tools do, with no page work to speak of. (%25 is a percent
+// sign in the address.)
+const char* const WHOLE_VIEW_PAGE =
+    "data:text/html;charset=utf-8,<!doctype html><meta charset=utf-8>"
+    "<body style='margin:0;font:16px serif;line-height:20px'>"
+    "<button id=b style='position:fixed;left:40px;top:40px;width:240px;height:80px;z-index:1'"
+    " onclick='draw(++n)'>step</button><div id=v style='position:fixed;inset:0;padding:140px 40px 0'></div>"
+    "<script>let n=0;const t='\u7532\u4e59\u4e19\u4e01\u620a\u5df1\u5e9a\u8f9b\u58ec\u7678\u5b50\u4e11';"
+    "function draw(k){let h='';for(let r=0;r<32;r++){let l='';for(let i=0;i<70;i++)l+=t[(i+r+k)%2512];"
+    "h+='<div>'+l+'</div>'}v.innerHTML=h;v.style.background=k&1?'%23f4efe6':'%23efe8da'}draw(0)</script>";
+
 // The middle of the target on the screen, or nothing when the page has none.
 std::optional<Input> locate(Child& child, int ox, int oy, const Step& step) {
   std::string selector = step.target;
@@ -480,9 +500,11 @@ std::optional<::Window> window_of(Display* display, pid_t pid) {
   return found;
 }
 
-// Adds the bare window's tries to `ms`; counts those without a change in `lost`.
-void yardstick(Display* display, const fs::path& home, int tries, std::vector<double>& ms, int& lost) {
-  Child bare = start({BARE_WINDOW, YARDSTICK_PAGE}, home);
+// Adds the bare window's tries on `page` to `ms`; counts those without a change
+// in `lost`. `env` goes to the bare window's environment.
+void yardstick(Display* display, const fs::path& home, int tries, std::vector<double>& ms, int& lost,
+               const char* page = YARDSTICK_PAGE, const char* env = nullptr) {
+  Child bare = start({BARE_WINDOW, page}, home, env);
   std::optional<::Window> window;
   for (auto give_up = Clock::now() + 60s; !window && Clock::now() < give_up; std::this_thread::sleep_for(100ms))
     window = window_of(display, bare.pid);
@@ -572,7 +594,13 @@ int main(int argc, char** argv) {
     if (at != step.page) {
       if (!ask(program, std::string("go ") + step.page, "loaded")) break;
       at = step.page;
-      if (!with.empty() && !page_js(program, with)) std::fprintf(stderr, "%s: the --with script failed\n", step.page);
+      // Figures of the pages as they are would pass for the change's.
+      if (!with.empty() && !page_js(program, with)) {
+        std::fprintf(stderr, "%s: the --with script failed\n", step.page);
+        stop(program);
+        fs::remove_all(home, ignored);
+        return 1;
+      }
       std::this_thread::sleep_for(1s);  // its fonts and first paints
     }
     std::vector<double> ms;
@@ -616,12 +644,33 @@ int main(int argc, char** argv) {
   screen.reset();
   yardstick(display, home, tries, bare_ms, bare_lost);
   Figures bare = figures_of(bare_ms, bare_lost);
+  // Without a GPU the program paints plainly (as WebKit does with compositing
+  // off): what a bare window painted so takes, for a line and for the whole
+  // view, is the floor the steps stand on here.
+  struct Floor {
+    const char* name;
+    const char* page;
+    std::vector<double> ms;
+    int lost = 0;
+  };
+  std::vector<Floor> floors;
+  if (!vesmire::platform::has_render_node("/dev/dri")) {
+    floors = {{"text change", YARDSTICK_PAGE, {}}, {"whole view", WHOLE_VIEW_PAGE, {}}};
+    for (Floor& floor : floors)
+      yardstick(display, home, tries, floor.ms, floor.lost, floor.page, "WEBKIT_DISABLE_COMPOSITING_MODE=1");
+  }
 
   std::printf("first changed pixels after a real input event, %d tries a step (ms)\n", tries);
   std::printf("%-15s %-16s %8s %8s %9s\n", "page", "step", "median", "max", "ratio");
   std::printf("%-15s %-16s %8.1f %8.1f %9s  (%zu tries, before and after the program)\n", "bare window",
               "text change", bare.median, bare.max, "1.00x", bare_ms.size());
   int failures = bare_lost > 0;
+  for (const Floor& floor : floors) {
+    Figures f = figures_of(floor.ms, floor.lost);
+    std::printf("%-15s %s %8.1f %8.1f %8.2fx  (painted plainly, like the program here)\n", "bare, plain",
+                padded(floor.name, 16).c_str(), f.median, f.max, bare.median > 0 ? f.median / bare.median : 0.0);
+    failures += floor.lost > 0;
+  }
   for (const Row& row : rows) {
     std::printf("%-15s %s", row.step->page, padded(row.step->name, 16).c_str());
     if (!row.figures) {
