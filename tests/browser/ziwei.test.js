@@ -70,29 +70,50 @@ test('first visit: the 时盘 of now for 男, and an empty 排盘', async () => 
   await context.close();
 });
 
-test('choosing a palace rewrites only the palaces it changes', async () => {
+test('choosing a palace writes its marks into the palaces in place, and choosing it again puts them back', async () => {
   const { page, errors, context } = await open();
-  const before = await page.evaluate(() => {
-    const palaces = [...document.querySelectorAll('#chart .palace')];
-    window.shownBefore = palaces;
-    return palaces.map((p) => p.outerHTML);
-  });
-  await page.click('#chart .palace[data-palace="5"]');
-  const after = await page.evaluate((old) => {
-    const palaces = [...document.querySelectorAll('#chart .palace')];
-    const now = (node) => palaces.find((p) => p.dataset.palace === node.dataset.palace);
+  const palaces = () => page.evaluate(() => {
+    const shown = [...document.querySelectorAll('#chart .palace')];
+    window.shownFirst ??= shown;
     return {
-      count: palaces.length,
-      // A palace whose markup is unchanged is the very element shown before; one that changed is new.
-      kept: window.shownBefore.every((node, i) => (now(node).outerHTML === old[i]) === (now(node) === node)),
-      untouched: window.shownBefore.filter((node) => node.isConnected).length,
-      selected: document.activeElement?.dataset.palace,
+      html: shown.map((p) => p.outerHTML),
+      kept: shown.every((p, i) => p === window.shownFirst[i]),
+      selected: shown.filter((p) => p.classList.contains('is-selected')).map((p) => p.dataset.palace),
+      pressed: shown.filter((p) => p.getAttribute('aria-pressed') === 'true').map((p) => p.dataset.palace),
+      related: shown.filter((p) => p.classList.contains('is-related')).length,
+      flights: [...document.querySelectorAll('#chart .flight-badge:not(.flight-badge--placeholder)')]
+        .map((b) => [b.textContent, b.title, b.hasAttribute('aria-hidden')]),
+      focused: document.activeElement?.dataset.palace,
     };
-  }, before);
-  assert.equal(after.count, 12);
-  assert.equal(after.kept, true);
-  assert.ok(after.untouched > 0 && after.untouched < 12, String(after.untouched));
-  assert.equal(after.selected, '5');
+  });
+  const first = await palaces();
+  await page.click('#chart .palace[data-palace="5"]');
+  const chosen = await palaces();
+  assert.equal(chosen.kept, true);
+  assert.deepEqual([chosen.selected, chosen.pressed, chosen.related, chosen.focused], [['5'], ['5'], 3, '5']);
+  // The palace stem's four transformations land on the board, titled and read out.
+  assert.equal(chosen.flights.length, 4);
+  for (const [mark, title, hidden] of chosen.flights) {
+    assert.match(mark, /^[飞自][禄权科忌]$/);
+    assert.match(title, /^.干.+化[禄权科忌]/);
+    assert.equal(hidden, false);
+  }
+  await page.click('#chart .palace[data-palace="5"]');
+  const back = await palaces();
+  assert.equal(back.kept, true);
+  assert.deepEqual(back.html, first.html);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('marks written in place are shown in Traditional script', async () => {
+  const { page, errors, context } = await open('ziwei.html', { storage: { 'shared.language.v1': 'zh-Hant' } });
+  await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant' && !document.querySelector('#centerContent').textContent.includes('时盘'));
+  await page.click('#chart .palace[data-palace="5"]');
+  const flights = await page.evaluate(() => [...document.querySelectorAll('#chart .flight-badge:not(.flight-badge--placeholder)')]
+    .map((b) => b.textContent + b.title).join(''));
+  assert.ok(flights.length > 0);
+  assert.doesNotMatch(flights, /[飞禄权离]/);
   assert.deepEqual(errors, []);
   await context.close();
 });

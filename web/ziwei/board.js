@@ -11,6 +11,7 @@ import {
 import { timingOf, stepShiMoment, stepRecordHour } from './flow.js';
 import { shiRecord, chartRecord, isLinked, markedPalace, CURRENT_KEY } from './state.js';
 import { drawLines } from './lines.js';
+import { patchInPlace } from './patch.js';
 
 const NO_NAME = '无名氏';
 const MEANINGS = {
@@ -37,8 +38,8 @@ const starText = (s) => `${starNameMarkup(s.name)}${s.brightness ? `（${s.brigh
 export function mountBoard(page) {
   const { doc, win, el, state } = page;
   // A palace or region is rewritten only when its markup changed: choosing a
-  // palace changes a few of the twelve, and what is left alone costs no
-  // layout and no paint.
+  // palace changes a few of the twelve, in place, and what is left alone
+  // costs no layout and no paint.
   const shownPalaces = [];
   const written = new Map();
   const put = (node, html) => {
@@ -53,10 +54,16 @@ export function mountBoard(page) {
       if (shown?.node.isConnected && shown.html === html) return;
       const made = doc.createElement('template');
       made.innerHTML = html;
-      const node = made.content.firstElementChild;
+      const source = made.content.firstElementChild;
+      // A new selection changes classes, states and flight marks only.
+      if (shown?.node.isConnected && patchInPlace(shown.node, shown.source, source)) {
+        shownPalaces[i] = { node: shown.node, html, source };
+        return;
+      }
+      const node = source.cloneNode(true);
       if (shown?.node.isConnected) shown.node.replaceWith(node);
       else el.chart.append(node);
-      shownPalaces[i] = { node, html };
+      shownPalaces[i] = { node, html, source };
     });
   }
 
