@@ -361,44 +361,44 @@ Figures figures_of(std::vector<double> ms, int lost) {
 struct Step {
   const char* page;
   const char* name;
-  const char* target;  // a CSS selector: what is clicked, or focused for a key
+  std::string target;  // a CSS selector: what is clicked, or focused for a key
   const char* key;     // X key-symbol name; none: a click on the target
   std::string before;  // page function run before each try (another tab chosen, a cast undone)
 };
 
-// The dial's day and month stop at their ends, where a nudge changes nothing:
-// before each try the field is turned back from an end it would reach, by the
-// other nudge of the same cell, so that every try times a change whatever the
-// date of the run.
-std::string off_the_end(const std::string& cell, int end, int dir) {
-  const int back = dir > 0 ? 14 : 6;
-  return "const c = document.querySelector('" + cell + "');"
-         " const v = Number(c.querySelector('.cell__val').value);"
-         " if (" + std::to_string(dir) + " > 0 ? v >= " + std::to_string(end) + " : v <= " + std::to_string(end) + ")"
-         " for (let i = 0; i < " + std::to_string(back) + "; i++) c.querySelector('.cell__nudge--" +
-         (dir > 0 ? "dn" : "up") + "').click()";
+// A nudge of a dial's day or month, which stop at their ends, where a nudge
+// changes nothing: before each try the field is turned back from an end it
+// would reach, by the other nudge of the same cell, so that every try times a
+// change whatever the date of the run.
+Step field_nudge(const char* page, const char* name, const std::string& cell, int dir, int end) {
+  const std::string toward = dir > 0 ? "up" : "dn", back = dir > 0 ? "dn" : "up";
+  const std::string reached = (dir > 0 ? "v >= " : "v <= ") + std::to_string(end);
+  return {page, name, cell + " .cell__nudge--" + toward, nullptr,
+          "const c = document.querySelector('" + cell + "'); const v = Number(c.querySelector('.cell__val').value);"
+          " if (" + reached + ") for (let i = 0; i < " + std::to_string(dir > 0 ? 14 : 6) + "; i++)"
+          " c.querySelector('.cell__nudge--" + back + "').click()"};
 }
 
 // What a person does on each tool page. The time steps are the dial's nudges
 // and the pages' own step buttons and keys.
 const std::vector<Step> STEPS = {
     {"/bazi.html", "时 +1", "#cells .cell[data-key=\"h\"] .cell__nudge--up", nullptr, {}},
-    {"/bazi.html", "日 +1", "#cells .cell[data-key=\"d\"] .cell__nudge--up", nullptr, off_the_end("#cells .cell[data-key=\"d\"]", 28, 1)},
-    {"/bazi.html", "月 -1", "#cells .cell[data-key=\"m\"] .cell__nudge--dn", nullptr, off_the_end("#cells .cell[data-key=\"m\"]", 1, -1)},
+    field_nudge("/bazi.html", "日 +1", "#cells .cell[data-key=\"d\"]", 1, 28),
+    field_nudge("/bazi.html", "月 -1", "#cells .cell[data-key=\"m\"]", -1, 1),
     {"/bazi.html", "年 +1", "#cells .cell[data-key=\"y\"] .cell__nudge--up", nullptr, {}},
     {"/bazi.html", "命盘 tab", "#modeMing", nullptr, "document.getElementById('modePin').click()"},
     {"/ziwei.html", "加时辰", "#increaseShichen", nullptr, {}},
     {"/ziwei.html", "palace", ".palace:not(.is-selected)", nullptr, {}},
     {"/ziwei.html", "排盘 tab", "#modePan", nullptr, "document.getElementById('modeShi').click()"},
     {"/qimen.html", "后一时辰", "#next", nullptr, {}},
-    {"/qimen.html", "日 +1", ".cell[data-key=\"d\"] .cell__nudge--up", nullptr, off_the_end(".cell[data-key=\"d\"]", 28, 1)},
-    {"/qimen.html", "月 -1", ".cell[data-key=\"m\"] .cell__nudge--dn", nullptr, off_the_end(".cell[data-key=\"m\"]", 1, -1)},
+    field_nudge("/qimen.html", "日 +1", ".cell[data-key=\"d\"]", 1, 28),
+    field_nudge("/qimen.html", "月 -1", ".cell[data-key=\"m\"]", -1, 1),
     {"/qimen.html", "年 +1", ".cell[data-key=\"y\"] .cell__nudge--up", nullptr, {}},
     {"/qimen.html", "日家", "[role=radio][data-v=\"日\"]", nullptr,
      "document.querySelector('[role=radio][data-v=\"时\"]').click()"},
     {"/liuren.html", "后一时辰", "#next", nullptr, {}},
-    {"/liuren.html", "日 +1", ".cell[data-key=\"d\"] .cell__nudge--up", nullptr, off_the_end(".cell[data-key=\"d\"]", 28, 1)},
-    {"/liuren.html", "月 -1", ".cell[data-key=\"m\"] .cell__nudge--dn", nullptr, off_the_end(".cell[data-key=\"m\"]", 1, -1)},
+    field_nudge("/liuren.html", "日 +1", ".cell[data-key=\"d\"]", 1, 28),
+    field_nudge("/liuren.html", "月 -1", ".cell[data-key=\"m\"]", -1, 1),
     {"/liuren.html", "年 +1", ".cell[data-key=\"y\"] .cell__nudge--up", nullptr, {}},
     {"/liuren.html", "已存 tab", "#recordsTab", nullptr, "document.getElementById('chartTab').click()"},
     {"/xuankong.html", "年 +1", "#yearVal", "Up", {}},
@@ -674,7 +674,7 @@ int main(int argc, char** argv) {
   for (const Row& row : rows) {
     std::printf("%-15s %s", row.step->page, padded(row.step->name, 16).c_str());
     if (!row.figures) {
-      std::printf("   no such control (%s)\n", row.step->target);
+      std::printf("   no such control (%s)\n", row.step->target.c_str());
       ++failures;
       continue;
     }

@@ -4,9 +4,12 @@
 // focus and what the script painter made of the texts it leaves alone; a new
 // element would cost its whole layout again.
 
-function sameShape(a, b) {
-  if (a.nodeType !== b.nodeType || a.nodeName !== b.nodeName || a.childNodes.length !== b.childNodes.length) return false;
-  for (let i = 0; i < a.childNodes.length; i++) if (!sameShape(a.childNodes[i], b.childNodes[i])) return false;
+const alike = (a, b) => a.nodeType === b.nodeType && a.nodeName === b.nodeName && a.childNodes.length === b.childNodes.length;
+
+// Whether the three trees have one shape: node types, names and child counts all the way down.
+function sameShape(a, b, c) {
+  if (!alike(a, b) || !alike(a, c)) return false;
+  for (let i = 0; i < a.childNodes.length; i++) if (!sameShape(a.childNodes[i], b.childNodes[i], c.childNodes[i])) return false;
   return true;
 }
 
@@ -27,7 +30,7 @@ function write(live, before, after) {
 
 /** Writes into `live` what differs from `before` to `after`; false, with nothing written, when their shapes differ. */
 export function patchInPlace(live, before, after) {
-  if (!sameShape(before, after) || !sameShape(before, live)) return false;
+  if (!sameShape(live, before, after)) return false;
   write(live, before, after);
   return true;
 }
