@@ -315,15 +315,18 @@ Change time_to_change(Display* display, ScreenArea& screen, const std::string& b
 }
 
 // Marks the page notes of a step, by the wall clock: the input reaches the
-// page, the page's own handlers are done, the next frame starts, and that
-// frame's style, layout and paint are done (a task queued from the frame runs
-// after them). What follows until the pixels change is compositing and the
-// window's drawing.
+// page, the page's own handlers are done, the style and layout they call for
+// are done, the next frame starts, and that frame's paint is done (a task
+// queued from the frame runs after it). What follows until the pixels change
+// is compositing and the window's drawing. The layout is asked for at the end
+// of the handlers so that it is timed apart: WebKit runs it in a task of its
+// own before the frame anyway, where it would pass for a wait for the frame.
 const char* const MARKS =
     "if (!window.__stepMarks) {"
     " const m = window.__stepMarks = []; const at = () => performance.timeOrigin + performance.now();"
     " const first = () => { if (!m.length) m.push(at()); };"
     " const done = () => { if (m.length !== 1) return; m.push(at());"
+    "  document.body.offsetHeight; m.push(at());"
     "  requestAnimationFrame(() => { m.push(at()); const c = new MessageChannel();"
     "   c.port1.onmessage = () => m.push(at()); c.port2.postMessage(0); }); };"
     " for (const type of ['mousedown', 'keydown']) addEventListener(type, first, true);"
@@ -331,15 +334,17 @@ const char* const MARKS =
     "}"
     "window.__stepMarks.length = 0";
 
-constexpr int PARTS = 5;
-const char* const PART_NAMES[PARTS] = {"input", "handlers", "to frame", "render", "to pixels"};
+constexpr int PARTS = 6;
+const char* const PART_NAMES[PARTS] = {"input", "handlers", "layout", "to frame", "paint", "to pixels"};
 
 // The step's time split at the page's marks; nothing when a mark is missing.
 std::optional<std::array<double, PARTS>> split(const std::string& marks, const Change& change) {
-  double m[4];
-  if (!change.ms || std::sscanf(marks.c_str(), "[%lf,%lf,%lf,%lf]", &m[0], &m[1], &m[2], &m[3]) != 4) return std::nullopt;
-  return std::array<double, PARTS>{m[0] - change.sent, m[1] - m[0], m[2] - m[1], m[3] - m[2],
-                                   change.sent + *change.ms - m[3]};
+  double m[5];
+  if (!change.ms ||
+      std::sscanf(marks.c_str(), "[%lf,%lf,%lf,%lf,%lf]", &m[0], &m[1], &m[2], &m[3], &m[4]) != 5)
+    return std::nullopt;
+  return std::array<double, PARTS>{m[0] - change.sent, m[1] - m[0], m[2] - m[1], m[3] - m[2], m[4] - m[3],
+                                   change.sent + *change.ms - m[4]};
 }
 
 struct Figures {
