@@ -51,18 +51,18 @@ export function mountBoard(page) {
   function drawPalaces(list) {
     list.forEach((html, i) => {
       const shown = shownPalaces[i];
-      if (shown?.node.isConnected && shown.html === html) return;
+      const live = shown?.node.isConnected ? shown.node : null;
+      if (live && shown.html === html) return;
       const made = doc.createElement('template');
       made.innerHTML = html;
       const source = made.content.firstElementChild;
       // A new selection changes classes, states and flight marks only.
-      if (shown?.node.isConnected && patchInPlace(shown.node, shown.source, source)) {
-        shownPalaces[i] = { node: shown.node, html, source };
-        return;
+      let node = live;
+      if (!live || !patchInPlace(live, shown.source, source)) {
+        node = source.cloneNode(true);
+        if (live) live.replaceWith(node);
+        else el.chart.append(node);
       }
-      const node = source.cloneNode(true);
-      if (shown?.node.isConnected) shown.node.replaceWith(node);
-      else el.chart.append(node);
       shownPalaces[i] = { node, html, source };
     });
   }
