@@ -10,7 +10,7 @@ vesmire_unit_tests(nav_tests nav)
 # The same in a real window (needs a display: xvfb-run).
 add_executable(nav_window_tests cpp/nav/nav_window_test.cpp cpp/nav/real_input.cpp)
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst x11)
-target_link_libraries(nav_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
+target_link_libraries(nav_window_tests PRIVATE vesmire_shell vesmire_kept_app shell_fixture_table
   PkgConfig::XTST GTest::gtest_main)
 # Real input: on a display of its own.
 vesmire_own_display(nav_window_tests)

@@ -14,7 +14,7 @@ vesmire_unit_tests(proxy_tests proxy)
 
 # The page-to-service road in a real window, across a restart of the shell.
 add_executable(proxy_window_tests cpp/proxy/end_to_end_test.cpp)
-target_link_libraries(proxy_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
+target_link_libraries(proxy_window_tests PRIVATE vesmire_shell vesmire_kept_app shell_fixture_table
   GTest::gtest_main)
 target_compile_definitions(proxy_window_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
@@ -53,7 +53,7 @@ vesmire_unit_tests(proxy_handover_tests proxy.handover)
 
 # The browser sign-in in a real window, across a restart of the shell.
 add_executable(sign_in_window_tests cpp/proxy/sign_in_window_test.cpp)
-target_link_libraries(sign_in_window_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table
+target_link_libraries(sign_in_window_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table
   GTest::gtest_main)
 target_compile_definitions(sign_in_window_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")

@@ -11,7 +11,7 @@ target_link_libraries(shell_tests PRIVATE vesmire_shell shell_fixture_table GTes
 vesmire_unit_tests(shell_tests shell)
 
 add_executable(shell_window_tests cpp/shell/window_test.cpp)
-target_link_libraries(shell_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table GTest::gtest_main)
+target_link_libraries(shell_window_tests PRIVATE vesmire_shell vesmire_kept_app shell_fixture_table GTest::gtest_main)
 # Forwarded requests go to the fake service of the proxy tests.
 target_compile_definitions(shell_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
@@ -39,7 +39,7 @@ gtest_discover_tests(shell_program_tests TEST_PREFIX "shell.program." DISCOVERY_
 
 # The real built-in pages in the real engine.
 add_executable(shell_real_pages_tests cpp/shell/real_pages_test.cpp)
-target_link_libraries(shell_real_pages_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table GTest::gtest_main)
+target_link_libraries(shell_real_pages_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table GTest::gtest_main)
 target_compile_definitions(shell_real_pages_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
 gtest_discover_tests(shell_real_pages_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
   PROPERTIES TIMEOUT 600 COST 50)
@@ -60,7 +60,7 @@ vesmire_unit_tests(shell_asan_tests shell.asan ENVIRONMENT "ASAN_OPTIONS=detect_
 target_sources(vesmire_platform_probe PRIVATE cpp/probe/chooser_probe.cpp)
 add_executable(shell_ui_window_tests cpp/shell/shell_ui_window_test.cpp cpp/nav/real_input.cpp)
 pkg_check_modules(UI_XTST REQUIRED IMPORTED_TARGET xtst x11)
-target_link_libraries(shell_ui_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
+target_link_libraries(shell_ui_window_tests PRIVATE vesmire_shell vesmire_kept_app shell_fixture_table
   PkgConfig::UI_XTST GTest::gtest_main)
 target_compile_definitions(shell_ui_window_tests PRIVATE VESMIRE_SCREENSHOT_DIR="${PROJECT_BINARY_DIR}")
 # Real input: on a display of its own.
@@ -70,7 +70,7 @@ gtest_discover_tests(shell_ui_window_tests TEST_PREFIX "shell.ui.window." DISCOV
 # The portal under a real mouse wheel in the real engine.
 add_executable(shell_portal_wheel_tests cpp/shell/portal_wheel_test.cpp cpp/nav/real_input.cpp)
 pkg_check_modules(PORTAL_XTST REQUIRED IMPORTED_TARGET xtst x11)
-target_link_libraries(shell_portal_wheel_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table
+target_link_libraries(shell_portal_wheel_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table
   PkgConfig::PORTAL_XTST GTest::gtest_main)
 gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
   # Real input goes to whatever window is on top: no other test may show one meanwhile.
@@ -79,7 +79,7 @@ gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVE
 
 # The Four Pillars dial under real keys in the real engine.
 add_executable(shell_dial_keys_tests cpp/shell/dial_keys_test.cpp cpp/nav/real_input.cpp)
-target_link_libraries(shell_dial_keys_tests PRIVATE vesmire_shell vesmire_platform_probe vesmire_web_table
+target_link_libraries(shell_dial_keys_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table
   PkgConfig::PORTAL_XTST GTest::gtest_main)
 # Real input: on a display of its own.
 vesmire_own_display(shell_dial_keys_tests)

@@ -18,7 +18,7 @@ vesmire_unit_tests(updates_tests updates)
 # Real dialogs, answered with clicks, and the real restart (needs a display).
 target_sources(vesmire_platform_probe PRIVATE cpp/probe/dialog_probe.cpp)
 add_executable(updates_window_tests cpp/updates/update_window_test.cpp)
-target_link_libraries(updates_window_tests PRIVATE vesmire_shell vesmire_platform_probe shell_fixture_table
+target_link_libraries(updates_window_tests PRIVATE vesmire_shell vesmire_kept_app shell_fixture_table
   GTest::gtest_main)
 target_compile_definitions(updates_window_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js"

@@ -68,4 +68,8 @@ Status setup_shared_state(const platform::AppHandle& app, ClientSettings client)
   return std::nullopt;
 }
 
+void end_shared_state(const platform::AppHandle& app) {
+  if (const Proxy* proxy = app.try_state<Proxy>()) proxy->client.stop();
+}
+
 }  // namespace vesmire

@@ -35,4 +35,9 @@ Result<Proxy> build_shared_state(SharedStateInputs inputs);
 Status setup_shared_state(const platform::AppHandle& app);
 Status setup_shared_state(const platform::AppHandle& app, ClientSettings client);
 
+// At the end of the run: the shared client's requests end and its thread
+// stops, though tasks may still hold copies of it (a sign-in polls for
+// minutes), so that none of it runs while exit tears the libraries down.
+void end_shared_state(const platform::AppHandle& app);
+
 }  // namespace vesmire

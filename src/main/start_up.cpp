@@ -6,10 +6,15 @@
 #include "main/context_thread.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "main/setup_shell.hpp"
+#include "main/shared_state.hpp"
 #include "platform/application.hpp"
 #include "url/app_origin.hpp"
 
 namespace vesmire {
+
+void on_run_event(platform::AppHandle app, platform::RunEvent event) {
+  if (event == platform::RunEvent::Exit) end_shared_state(app);
+}
 
 void run_program(const FileTable& files, platform::WindowEventHandler on_window_event) {
   platform::AppBuilder builder;
@@ -28,7 +33,7 @@ void run_program(const FileTable& files, platform::WindowEventHandler on_window_
 
   Result<platform::App> built = std::move(builder).build(std::get<AppContext>(std::move(*context)));
   if (const Error* error = error_of(built)) exit_fatal("Vesmire桌面端起不来: " + error->message);
-  std::get<platform::App>(built).run([](platform::AppHandle, platform::RunEvent) {});
+  std::get<platform::App>(built).run(on_run_event);
 }
 
 }  // namespace vesmire

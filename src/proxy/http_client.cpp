@@ -15,6 +15,8 @@ namespace vesmire {
 
 namespace {
 
+constexpr std::string_view CLIENT_STOPPED = "the HTTP client has stopped";
+
 bool token_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
@@ -216,6 +218,11 @@ struct LoopState {
     curl_multi_wakeup(multi);
   }
 
+  bool stopped() {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+
   void run() {
     pthread_setname_np(pthread_self(), "vesmire-http");
     std::map<CURL*, std::unique_ptr<Transfer>> active;
@@ -232,7 +239,7 @@ struct LoopState {
           curl_multi_remove_handle(multi, easy);
           added.push_back(std::move(transfer));
         }
-        for (auto& transfer : added) transfer->finish(Error{"the HTTP client has stopped"});
+        for (auto& transfer : added) transfer->finish(Error{std::string(CLIENT_STOPPED)});
         return;
       }
       for (auto& transfer : added) {
@@ -271,13 +278,18 @@ class HttpClient::Loop {
     thread_ = std::thread([state = state_] { state->run(); });
     state_->thread_id = thread_.get_id();
   }
-  ~Loop() {
-    state_->stop();
-    // The last client may be released by a callback on the loop itself.
-    if (thread_.get_id() == std::this_thread::get_id())
-      thread_.detach();
-    else
-      thread_.join();
+  ~Loop() { stop(); }
+
+  // Once, whether asked or at the end.
+  void stop() {
+    std::call_once(stopped_, [this] {
+      state_->stop();
+      // The last client may be released, or stopped, by a callback on the loop itself.
+      if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+      else
+        thread_.join();
+    });
   }
   Loop(const Loop&) = delete;
   Loop& operator=(const Loop&) = delete;
@@ -287,6 +299,7 @@ class HttpClient::Loop {
  private:
   std::shared_ptr<LoopState> state_;
   std::thread thread_;
+  std::once_flag stopped_;
 };
 
 Result<HttpClient> HttpClient::build(ClientSettings settings, std::shared_ptr<SharedJar> jar) {
@@ -312,6 +325,8 @@ void HttpClient::start(OutgoingRequest request, SendDone done) const {
     } catch (...) {
     }
   };
+  // Refused before libcurl is touched: a stopped client may be past the end of the process.
+  if (loop.stopped()) return refuse(std::string(CLIENT_STOPPED));
   if (!is_http_token(request.method)) return refuse("the method is not an HTTP token");
   if (request.body.size() > s.max_request_body) return refuse("the request body is larger than the client takes");
 
@@ -377,8 +392,10 @@ void HttpClient::start(OutgoingRequest request, SendDone done) const {
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers);
 
-  if (!loop.submit(transfer)) transfer->finish(Error{"the HTTP client has stopped"});
+  if (!loop.submit(transfer)) transfer->finish(Error{std::string(CLIENT_STOPPED)});
 }
+
+void HttpClient::stop() const { loop_->stop(); }
 
 SendResult HttpClient::send(OutgoingRequest request) const {
   if (std::this_thread::get_id() == loop_->state().thread_id)

@@ -79,6 +79,11 @@ class HttpClient {
   // own thread.
   SendResult send(OutgoingRequest request) const;
 
+  // Ends the requests in flight with an error, refuses every later one, and
+  // returns once the client's thread has ended (at once when called on it).
+  // For the end of the process, while tasks may still hold copies.
+  void stop() const;
+
   class Loop;
 
  private:

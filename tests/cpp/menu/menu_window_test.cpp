@@ -19,6 +19,7 @@
 #include "platform/application.hpp"
 #include "platform/menu.hpp"
 #include "probe/menu_probe.hpp"
+#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "base/script_flag.hpp"
 
@@ -84,7 +85,7 @@ class MenuWindow : public testing::Test {
         .setup(menu_and_window);
     Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
     ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
-    app_ = new App(std::get<App>(std::move(built)));
+    app_ = &keep_until_exit(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
     first_menu_ = shown(main_window());
     ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_LIMIT));

@@ -18,6 +18,7 @@
 #include "main/sign_in_return.hpp"
 #include "platform/application.hpp"
 #include "probe/menu_probe.hpp"
+#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 
 #include "real_input.hpp"
@@ -60,7 +61,7 @@ class NavWindow : public testing::Test {
         .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
     Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
     ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
-    app_ = new App(std::get<App>(std::move(built)));
+    app_ = &keep_until_exit(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
     ASSERT_FALSE(open_main_window(app_->handle()));
     ASSERT_TRUE(pump_until([] { return main_loads() > 0; }, LOAD_LIMIT));

@@ -18,6 +18,7 @@
 #include "url/app_origin.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
+#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "proxy/cookie_file.hpp"
 
@@ -52,7 +53,7 @@ std::string run_page(const std::string& script) {
   builder.setup([client](AppHandle app) { return setup_shared_state(app, client); });
   Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
   if (const Error* error = error_of(built)) return "no display: " + error->message;
-  App app = std::get<App>(std::move(built));
+  App& app = keep_until_exit(std::get<App>(std::move(built)));
   if (auto error = start_without_loop(app)) return "set-up failed: " + error->message;
   Result<Window> window = WebviewWindowBuilder(app.handle(), "main", APP_ORIGIN + "/csp.html").build();
   if (const Error* error = error_of(window)) return "no window: " + error->message;

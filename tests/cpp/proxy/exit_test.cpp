@@ -1,7 +1,8 @@
 // The program's own exit path with forwarded requests in flight (one hung,
-// one streaming a body without end): no thread of the shell may still run
-// when exit tears the libraries down. The shell runs as a child process of
-// this test, the same program with one phase selected by the environment.
+// one streaming a body without end), and with a browser sign-in still
+// waiting: no thread of the shell may still run when exit tears the libraries
+// down. The shell runs as a child process of this test, the same program
+// with one phase selected by the environment.
 // Runs under xvfb-run.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -9,14 +10,18 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include "assets/app_context.hpp"
 #include "fake_service.hpp"
 #include "phase_child.hpp"
 #include "url/app_origin.hpp"
+#include "main/main_window.hpp"
 #include "main/serve_app_scheme.hpp"
+#include "main/start_up.hpp"
 #include "platform/application.hpp"
 
 const vesmire::FileTable& shell_fixture_files();
@@ -53,69 +58,93 @@ ClientSettings client_from_environment() {
   return client;
 }
 
-// True once the service has seen both requests of the page.
-bool both_requests_seen(const HttpClient& client, int port, bool& hung, bool& endless) {
+// The addresses the service has seen so far, asked with a client of the caller's.
+std::vector<std::string> service_saw(const HttpClient& client) {
   auto url = std::get<Url>(
-      parse_url("https://" + std::string(config::service_host) + ":" + std::to_string(port) + "/__log"));
+      parse_url("https://" + std::string(config::service_host) + ":" + std::getenv(PORT) + "/__log"));
   auto sent = client.send({"GET", url, {}, {}});
-  if (auto* received = std::get_if<Received>(&sent)) {
-    for (const auto& entry : nlohmann::json::parse(received->body.begin(), received->body.end())) {
-      std::string seen = entry["url"];
-      hung = hung || seen.starts_with("/api/hang");
-      endless = endless || seen.starts_with("/api/endless");
-    }
-  }
-  return hung && endless;
+  std::vector<std::string> urls;
+  if (auto* received = std::get_if<Received>(&sent))
+    for (const auto& entry : nlohmann::json::parse(received->body.begin(), received->body.end()))
+      urls.push_back(entry["url"]);
+  return urls;
+}
+
+bool any_starts_with(const std::vector<std::string>& urls, std::string_view start) {
+  return std::any_of(urls.begin(), urls.end(), [&](const std::string& url) { return url.starts_with(start); });
+}
+
+using Seen = bool (*)(const std::vector<std::string>& urls);
+
+// The program's run with its main window: `script` runs in the first page
+// loaded, the loop ends once the service has seen what `seen` waits for, and
+// the program exits its own way. The browser is a stand-in that opens nothing.
+void quit_once_seen(const char* script, Seen seen) {
+  struct Watch {
+    HttpClient client = std::get<HttpClient>(HttpClient::build(client_from_environment(), std::make_shared<SharedJar>()));
+    Seen seen;
+  };
+  AppBuilder builder;
+  builder.plugin(Plugin::Opener)
+      .url_launcher([](const std::string&) { return true; })
+      .on_window_event([script, ran = false](Window& window, const WindowEvent& event) mutable {
+        if (event.kind != WindowEvent::Kind::LoadFinished || std::exchange(ran, true)) return;
+        window.eval(script);
+      })
+      .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme)
+      .setup([seen](AppHandle app) -> Status {
+        if (Status failed = setup_shared_state(app, client_from_environment())) return failed;
+        if (Status failed = open_main_window(app)) return failed;
+        // The log is asked from the UI thread with a client of its own.
+        g_timeout_add(
+            100,
+            [](gpointer data) -> gboolean {
+              auto* watch = static_cast<Watch*>(data);
+              if (!watch->seen(service_saw(watch->client))) return G_SOURCE_CONTINUE;
+              delete watch;  // its own client's thread ends here
+              gtk_main_quit();
+              return G_SOURCE_REMOVE;
+            },
+            new Watch{.seen = seen});
+        return std::nullopt;
+      });
+  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
+  ASSERT_FALSE(error_of(built)) << error_of(built)->message;
+  std::atexit(check_no_shell_thread);
+  std::get<App>(built).run(on_run_event);
+}
+
+// Runs the phase as the program and tells how it ended.
+void expect_clean_exit(const char* phase) {
+  fake::Service service;
+  auto home = std::filesystem::temp_directory_path() / ("proxy-exit-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  const fake::ChildEnd end = fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("ExitPhase.") + phase);
+  ASSERT_EQ(end.failure, "");
+  const int status = end.status;
+  ASSERT_TRUE(WIFEXITED(status)) << "the shell ended by " << fake::ending_of(end);
+  EXPECT_NE(WEXITSTATUS(status), THREAD_LEFT) << "a thread of the shell outlived its exit path";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace
 
 TEST(ExitPhase, QuitWithRequestsInFlight) {
   if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside Exit.RequestsInFlightEndNoThreadLate";
-  ClientSettings client = client_from_environment();
-  AppBuilder builder;
-  builder.on_window_event([](Window& window, const WindowEvent& event) {
-    if (event.kind != WindowEvent::Kind::LoadFinished) return;
-    window.eval("fetch('api/hang?delay=600000'); fetch('api/endless?endless=1');");
+  quit_once_seen("fetch('api/hang?delay=600000'); fetch('api/endless?endless=1');", [](const auto& urls) {
+    return any_starts_with(urls, "/api/hang") && any_starts_with(urls, "/api/endless");
   });
-  builder.register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
-  builder.setup([client](AppHandle app) -> Status {
-    if (Status failed = setup_shared_state(app, client)) return failed;
-    Result<Window> window = WebviewWindowBuilder(app, "main", APP_ORIGIN + "/csp.html").build();
-    if (const Error* error = error_of(window)) return *error;
-    // The log is asked from the UI thread with a client of its own; the loop
-    // ends once both requests are in flight, and the program exits its own way.
-    struct Watch {
-      HttpClient client = std::get<HttpClient>(HttpClient::build(client_from_environment(), std::make_shared<SharedJar>()));
-      bool hung = false, endless = false;
-    };
-    g_timeout_add(
-        100,
-        [](gpointer data) -> gboolean {
-          auto* watch = static_cast<Watch*>(data);
-          if (!both_requests_seen(watch->client, std::atoi(std::getenv(PORT)), watch->hung, watch->endless))
-            return G_SOURCE_CONTINUE;
-          delete watch;  // its own client's thread ends here
-          gtk_main_quit();
-          return G_SOURCE_REMOVE;
-        },
-        new Watch);
-    return std::nullopt;
-  });
-  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
-  ASSERT_FALSE(error_of(built)) << error_of(built)->message;
-  std::atexit(check_no_shell_thread);
-  std::get<App>(built).run([](AppHandle, RunEvent) {});
 }
 
-TEST(Exit, RequestsInFlightEndNoThreadLate) {
-  fake::Service service;
-  auto home = std::filesystem::temp_directory_path() / ("proxy-exit-" + std::to_string(getpid()));
-  std::filesystem::remove_all(home);
-  const int status = fake::run_phase_child({PHASE, CA, PORT}, service, home, "ExitPhase.QuitWithRequestsInFlight");
-  ASSERT_NE(status, -1);
-  ASSERT_TRUE(WIFEXITED(status)) << "the shell ended by " << fake::ending_of(status);
-  EXPECT_NE(WEXITSTATUS(status), THREAD_LEFT) << "a thread of the shell outlived its exit path";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::filesystem::remove_all(home);
+// The sign-in's poll holds the client for minutes; the person may quit while
+// it waits for them in the browser.
+TEST(ExitPhase, QuitWhileASignInWaits) {
+  if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside Exit.ASignInWaitingEndsNoThreadLate";
+  quit_once_seen("location.href = 'api/auth/google/start?back=%2F';",
+                 [](const auto& urls) { return any_starts_with(urls, "/api/auth/google/claim"); });
 }
+
+TEST(Exit, RequestsInFlightEndNoThreadLate) { expect_clean_exit("QuitWithRequestsInFlight"); }
+
+TEST(Exit, ASignInWaitingEndsNoThreadLate) { expect_clean_exit("QuitWhileASignInWaits"); }

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -470,4 +471,25 @@ TEST_F(Forward, HungRequestsHoldUpNoOther) {
   std::lock_guard lock(mutex);
   EXPECT_EQ(answers.size(), 21u);
   EXPECT_EQ(std::count(answers.begin(), answers.end(), "hung dropped"), 20);
+}
+
+// The program's exit stops the shared client while a sign-in's poll may still
+// hold a copy of it: what is in flight ends at once, and the copy sends nothing.
+TEST_F(Forward, AStoppedClientEndsItsRequestsThoughACopyLivesOn) {
+  Proxy proxy = service_->proxy(dir_ / "app");
+  const HttpClient copy = proxy.client;
+  auto url = [](const std::string& path) { return std::get<Url>(parse_url(service_->origin(path))); };
+  std::promise<SendResult> hung;
+  std::future<SendResult> ended = hung.get_future();
+  copy.start({"GET", url("/api/hang?delay=600000"), {}, {}}, [&hung](SendResult result) { hung.set_value(std::move(result)); });
+
+  proxy.client.stop();
+  SendResult first = ended.get();
+  ASSERT_TRUE(error_of(first));
+  EXPECT_EQ(error_of(first)->message, "the HTTP client has stopped");
+  SendResult later = copy.send({"GET", url("/api/x"), {}, {}});
+  ASSERT_TRUE(error_of(later));
+  EXPECT_EQ(error_of(later)->message, "the HTTP client has stopped");
+  proxy.client.stop();  // a second stop, as at the client's end, finds nothing to do
+  for (const auto& entry : service_->log()) EXPECT_NE(entry["url"], "/api/x");
 }

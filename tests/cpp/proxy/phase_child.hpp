@@ -26,9 +26,15 @@ struct PhaseNames {
   const char* port;
 };
 
-// The child's wait status, or -1 when it could not be started.
-inline int run_phase_child(const PhaseNames& names, const Service& service, const std::filesystem::path& home,
-                           const std::string& test_name) {
+// How a child run ended: its wait status, or why it was not started or not
+// waited for.
+struct ChildEnd {
+  int status = 0;
+  std::string failure;  // empty when `status` holds
+};
+
+inline ChildEnd run_phase_child(const PhaseNames& names, const Service& service, const std::filesystem::path& home,
+                                const std::string& test_name) {
   std::vector<std::string> env_text = {
       std::string(names.phase) + "=1",
       std::string(names.ca) + "=" + service.client().ca_file,
@@ -51,18 +57,21 @@ inline int run_phase_child(const PhaseNames& names, const Service& service, cons
   std::string self = std::filesystem::read_symlink("/proc/self/exe");
   char* argv[] = {self.data(), filter.data(), nullptr};
   pid_t pid;
-  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
-  int status = 0;
+  if (int failed = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()))
+    return {0, "not started (" + self + "): " + strerror(failed)};
+  ChildEnd end;
   pid_t waited;
-  do waited = waitpid(pid, &status, 0);
+  do waited = waitpid(pid, &end.status, 0);
   while (waited == -1 && errno == EINTR);
-  return waited == pid ? status : -1;
+  if (waited != pid) end.failure = std::string("not waited for: ") + strerror(errno);
+  return end;
 }
 
 // How the child ended, in words a failing test can print: "exit 0" for a
 // phase that passed.
-inline std::string ending_of(int status) {
-  if (status == -1) return "not started or not waited for";
+inline std::string ending_of(const ChildEnd& end) {
+  if (!end.failure.empty()) return end.failure;
+  const int status = end.status;
   if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
   return "wait status " + std::to_string(status);

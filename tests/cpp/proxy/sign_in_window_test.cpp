@@ -19,6 +19,7 @@
 #include "main/main_window.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
+#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "proxy/cookie_file.hpp"
 #include "url/app_origin.hpp"
@@ -75,10 +76,7 @@ std::optional<Window> open_shell(const std::string& path, std::string& failure) 
       .setup([](AppHandle app) { return setup_shared_state(app, client_settings()); });
   Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
   if (const Error* error = error_of(built)) return failure = "no display: " + error->message, std::nullopt;
-  // Lives until the process ends, as in the other window tests: torn down by a
-  // static destructor, with its page and requests still under way (a path the
-  // program never takes), it could crash the child after its phase had passed.
-  App* app = new App(std::get<App>(std::move(built)));
+  App* app = &keep_until_exit(std::get<App>(std::move(built)));
   if (auto error = start_without_loop(*app)) return failure = "set-up failed: " + error->message, std::nullopt;
   if (auto error = open_main_window(app->handle())) return failure = "no window: " + error->message, std::nullopt;
   if (!pump_until([] { return loads > 0; }, LOAD_LIMIT)) return failure = "the first page did not load", std::nullopt;

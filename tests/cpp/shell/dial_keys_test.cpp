@@ -16,6 +16,7 @@
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
 #include "probe/menu_probe.hpp"
+#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "real_page.hpp"
 
@@ -42,7 +43,7 @@ TEST(DialKeys, DatesTypedWithTabsOrSeparatorsOrNeitherLandWhereMeant) {
       .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
   Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
   ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
-  App app = std::get<App>(std::move(built));
+  App& app = keep_until_exit(std::get<App>(std::move(built)));
   ASSERT_FALSE(start_without_loop(app));
   Result<Window> opened =
       WebviewWindowBuilder(app.handle(), "dial", APP_ORIGIN + "/bazi.html").inner_size(1200, 900).build();

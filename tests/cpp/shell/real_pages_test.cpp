@@ -13,6 +13,7 @@
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
 #include "probe/menu_probe.hpp"
+#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 
 const vesmire::FileTable& web_file_table();
@@ -41,7 +42,7 @@ class RealPages : public testing::Test {
         .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
     Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
     ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
-    app_ = new App(std::get<App>(std::move(built)));
+    app_ = &keep_until_exit(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
   }
 

@@ -25,6 +25,7 @@
 #include "probe/chooser_probe.hpp"
 #include "probe/dialog_probe.hpp"
 #include "probe/menu_probe.hpp"
+#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "updates/update_check.hpp"
 #include "updates/updater.hpp"
@@ -94,7 +95,7 @@ class ShellUi : public testing::Test {
         .setup(setup_shell);
     Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
     ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
-    app_ = new App(std::get<App>(std::move(built)));
+    app_ = &keep_until_exit(std::get<App>(std::move(built)));
     // Every check, set-up's among them, goes to a port where nothing listens.
     updates::UpdaterSettings settings = updates::settings_from(app_->handle().context());
     settings.endpoint = "https://" + std::string(config::service_host) + ":9/latest.json";

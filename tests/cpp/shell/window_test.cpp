@@ -15,6 +15,7 @@
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
 #include "platform/gtk/painting.hpp"
+#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "proxy/app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
@@ -58,7 +59,7 @@ class ShellWindow : public testing::Test {
         .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_with_echo);
     Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
     ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
-    app_ = new App(std::get<App>(std::move(built)));
+    app_ = &keep_until_exit(std::get<App>(std::move(built)));
     ASSERT_FALSE(start_without_loop(*app_));
     // Forwarded requests reach the fake service through the shell's shared state.
     service_ = new fake::Service();

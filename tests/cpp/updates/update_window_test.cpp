@@ -15,6 +15,7 @@
 #include "platform/application.hpp"
 #include "probe/dialog_probe.hpp"
 #include "probe/menu_probe.hpp"
+#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "update_fixture.hpp"
 #include "updates/update_check.hpp"
@@ -59,7 +60,7 @@ TEST(UpdateWindowPhase, AnswerBothQuestions) {
       .setup(setup_shell);
   Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));
   ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
-  App app = std::get<App>(std::move(built));
+  App& app = keep_until_exit(std::get<App>(std::move(built)));
   ASSERT_TRUE(app.handle().manage(settings));
 
   // Set-up's automatic check: nothing newer, nothing shown.
