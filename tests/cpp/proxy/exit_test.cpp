@@ -58,22 +58,11 @@ ClientSettings client_from_environment() {
   return client;
 }
 
-// The addresses the service has seen so far, asked with a client of the caller's.
-std::vector<std::string> service_saw(const HttpClient& client) {
-  auto url = std::get<Url>(
-      parse_url("https://" + std::string(config::service_host) + ":" + std::getenv(PORT) + "/__log"));
-  auto sent = client.send({"GET", url, {}, {}});
-  std::vector<std::string> urls;
-  if (auto* received = std::get_if<Received>(&sent))
-    for (const auto& entry : nlohmann::json::parse(received->body.begin(), received->body.end()))
-      urls.push_back(entry["url"]);
-  return urls;
-}
-
 bool any_starts_with(const std::vector<std::string>& urls, std::string_view start) {
   return std::any_of(urls.begin(), urls.end(), [&](const std::string& url) { return url.starts_with(start); });
 }
 
+// Every address the service has seen in this run.
 using Seen = bool (*)(const std::vector<std::string>& urls);
 
 // The program's run with its main window: `script` runs in the first page
@@ -83,6 +72,13 @@ void quit_once_seen(const char* script, Seen seen) {
   struct Watch {
     HttpClient client = std::get<HttpClient>(HttpClient::build(client_from_environment(), std::make_shared<SharedJar>()));
     Seen seen;
+    std::vector<std::string> urls;  // what the log gave so far: a read clears it
+
+    bool done() {
+      if (auto log = fake::read_log(client, "https://" + std::string(config::service_host) + ":" + std::getenv(PORT)))
+        for (const auto& entry : *log) urls.push_back(entry["url"]);
+      return seen(urls);
+    }
   };
   AppBuilder builder;
   builder.plugin(Plugin::Opener)
@@ -100,12 +96,12 @@ void quit_once_seen(const char* script, Seen seen) {
             100,
             [](gpointer data) -> gboolean {
               auto* watch = static_cast<Watch*>(data);
-              if (!watch->seen(service_saw(watch->client))) return G_SOURCE_CONTINUE;
+              if (!watch->done()) return G_SOURCE_CONTINUE;
               delete watch;  // its own client's thread ends here
               gtk_main_quit();
               return G_SOURCE_REMOVE;
             },
-            new Watch{.seen = seen});
+            new Watch{.seen = seen, .urls = {}});
         return std::nullopt;
       });
   Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(shell_fixture_files())));

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,16 @@
 extern char** environ;
 
 namespace fake {
+
+// The requests the service at `origin` saw since the log was last read (the
+// read clears it); nothing when it did not answer.
+inline std::optional<nlohmann::json> read_log(const vesmire::HttpClient& client, const std::string& origin) {
+  auto url = std::get<vesmire::Url>(vesmire::parse_url(origin + "/__log"));
+  auto sent = client.send({"GET", url, {}, {}});
+  auto* received = std::get_if<vesmire::Received>(&sent);
+  if (!received) return std::nullopt;
+  return nlohmann::json::parse(received->body.begin(), received->body.end());
+}
 
 class Service {
  public:
@@ -105,11 +116,9 @@ class Service {
   nlohmann::json log() const {
     auto jar = std::make_shared<vesmire::SharedJar>();
     auto client = std::get<vesmire::HttpClient>(vesmire::HttpClient::build(this->client(), jar));
-    auto url = std::get<vesmire::Url>(vesmire::parse_url(origin("/__log")));
-    auto sent = client.send({"GET", url, {}, {}});
-    auto* received = std::get_if<vesmire::Received>(&sent);
-    if (!received) throw std::runtime_error("no log");
-    return nlohmann::json::parse(received->body.begin(), received->body.end());
+    auto seen = read_log(client, origin(""));
+    if (!seen) throw std::runtime_error("no log");
+    return *seen;
   }
 
  private:
