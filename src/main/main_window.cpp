@@ -24,7 +24,7 @@ Status open_main_window(const platform::AppHandle& app) {
                    .on_link_click([policy_app](const platform::LinkClick& click) {
                      auto address = outside_address(click, service_origin(policy_app));
                      if (!address) return false;
-                     platform::open_url(policy_app, *address);  // a failure leaves the page as it is
+                     open_outside(policy_app, *address);
                      return true;
                    })
                    .on_page_dialog(page_dialog)

@@ -4,6 +4,7 @@
 
 #include "assets/app_config.hpp"
 #include "main/main_window.hpp"
+#include "main/outside_link.hpp"
 #include "platform/application.hpp"
 #include "proxy/proxy.hpp"
 #include "url/app_origin.hpp"
@@ -56,7 +57,10 @@ bool navigation_policy(const platform::AppHandle& app, const std::string& text, 
 
 bool navigation_policy(const platform::AppHandle& app, const std::string& url) {
   NavigationEffects effects{
-      [&app](const std::string& address) { return platform::open_url(app, address); },
+      [&app](const std::string& address) {
+        open_outside(app, address);
+        return true;
+      },
       [&app](SignInTask task) {
         // The sign-in polls for minutes: it gets a thread of its own.
         auto owned = std::make_shared<SignInTask>(std::move(task));

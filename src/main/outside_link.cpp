@@ -1,6 +1,9 @@
 #include "main/outside_link.hpp"
 
 #include "main/navigation_policy.hpp"
+#include "main/shell_dialogs.hpp"
+#include "platform/application.hpp"
+#include "platform/dialog.hpp"
 #include "url/url.hpp"
 
 namespace vesmire {
@@ -27,6 +30,17 @@ std::optional<std::string> outside_address(const platform::LinkClick& click, con
   std::optional<Url> url = read_address(click.url);
   if (!url) return std::nullopt;
   return service_file_address(*url, service);
+}
+
+}  // namespace vesmire
+
+namespace vesmire {
+
+void open_outside(const platform::AppHandle& app, const std::string& address) {
+  std::optional<Url> url = read_address(address);
+  bool web = url && (url->scheme == "http" || url->scheme == "https");
+  auto tell = [app, address] { platform::show_message(app, browser_failed_notice(address)); };
+  if (!platform::open_url(app, address, web ? std::function<void()>(tell) : nullptr) && web) tell();
 }
 
 }  // namespace vesmire

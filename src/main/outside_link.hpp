@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/app_handle.hpp"
 #include "platform/window.hpp"
 #include "url/url.hpp"
 
@@ -18,5 +19,10 @@ bool opens_outside(const platform::LinkClick& click);
 // decides: an outside link as written, or a link to the service's files on
 // the app origin that asks for a window of its own, on `service`.
 std::optional<std::string> outside_address(const platform::LinkClick& click, const Url& service);
+
+// Hands the address to the system's default handler. When an http or https
+// address finds no handler, or one that exits at once with a failure, a
+// notice says that the browser could not be opened, with the address to copy.
+void open_outside(const platform::AppHandle& app, const std::string& address);
 
 }  // namespace vesmire

@@ -17,9 +17,15 @@ platform::MessageDialog page_dialog(const platform::PageDialog& asked) {
       dialog.decline_label = in_current_script(STAY);
       break;
   }
+  if (asked.earlier >= DIALOGS_BEFORE_STOP_OFFER) dialog.stop_offer = in_current_script(STOP_DIALOGS);
   return dialog;
 }
 
 std::string notice_button_label() { return in_current_script(dialog_text::OK); }
+
+platform::MessageDialog browser_failed_notice(const std::string& address) {
+  return {std::string(MAIN_WINDOW_TITLE), in_current_script(dialog_text::BROWSER_FAILED), std::nullopt, std::nullopt,
+          address};
+}
 
 }  // namespace vesmire

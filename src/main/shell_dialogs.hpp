@@ -16,13 +16,24 @@ inline constexpr ScriptText CANCEL{"取消", "取消"};
 inline constexpr ScriptText LEAVE_QUESTION{"要离开这一页吗？还没保存的内容会丢失。", "要離開這一頁嗎？還沒儲存的內容會遺失。"};
 inline constexpr ScriptText STAY{"留在此页", "留在此頁"};
 inline constexpr ScriptText LEAVE{"离开此页", "離開此頁"};
+inline constexpr ScriptText STOP_DIALOGS{"不再让此页弹出对话框", "不再讓此頁彈出對話框"};
+inline constexpr ScriptText BROWSER_FAILED{"没能打开系统浏览器。请复制下面的网址，到浏览器里打开：",
+                                           "沒能打開系統瀏覽器。請複製下面的網址，到瀏覽器裡打開："};
 }  // namespace dialog_text
 
+// A page's dialogs shown one after another without the offer to stop them;
+// every later one of the same page carries it.
+inline constexpr int DIALOGS_BEFORE_STOP_OFFER = 3;
+
 // The dialog that stands for the page's: its text (ours before leaving) and
-// buttons in the page's script, the program's name as its title.
+// buttons in the page's script, the program's name as its title, and the
+// offer to stop the page's dialogs once it has shown several.
 platform::MessageDialog page_dialog(const platform::PageDialog& asked);
 
 // The label of a notice's one button.
 std::string notice_button_label();
+
+// The notice that no browser took `address`, with the address to copy.
+platform::MessageDialog browser_failed_notice(const std::string& address);
 
 }  // namespace vesmire

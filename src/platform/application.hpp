@@ -70,7 +70,9 @@ class App {
 // application identifier. Nothing when the data folder is unknown.
 std::optional<std::string> app_data_dir(const AppHandle& app);
 
-// Hands an address to the system's default handler (needs the opener plugin).
-bool open_url(const AppHandle& app, const std::string& url);
+// Hands an address to the system's default handler (needs the opener
+// plugin); true when it started. `failed`, if given, runs later on the UI
+// thread when that handler exits at once with a failure.
+bool open_url(const AppHandle& app, const std::string& url, std::function<void()> failed = {});
 
 }  // namespace vesmire::platform

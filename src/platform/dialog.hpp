@@ -1,6 +1,6 @@
 #pragma once
-// Message dialogs for tasks: built and shown on the UI thread while the
-// calling task waits for the answer. No parent window is set.
+// Message dialogs of the program: built and shown on the UI thread, over the
+// program's window when it has one, which goes on working meanwhile.
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +15,11 @@ struct MessageDialog {
   // A question has both. A notice has at most `accept_label`, its one button's
   // label; without it the notice gets NoticeButton's label, or the toolkit's.
   std::optional<std::string> accept_label, decline_label;
+  // Set apart below the text, for the user to select and copy (an address).
+  std::optional<std::string> copyable = std::nullopt;
+  // The label of a check box that, ticked, stops the page's further dialogs
+  // until it is left (a page's dialog only).
+  std::optional<std::string> stop_offer = std::nullopt;
 };
 
 // Put in the state store by set-up: the label of a notice's one button when
@@ -27,6 +32,9 @@ struct NoticeButton {
 // button was chosen. Never on the UI thread. False at once when the event
 // loop no longer takes work.
 bool show_message_blocking(const AppHandle& app, MessageDialog dialog);
+
+// Shows the dialog and returns at once. UI thread only.
+void show_message(const AppHandle& app, MessageDialog dialog);
 
 // Replaces the process with `program` (no arguments, the same environment);
 // returns only when that could not be done, with why.

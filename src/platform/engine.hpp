@@ -39,11 +39,15 @@ class Engine {
   virtual bool has_menu() const = 0;
   virtual void on_menu_event(std::function<void(const AppHandle&, const MenuEvent&)> handler) = 0;
 
-  // Hands an address to the system's default handler; true when that worked.
-  virtual bool open_url(const std::string& url) = 0;
+  // Hands an address to the system's default handler; true when it started.
+  // `failed` runs later, on the UI thread, if that handler exits at once
+  // with a failure.
+  virtual bool open_url(const std::string& url, std::function<void()> failed) = 0;
 
-  // Shows a message dialog and returns; `done` runs once, on the UI thread,
-  // when it closes (true only for the accepting button of a question).
+  // Shows a message dialog over the program's window, if it has one, and
+  // returns; the window goes on working meanwhile. `done` runs once, on the
+  // UI thread, when it closes (true only for the accepting button of a
+  // question); a window that closes takes the dialog along.
   virtual void show_message(MessageDialog dialog, std::function<void(bool accepted)> done) = 0;
 
   // The languages every webview prefers, first the most wanted.

@@ -66,6 +66,8 @@ void set_webview_languages(const AppHandle& app, std::vector<std::string> langua
   app.core().engine->set_languages(std::move(languages));
 }
 
-bool open_url(const AppHandle& app, const std::string& url) { return app.core().engine->open_url(url); }
+bool open_url(const AppHandle& app, const std::string& url, std::function<void()> failed) {
+  return app.core().engine->open_url(url, std::move(failed));
+}
 
 }  // namespace vesmire::platform

@@ -67,10 +67,13 @@ struct PageDialog {
   enum class Kind { Alert, Confirm, BeforeUnload };
   Kind kind;
   std::string message;  // the page's text; the question before leaving has none of the page's
+  int earlier = 0;      // how many dialogs the page opened before this one since it loaded
 };
 
 // The message dialog that stands for a page's dialog, shown over its window.
-// Accepting it answers a confirm with true and lets the page be left.
+// Accepting it answers a confirm with true and lets the page be left. Once
+// its stop offer is ticked, the page's later dialogs answer at once until it
+// is left: an alert closes, a confirm says false, and the page may be left.
 using PageDialogHandler = std::function<MessageDialog(const PageDialog& asked)>;
 
 // A file the page offers to save (a link with a download name, say): where

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <gio/gdesktopappinfo.h>
+
 #include "base/fatal.hpp"
 #include "platform/gtk/native.hpp"
 #include "platform/gtk/program_icon.hpp"
@@ -99,6 +101,7 @@ AppBuilder& AppBuilder::url_launcher(UrlLauncher launcher) {
 
 Result<App> AppBuilder::build(AppContext context) && {
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  gdk_event_handler_set(let_windows_close, nullptr, nullptr);
   set_program_icon();
 
   auto native = std::make_shared<AppNative>();
@@ -154,12 +157,51 @@ void AppNative::set_languages(std::vector<std::string> languages) {
   webkit_web_context_set_preferred_languages(web_context, list.data());
 }
 
-bool AppNative::open_url(const std::string& url) {
+namespace {
+
+// A handler that exits this soon with a failure did not open the address.
+constexpr gint64 HANDLER_FAILS_WITHIN_US = 15 * G_USEC_PER_SEC;
+
+struct HandlerWatch {
+  std::function<void()> failed;
+  gint64 started = g_get_monotonic_time();
+};
+
+void on_handler_exit(GPid pid, gint status, gpointer data) {
+  auto* watch = static_cast<HandlerWatch*>(data);
+  g_spawn_close_pid(pid);
+  bool at_once = g_get_monotonic_time() - watch->started < HANDLER_FAILS_WITHIN_US;
+  if (at_once && !g_spawn_check_wait_status(status, nullptr) && watch->failed) watch->failed();
+  delete watch;
+}
+
+void on_handler_started(GDesktopAppInfo*, GPid pid, gpointer data) {
+  auto* failed = static_cast<std::function<void()>*>(data);
+  g_child_watch_add(pid, on_handler_exit, new HandlerWatch{*failed});
+}
+
+}  // namespace
+
+bool AppNative::open_url(const std::string& url, std::function<void()> failed) {
   if (std::find(plugins.begin(), plugins.end(), Plugin::Opener) == plugins.end()) return false;
   if (launcher) return launcher(url);
+  gchar* scheme = g_uri_parse_scheme(url.c_str());
+  GAppInfo* handler = scheme ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
+  g_free(scheme);
+  if (!handler) return false;
+  GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
   GError* error = nullptr;
-  gboolean ok = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
+  gboolean ok = FALSE;
+  if (G_IS_DESKTOP_APP_INFO(handler)) {
+    // Started as our child, so that its exit is seen.
+    ok = g_desktop_app_info_launch_uris_as_manager(
+        G_DESKTOP_APP_INFO(handler), &uris, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+        nullptr, nullptr, on_handler_started, &failed, &error);
+  } else {
+    ok = g_app_info_launch_uris(handler, &uris, nullptr, &error);
+  }
   if (error) g_error_free(error);
+  g_object_unref(handler);
   return ok;
 }
 

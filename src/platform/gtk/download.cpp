@@ -1,13 +1,22 @@
 // Files the pages offer to save: the user picks the place in GTK's file
-// chooser; WebKit writes into a private temporary file beside it, which is
+// chooser; WebKit writes into a private hidden folder beside it, whose file is
 // renamed over the chosen name only once it is whole, so that name holds
-// either what it held before or the whole file.
+// either what it held before or the whole file. The folder's name is short
+// and fixed, so any name the chooser takes can be saved; it is locked while
+// in use and removed when the download ends or its window closes, and one
+// left behind (by a crash) is swept when its folder is next saved to.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/gtk/native.hpp"
 
@@ -18,10 +27,15 @@ namespace {
 // What one download of a window of ours has come to.
 struct Saving {
   std::weak_ptr<WindowNative> window;
-  std::string chosen, temporary;
+  std::string chosen;
+  std::string folder, temporary;  // the private folder and the file WebKit writes in it
+  int lock = -1;                  // the folder, locked while it is in use
   bool cancelled = false;
   std::optional<std::string> error;
 };
+
+constexpr std::string_view PRIVATE_PREFIX = ".vesmire-part-";
+constexpr std::size_t PRIVATE_RANDOM = 6;  // mkdtemp's XXXXXX
 
 Saving* saving_of(WebKitDownload* download) {
   return static_cast<Saving*>(g_object_get_data(G_OBJECT(download), "vesmire-saving"));
@@ -38,20 +52,81 @@ std::string downloads_folder() {
 
 std::string system_error(int code) { return std::strerror(code); }
 
-// A private, unique file beside `chosen`, hidden by its leading dot.
-std::optional<std::string> make_temporary(const std::string& chosen, std::string& error) {
-  gchar* dir = g_path_get_dirname(chosen.c_str());
-  gchar* base = g_path_get_basename(chosen.c_str());
-  std::string pattern = std::string(dir) + "/." + base + ".XXXXXX.part";
-  g_free(dir);
-  g_free(base);
-  int fd = ::mkstemps(pattern.data(), 5);
-  if (fd < 0) {
-    error = system_error(errno);
-    return std::nullopt;
+// Empties and removes a private folder through its open descriptor: only
+// the files in it go, never anything it might link to.
+void remove_private(int dir_fd, int parent_fd, const char* name) {
+  if (DIR* dir = ::fdopendir(::dup(dir_fd))) {
+    while (dirent* entry = ::readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        ::unlinkat(dir_fd, entry->d_name, 0);
+    ::closedir(dir);
   }
-  ::close(fd);
-  return pattern;
+  ::unlinkat(parent_fd, name, AT_REMOVEDIR);
+}
+
+// Removes the folder of a saving that is over, and lets its lock go.
+void end_private(Saving& saving) {
+  if (saving.lock < 0) return;
+  gchar* parent = g_path_get_dirname(saving.folder.c_str());
+  gchar* name = g_path_get_basename(saving.folder.c_str());
+  int parent_fd = ::open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent_fd >= 0) {
+    remove_private(saving.lock, parent_fd, name);
+    ::close(parent_fd);
+  }
+  g_free(parent);
+  g_free(name);
+  ::close(saving.lock);
+  saving.lock = -1;
+}
+
+bool is_private_name(std::string_view name) {
+  if (name.size() != PRIVATE_PREFIX.size() + PRIVATE_RANDOM || !name.starts_with(PRIVATE_PREFIX)) return false;
+  return std::all_of(name.begin() + PRIVATE_PREFIX.size(), name.end(), [](char c) { return g_ascii_isalnum(c); });
+}
+
+// Private folders of ours in `dir` that no running program holds: left by
+// one that ended without removing them.
+void sweep_leftovers(const std::string& dir) {
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  std::vector<std::string> names;
+  if (DIR* listing = ::fdopendir(::dup(dir_fd))) {
+    while (dirent* entry = ::readdir(listing))
+      if (is_private_name(entry->d_name)) names.push_back(entry->d_name);
+    ::closedir(listing);
+  }
+  for (const std::string& name : names) {
+    int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      remove_private(fd, dir_fd, name.c_str());
+    ::close(fd);
+  }
+  ::close(dir_fd);
+}
+
+// A private, locked folder beside `chosen`, hidden by its leading dot.
+bool make_private(Saving& saving, std::string& error) {
+  gchar* dir = g_path_get_dirname(saving.chosen.c_str());
+  std::string folder = std::string(dir) + "/" + std::string(PRIVATE_PREFIX) + std::string(PRIVATE_RANDOM, 'X');
+  g_free(dir);
+  if (!::mkdtemp(folder.data())) {
+    error = system_error(errno);
+    return false;
+  }
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+    error = system_error(errno);
+    if (fd >= 0) ::close(fd);
+    ::rmdir(folder.c_str());
+    return false;
+  }
+  saving.folder = folder;
+  saving.temporary = folder + "/file";
+  saving.lock = fd;
+  return true;
 }
 
 void report(Saving& saving, DownloadOutcome outcome) {
@@ -78,28 +153,32 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
 void on_finished(WebKitDownload* download, gpointer) {
   Saving* saving = saving_of(download);
   if (!saving) return;
+  if (auto native = saving->window.lock()) native->downloads_writing.erase(download);
   if (!saving->cancelled && !saving->error) {
-    if (flush(saving->temporary) && ::rename(saving->temporary.c_str(), saving->chosen.c_str()) == 0)
+    if (flush(saving->temporary) && ::rename(saving->temporary.c_str(), saving->chosen.c_str()) == 0) {
+      end_private(*saving);
       return report(*saving, {DownloadOutcome::Kind::Saved, saving->chosen, {}});
+    }
     saving->error = system_error(errno);
   }
-  if (!saving->temporary.empty()) ::unlink(saving->temporary.c_str());
+  end_private(*saving);
   if (saving->cancelled) return report(*saving, {DownloadOutcome::Kind::Cancelled, {}, {}});
   report(*saving, {DownloadOutcome::Kind::Failed, {}, *saving->error});
 }
 
 void start_writing(WebKitDownload* download, Saving& saving, const std::string& chosen) {
   saving.chosen = chosen;
+  gchar* dir = g_path_get_dirname(chosen.c_str());
+  sweep_leftovers(dir);
+  g_free(dir);
   std::string error;
-  auto temporary = make_temporary(chosen, error);
-  if (!temporary) {
+  if (!make_private(saving, error)) {
     saving.error = error;
     webkit_download_cancel(download);
     return;
   }
-  saving.temporary = *temporary;
-  webkit_download_set_allow_overwrite(download, TRUE);  // the temporary file is there already
-  gchar* uri = g_filename_to_uri(temporary->c_str(), nullptr, nullptr);
+  if (auto native = saving.window.lock()) native->downloads_writing.insert(download);
+  gchar* uri = g_filename_to_uri(saving.temporary.c_str(), nullptr, nullptr);
   webkit_download_set_destination(download, uri);
   g_free(uri);
 }
@@ -144,7 +223,9 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   auto native = window_of_view(native_of(*core), webkit_download_get_web_view(download));
   if (!native || !native->window || !native->downloads.texts) return FALSE;
 
-  g_object_set_data_full(G_OBJECT(download), "vesmire-saving", new Saving{native, {}, {}, false, std::nullopt},
+  auto* saving = new Saving;
+  saving->window = native;
+  g_object_set_data_full(G_OBJECT(download), "vesmire-saving", saving,
                          [](gpointer saving) { delete static_cast<Saving*>(saving); });
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
@@ -172,6 +253,20 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 }
 
 }  // namespace
+
+void end_downloads(WindowNative& window) {
+  // The program may end with the window: nothing of a file still being
+  // written stays behind.
+  auto writing = std::move(window.downloads_writing);
+  window.downloads_writing.clear();
+  for (WebKitDownload* download : writing)
+    if (Saving* saving = saving_of(download)) {
+      saving->cancelled = true;
+      saving->window.reset();
+      end_private(*saving);
+      webkit_download_cancel(download);
+    }
+}
 
 void handle_downloads(const std::shared_ptr<AppCore>& core) {
   // Lives as long as the process, like the web context.

@@ -35,6 +35,11 @@ struct WindowNative final : WindowBackend {
   DownloadHandler downloads;
   // Set when the https form is on: the start address's scheme and host.
   std::string https_scheme, https_host;
+  // The page's dialogs since it loaded, and whether the user stopped them.
+  int page_dialogs = 0;
+  bool page_dialogs_stopped = false;
+  // The page's downloads that are being written (download.cpp).
+  std::set<WebKitDownload*> downloads_writing;
 };
 
 struct AppNative final : Engine {
@@ -44,7 +49,7 @@ struct AppNative final : Engine {
   Status set_menu(Menu menu) override;
   bool has_menu() const override;
   void on_menu_event(MenuEventHandler handler) override;
-  bool open_url(const std::string& url) override;
+  bool open_url(const std::string& url, std::function<void()> failed) override;
   void show_message(MessageDialog dialog, std::function<void(bool)> done) override;
   void set_languages(std::vector<std::string> languages) override;
   Status restart(const std::string& program) override;
@@ -69,12 +74,25 @@ WindowNative& native_of(const Window& window);
 // GLib bytes that own the body as it is, without copying it (scheme_bridge.cpp).
 GBytes* bytes_taking(std::vector<std::uint8_t> body);
 
-// Builds and shows a message dialog, modal over `parent` when there is one;
-// `done` runs once when it closes (dialog.cpp).
-GtkWidget* present_message(GtkWindow* parent, MessageDialog dialog, std::function<void(bool)> done);
+// How a message dialog was closed: by its accepting button or not, and with
+// its stop offer ticked or not.
+struct DialogAnswer {
+  bool accepted = false, stop = false;
+};
+
+// Builds and shows a message dialog over `parent` when there is one, modal
+// or not; `done` runs once when it closes (dialog.cpp).
+GtkWidget* present_message(GtkWindow* parent, bool modal, MessageDialog dialog, std::function<void(DialogAnswer)> done);
 
 // Handles the downloads of the context's webviews whose windows ask for it (download.cpp).
 void handle_downloads(const std::shared_ptr<AppCore>& core);
+
+// Cancels the window's downloads and removes what they had written, as it closes.
+void end_downloads(WindowNative& window);
+
+// Handles the toolkit's events, so that a window of ours closes even while
+// a modal dialog holds the input (window.cpp); set once the display is open.
+void let_windows_close(GdkEvent* event, gpointer);
 
 // The window whose webview this is, if it is one of ours.
 std::shared_ptr<WindowNative> window_of_view(AppNative& app, WebKitWebView* view);

@@ -75,28 +75,43 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   const NativeRef& native = ref(data);
   if (!native->page_dialog || !native->window) return FALSE;
-  PageDialog asked{PageDialog::Kind::Alert, ""};
+  PageDialog asked{PageDialog::Kind::Alert, "", native->page_dialogs};
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_ALERT: asked.kind = PageDialog::Kind::Alert; break;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM: asked.kind = PageDialog::Kind::Confirm; break;
     case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: asked.kind = PageDialog::Kind::BeforeUnload; break;
     default: return FALSE;  // no page of ours prompts for text
   }
+  const bool answers = asked.kind != PageDialog::Kind::Alert;
+  if (native->page_dialogs_stopped) {
+    // Stopped by the user: a confirm says no, and nothing keeps the page from being left.
+    if (answers) webkit_script_dialog_confirm_set_confirmed(dialog, asked.kind == PageDialog::Kind::BeforeUnload);
+    return TRUE;
+  }
+  ++native->page_dialogs;
   if (asked.kind != PageDialog::Kind::BeforeUnload) {
     const char* message = webkit_script_dialog_get_message(dialog);
     asked.message = message ? message : "";
   }
-  const bool answers = asked.kind != PageDialog::Kind::Alert;
   webkit_script_dialog_ref(dialog);
-  present_message(GTK_WINDOW(native->window), native->page_dialog(asked), [dialog, answers](bool accepted) {
-    if (answers) webkit_script_dialog_confirm_set_confirmed(dialog, accepted);
-    webkit_script_dialog_close(dialog);
-    webkit_script_dialog_unref(dialog);
-  });
+  std::weak_ptr<WindowNative> weak = native;
+  // Modal over the window; closing the window still works (see let_windows_close).
+  present_message(GTK_WINDOW(native->window), true, native->page_dialog(asked),
+                  [dialog, answers, weak](DialogAnswer answer) {
+                    if (auto still = weak.lock(); still && answer.stop) still->page_dialogs_stopped = true;
+                    if (answers) webkit_script_dialog_confirm_set_confirmed(dialog, answer.accepted);
+                    webkit_script_dialog_close(dialog);
+                    webkit_script_dialog_unref(dialog);
+                  });
   return TRUE;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // A new page: its dialogs are counted afresh.
+    ref(data)->page_dialogs = 0;
+    ref(data)->page_dialogs_stopped = false;
+  }
   if (event != WEBKIT_LOAD_FINISHED) return;
   emit(ref(data), WindowEvent::Kind::LoadFinished);
 }
@@ -108,6 +123,7 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_destroy(GtkWidget*, gpointer data) {
   WindowNative* raw = ref(data).get();
+  end_downloads(*raw);
   raw->window = nullptr;
   raw->view = nullptr;
   auto core = raw->core.lock();
@@ -128,6 +144,24 @@ bool split_origin(const std::string& url, const AppNative& app, std::string& sch
 }
 
 }  // namespace
+
+void let_windows_close(GdkEvent* event, gpointer) {
+  // A modal dialog's grab makes GTK drop the close of every other window of
+  // its group; ours closes as it would without it, taking its dialogs along.
+  if (event->type == GDK_DELETE) {
+    GtkWidget* widget = gtk_get_event_widget(event);
+    if (widget && GTK_IS_WINDOW(widget) && g_object_get_data(G_OBJECT(widget), "vesmire-label")) {
+      GtkWidget* grab = gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(widget)));
+      if (grab && gtk_widget_get_toplevel(grab) != widget) {
+        g_object_ref(widget);
+        if (!gtk_widget_event(widget, event)) gtk_widget_destroy(widget);
+        g_object_unref(widget);
+        return;
+      }
+    }
+  }
+  gtk_main_do_event(event);
+}
 
 std::shared_ptr<WindowNative> window_of_view(AppNative& app, WebKitWebView* view) {
   auto* label = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), "vesmire-label")) : nullptr;
@@ -194,6 +228,7 @@ Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions opt
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), options.title.c_str());
+  g_object_set_data_full(G_OBJECT(window), "vesmire-label", g_strdup(label.c_str()), g_free);
   // A box, so that a menu bar can sit above the webview.
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view), TRUE, TRUE, 0);

@@ -18,14 +18,15 @@ GtkWidget* shown_dialog() {
   return found;
 }
 
-void collect_buttons(GtkWidget* widget, std::vector<GtkWidget*>& out) {
+// Push buttons, or check boxes when `checks`.
+void collect_buttons(GtkWidget* widget, std::vector<GtkWidget*>& out, bool checks = false) {
   if (GTK_IS_BUTTON(widget)) {
-    out.push_back(widget);
+    if (bool check = GTK_IS_CHECK_BUTTON(widget); check == checks) out.push_back(widget);
     return;
   }
   if (!GTK_IS_CONTAINER(widget)) return;
   GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-  for (GList* l = children; l; l = l->next) collect_buttons(GTK_WIDGET(l->data), out);
+  for (GList* l = children; l; l = l->next) collect_buttons(GTK_WIDGET(l->data), out, checks);
   g_list_free(children);
 }
 
@@ -33,6 +34,12 @@ std::vector<GtkWidget*> buttons_of(GtkWidget* dialog) {
   std::vector<GtkWidget*> buttons;
   collect_buttons(dialog, buttons);
   return buttons;
+}
+
+GtkWidget* check_of(GtkWidget* dialog) {
+  std::vector<GtkWidget*> checks;
+  collect_buttons(dialog, checks, true);
+  return checks.empty() ? nullptr : checks.front();
 }
 
 std::string label_of(GtkWidget* button) {
@@ -53,7 +60,30 @@ std::optional<ShownDialog> shown_message_dialog() {
   shown.text = text ? text : "";
   g_free(text);
   for (GtkWidget* button : buttons_of(dialog)) shown.buttons.push_back(label_of(button));
+  gchar* detail = nullptr;
+  g_object_get(dialog, "secondary-text", &detail, nullptr);
+  shown.detail = detail ? detail : "";
+  g_free(detail);
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+  for (GList* l = labels; l; l = l->next)
+    if (GTK_IS_LABEL(l->data) && shown.detail == gtk_label_get_text(GTK_LABEL(l->data)))
+      shown.detail_selectable = gtk_label_get_selectable(GTK_LABEL(l->data));
+  g_list_free(labels);
+  if (GtkWidget* check = check_of(dialog)) shown.check = label_of(check);
+  shown.modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+  if (GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog))) {
+    const char* parent_title = gtk_window_get_title(parent);
+    shown.parent = parent_title ? parent_title : "";
+  }
   return shown;
+}
+
+bool tick_dialog_check() {
+  GtkWidget* dialog = shown_dialog();
+  GtkWidget* check = dialog ? check_of(dialog) : nullptr;
+  if (!check) return false;
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), TRUE);
+  return true;
 }
 
 bool click_dialog_button(std::string_view label) {

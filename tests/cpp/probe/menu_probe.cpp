@@ -276,4 +276,35 @@ void set_minimised(const Window& window, bool minimised) {
   XFlush(display);
 }
 
+ScreenPoint submenu_title_point(const Window& window, int index) {
+  GtkWidget* bar = menu_bar_of(window);
+  if (!bar) return {};
+  std::vector<GtkWidget*> tops = children_of(bar);
+  if (index < 0 || index >= int(tops.size())) return {};
+  GtkWidget* title = tops[index];
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(native_of(window).window), &x, &y);
+  GtkAllocation at;
+  gtk_widget_get_allocation(title, &at);
+  int in_x = 0, in_y = 0;
+  gtk_widget_translate_coordinates(title, native_of(window).window, 0, 0, &in_x, &in_y);
+  return {x + in_x + at.width / 2, y + in_y + at.height / 2};
+}
+
+void close_as_window_manager(const Window& window) {
+  GtkWidget* top = native_of(window).window;
+  GdkWindow* shown = top ? gtk_widget_get_window(top) : nullptr;
+  if (!shown || !GDK_IS_X11_WINDOW(shown)) return;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(shown));
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = GDK_WINDOW_XID(shown);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, GDK_WINDOW_XID(shown), False, NoEventMask, &event);
+  XFlush(display);
+}
+
 }  // namespace vesmire::platform

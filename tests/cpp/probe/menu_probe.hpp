@@ -52,6 +52,12 @@ ScreenPoint page_origin(const Window& window);
 // The window gains (or loses) the focus as the window manager would say.
 void send_focus(const Window& window, bool gained);
 
+// Where the middle of the bar's submenu title at `index` is on the screen.
+ScreenPoint submenu_title_point(const Window& window, int index);
+
+// Asks the window to close as a window manager's close button does.
+void close_as_window_manager(const Window& window);
+
 // Minimises (or restores) the window as a window manager does: by unmapping
 // (or mapping) it behind the program's back.
 void set_minimised(const Window& window, bool minimised);

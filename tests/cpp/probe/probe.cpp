@@ -67,6 +67,47 @@ ScriptResult run_page_function(const Window& window, const std::string& body, st
   return pending->result;
 }
 
+bool loop_ends_after(const std::function<void()>& act, std::chrono::milliseconds timeout) {
+  g_idle_add(
+      [](gpointer data) {
+        (*static_cast<const std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      const_cast<std::function<void()>*>(&act));
+  bool timed_out = false;
+  guint timer = g_timeout_add(
+      static_cast<guint>(timeout.count()),
+      [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  gtk_main();
+  if (!timed_out) g_source_remove(timer);
+  return !timed_out;
+}
+
+std::string default_handler_id(const std::string& scheme) {
+  GAppInfo* handler = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+  std::string id = handler && g_app_info_get_id(handler) ? g_app_info_get_id(handler) : "";
+  if (handler) g_object_unref(handler);
+  return id;
+}
+
+std::vector<std::string> handler_ids(const std::string& scheme) {
+  std::vector<std::string> ids;
+  GList* all = g_app_info_get_all_for_type(("x-scheme-handler/" + scheme).c_str());
+  for (GList* l = all; l; l = l->next)
+    if (const char* id = g_app_info_get_id(G_APP_INFO(l->data))) ids.push_back(id);
+  g_list_free_full(all, g_object_unref);
+  return ids;
+}
+
+void start_download(const Window& window, const std::string& url) {
+  if (WebKitWebView* view = native_of(window).view) g_object_unref(webkit_web_view_download_uri(view, url.c_str()));
+}
+
 bool drawn_anew(GtkWidget* widget, std::chrono::milliseconds timeout) {
   auto drawn = std::make_shared<bool>(false);
   g_object_ref(widget);  // disconnected below even if the widget was destroyed meanwhile

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/application.hpp"
 
@@ -20,6 +21,19 @@ inline constexpr std::chrono::seconds SCRIPT_LIMIT{60};
 
 // Iterates the UI loop until `done` holds; false on timeout.
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// Runs the UI loop as the program does, does `act` in it, and waits until
+// something ends the loop as the program's last window does; false when it
+// still runs at `timeout`.
+bool loop_ends_after(const std::function<void()>& act, std::chrono::milliseconds timeout);
+
+// The desktop file of the system's default handler for the scheme, or
+// nothing when it has none; and every handler the system knows for it.
+std::string default_handler_id(const std::string& scheme);
+std::vector<std::string> handler_ids(const std::string& scheme);
+
+// Starts a download of `url` in the window's webview, as a page's link would.
+void start_download(const Window& window, const std::string& url);
 
 // Iterates the UI loop until GTK has drawn the window anew, so that a picture
 // taken then shows what the page last painted; false on timeout.

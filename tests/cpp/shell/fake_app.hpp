@@ -36,7 +36,7 @@ struct FakeEngine final : vesmire::platform::Engine {
   vesmire::Status set_menu(vesmire::platform::Menu) override { return vesmire::Error{"the application has no display"}; }
   bool has_menu() const override { return false; }
   void on_menu_event(vesmire::platform::MenuEventHandler) override {}
-  bool open_url(const std::string&) override { return false; }
+  bool open_url(const std::string&, std::function<void()>) override { return false; }
 
   std::mutex mutex;
   std::vector<vesmire::platform::MessageDialog> dialogs;

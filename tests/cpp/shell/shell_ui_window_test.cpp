@@ -5,11 +5,18 @@
 // person to look at. Runs under xvfb-run; real input reaches the page.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -19,9 +26,11 @@
 #include "base/script_flag.hpp"
 #include "proxy/app_scheme.hpp"
 #include "main/main_window.hpp"
+#include "main/shell_dialogs.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "main/setup_shell.hpp"
 #include "platform/application.hpp"
+#include "platform/dialog.hpp"
 #include "probe/chooser_probe.hpp"
 #include "probe/dialog_probe.hpp"
 #include "probe/menu_probe.hpp"
@@ -72,6 +81,75 @@ std::vector<std::string> names_in(const fs::path& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// Hidden entries of a folder, and whether any file below one holds bytes.
+std::vector<std::string> hidden_in(const fs::path& dir) {
+  std::vector<std::string> hidden;
+  for (const auto& name : names_in(dir))
+    if (name.starts_with(".")) hidden.push_back(name);
+  return hidden;
+}
+
+bool hidden_bytes_in(const fs::path& dir) {
+  std::error_code ignored;
+  for (const auto& name : hidden_in(dir)) {
+    const fs::path path = dir / name;
+    if (fs::is_regular_file(path, ignored) && fs::file_size(path, ignored) > 0) return true;
+    if (fs::is_directory(path, ignored))
+      for (const auto& inner : fs::recursive_directory_iterator(path, ignored))
+        if (inner.is_regular_file(ignored) && inner.file_size(ignored) > 0) return true;
+  }
+  return false;
+}
+
+// An http server on loopback that offers one large file, sends its first
+// part and then holds the connection open without sending more until it is
+// destroyed: a download that stays under way.
+class StalledServer {
+ public:
+  StalledServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 8);
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    if (::pipe2(stop_, O_CLOEXEC) != 0) stop_[0] = stop_[1] = -1;
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~StalledServer() {
+    ::close(stop_[1]);
+    thread_.join();
+    ::close(stop_[0]);
+    ::close(listener_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  void serve() {
+    std::vector<int> open;
+    for (;;) {
+      pollfd watched[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(watched, 2, -1) < 0 || watched[1].revents) break;
+      int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      open.push_back(client);
+      char request[4096];
+      (void)::recv(client, request, sizeof request, 0);
+      std::string reply =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 100000000\r\n"
+          "Content-Disposition: attachment; filename=\"slow.bin\"\r\n\r\n" + std::string(1 << 18, 'x');
+      (void)::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    }
+    for (int client : open) ::close(client);
+  }
+
+  int listener_ = -1, port_ = 0, stop_[2] = {-1, -1};
+  std::thread thread_;
+};
 
 class ShellUi : public testing::Test {
  protected:
@@ -221,12 +299,130 @@ TEST_F(ShellUi, AFailedCheckSaysWhatHappenedInOurWordsWithOurButton) {
     auto notice = *shown_message_dialog();
     EXPECT_EQ(notice.title, "Vesmire更新");
     EXPECT_EQ(notice.buttons, std::vector<std::string>{traditional ? "確定" : "确定"});
+    // Over the window, which goes on working meanwhile.
+    EXPECT_EQ(notice.parent, "Vesmire");
+    EXPECT_FALSE(notice.modal);
     std::string sentence = notice.text.substr(first.size());
     EXPECT_TRUE(sentence.starts_with(traditional ? "\n連不上伺服器。\n" : "\n连不上服务器。\n")) << notice.text;
     picture(std::string("update-check-failed-") + script_name(traditional), save_dialog_picture);
     ASSERT_TRUE(click_dialog_button(traditional ? "確定" : "确定"));
     ASSERT_TRUE(pump_until([] { return UPDATE_CHECK_RUNNING.load() == 0; }, LOAD_LIMIT));
   }
+}
+
+TEST_F(ShellUi, APageThatChainsDialogsIsOfferedToStopThem) {
+  for (bool traditional : {false, true}) {
+    SCOPED_TRACE(script_name(traditional));
+    load("/csp.html");
+    page_says(traditional);
+    const std::string ok = traditional ? "確定" : "确定";
+    main().eval("window.chainDone = false; setTimeout(() => { for (let i = 1; i <= 8; i++) alert('第' + i + '次');"
+                " window.confirmed = confirm('再来一次？'); window.chainDone = true; })");
+    for (int i = 1; i <= 4; ++i) {
+      ASSERT_TRUE(dialog_shows("第" + std::to_string(i) + "次"));
+      auto shown = *shown_message_dialog();
+      EXPECT_EQ(shown.buttons, std::vector<std::string>{ok});
+      if (i <= DIALOGS_BEFORE_STOP_OFFER) {
+        EXPECT_FALSE(shown.check) << i;
+      } else {
+        EXPECT_EQ(shown.check, traditional ? "不再讓此頁彈出對話框" : "不再让此页弹出对话框");
+        picture(std::string("page-dialogs-stop-offer-") + script_name(traditional), save_dialog_picture);
+        ASSERT_TRUE(tick_dialog_check());
+      }
+      ASSERT_TRUE(click_dialog_button(ok));
+    }
+    // The rest of the chain ends at once: no dialog, and the confirm says no.
+    ASSERT_TRUE(pump_until([] { return run_page_function(main(), "return window.chainDone", SCRIPT_LIMIT).value == "true"; }, LOAD_LIMIT));
+    EXPECT_EQ(page("return window.confirmed"), "false");
+    EXPECT_FALSE(shown_message_dialog());
+  }
+  // The next page's dialogs show again, without the offer.
+  load("/csp.html");
+  main().eval("setTimeout(() => alert('新的一页'))");
+  ASSERT_TRUE(dialog_shows("新的一页"));
+  EXPECT_FALSE(shown_message_dialog()->check);
+  ASSERT_TRUE(click_dialog_button("确定"));
+}
+
+TEST_F(ShellUi, WhileAQuestionOfTheProgramWaitsTheMenuOpensAndItStandsOverTheWindow) {
+  page_says(false);
+  std::atomic<int> answered{-1};
+  app_->handle().spawn([&answered] {
+    answered = platform::show_message_blocking(app_->handle(), {"Vesmire更新", "要检查更新吗？", "检查", "稍后"});
+  });
+  ASSERT_TRUE(dialog_shows("要检查更新吗？"));
+  auto asked = *shown_message_dialog();
+  EXPECT_EQ(asked.parent, "Vesmire");
+  EXPECT_FALSE(asked.modal);
+  // A person's click on the menu bar opens it.
+  ScreenPoint file = submenu_title_point(main(), 0);
+  real_click(file.x, file.y, false, false);
+  EXPECT_TRUE(pump_until([] { return shown_menu(main()).at(0).open; }, LOAD_LIMIT)) << "the menu did not open";
+  pop_up_submenu(main(), -1);
+  ASSERT_TRUE(click_dialog_button("稍后"));
+  ASSERT_TRUE(pump_until([&] { return answered.load() == 0; }, LOAD_LIMIT));
+}
+
+TEST_F(ShellUi, ABrowserThatCannotStartIsToldWithTheAddressToCopy) {
+  // A browser of our own for https that records each address and fails on
+  // one; nothing takes http.
+  const fs::path apps = home_ / "data" / "applications";
+  fs::create_directories(apps);
+  const fs::path browser = home_ / "browser.sh", opened = home_ / "opened.txt";
+  std::ofstream(browser) << "#!/bin/sh\necho \"$1\" >> '" << opened.string()
+                         << "'\ncase \"$1\" in *fail*) exit 3;; esac\nexit 0\n";
+  fs::permissions(browser, fs::perms::owner_all);
+  std::ofstream(apps / "test-browser.desktop") << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << browser.string()
+                                               << " %u\nMimeType=x-scheme-handler/https;\n";
+  {
+    std::ofstream list(home_ / "config" / "mimeapps.list");
+    list << "[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n[Removed Associations]\nx-scheme-handler/http=";
+    for (const auto& id : handler_ids("http")) list << id << ";";
+    list << "\nx-scheme-handler/https=";
+    for (const auto& id : handler_ids("https"))
+      if (id != "test-browser.desktop") list << id << ";";
+    list << "\n";
+  }
+  // The system reads its handlers again once it has seen the files change.
+  ASSERT_TRUE(pump_until([] { return default_handler_id("https") == "test-browser.desktop" && default_handler_id("http").empty(); }, LOAD_LIMIT))
+      << default_handler_id("https") << " " << default_handler_id("http");
+
+  load("/csp.html");
+  const std::string service = "https://" + std::string(config::service_host);
+  auto click = [](const std::string& href) {
+    main().eval("{ const a = document.createElement('a'); a.href = " + nlohmann::json(href).dump() +
+                "; a.target = '_blank'; document.body.append(a); a.click(); a.remove(); }");
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      // The download page's button: its handler exits at once with a failure.
+      {"/download/fail-vesmire-mac.dmg", service + "/download/fail-vesmire-mac.dmg"},
+      // No handler at all.
+      {"http://example.org/", "http://example.org/"},
+  };
+  for (bool traditional : {false, true}) {
+    SCOPED_TRACE(script_name(traditional));
+    page_says(traditional);
+    for (const auto& [href, address] : cases) {
+      SCOPED_TRACE(href);
+      // An address the browser takes comes first: a notice for it would show before the one awaited.
+      click("/download/vesmire-mac.dmg");
+      click(href);
+      ASSERT_TRUE(pump_until([] { return shown_message_dialog().has_value(); }, LOAD_LIMIT)) << "no notice";
+      auto notice = *shown_message_dialog();
+      EXPECT_EQ(notice.title, "Vesmire");
+      EXPECT_EQ(notice.text, traditional ? "沒能打開系統瀏覽器。請複製下面的網址，到瀏覽器裡打開："
+                                         : "没能打开系统浏览器。请复制下面的网址，到浏览器里打开：");
+      EXPECT_EQ(notice.detail, address);
+      EXPECT_TRUE(notice.detail_selectable);
+      EXPECT_EQ(notice.buttons, std::vector<std::string>{traditional ? "確定" : "确定"});
+      EXPECT_EQ(notice.parent, "Vesmire");
+      if (href.starts_with("/download/"))
+        picture(std::string("browser-failed-") + script_name(traditional), save_dialog_picture);
+      ASSERT_TRUE(click_dialog_button(traditional ? "確定" : "确定"));
+    }
+  }
+  const std::string taken = service + "/download/vesmire-mac.dmg\n", failed = service + "/download/fail-vesmire-mac.dmg\n";
+  EXPECT_EQ(read_file(opened), taken + failed + taken + taken + failed + taken);
 }
 
 TEST_F(ShellUi, TheWebviewsLanguageFollowsThePageScript) {
@@ -291,6 +487,107 @@ TEST_F(ShellUi, AFilePageOffersIsSavedWhereTheUserChoosesAndThePageIsTold) {
   EXPECT_EQ(page("return told[2]"), R"({"state":"cancelled"})");
   EXPECT_EQ(names_in(downloads_), (std::vector<std::string>{"Vesmire恢复码.txt", "第二份.txt"}));
 }
+
+TEST_F(ShellUi, ANameTheChooserTakesCanBeSavedAndALeftoverOfOursIsSwept) {
+  // Left by a program that ended while writing, held by one that is writing
+  // now, and the user's own: only the first goes.
+  const fs::path stale = downloads_ / ".vesmire-part-Ab12Cd", held = downloads_ / ".vesmire-part-Zz99Yy";
+  fs::create_directories(stale);
+  fs::create_directories(held);
+  std::ofstream(stale / "file") << "half a file";
+  std::ofstream(held / "file") << "being written";
+  std::ofstream(downloads_ / ".vesmire-part-mine.txt") << "the user's";
+  int holder = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  load("/csp.html");
+  page("window.told = []; document.addEventListener('shell:download', e => told.push(e.detail))");
+  std::string longest;  // 255 bytes, the most a name may hold
+  for (int i = 0; i < 85; ++i) longest += "名";
+  const std::string names[] = {longest.substr(0, 243), longest};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.size());
+    page("const a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['排盘'])); a.download = 'x.txt';"
+         "document.body.append(a); a.click(); a.remove(); return told.length");
+    ASSERT_TRUE(pump_until([] { auto c = shown_file_chooser(); return c && !c->folder.empty(); }, LOAD_LIMIT)) << "no file chooser";
+    ASSERT_TRUE(type_chooser_name(name));
+    int before = std::stoi(page("return told.length"));
+    ASSERT_TRUE(click_chooser_button("保存"));
+    ASSERT_TRUE(pump_until([&] { return std::stoi(run_page_function(main(), "return told.length", SCRIPT_LIMIT).value) > before; }, LOAD_LIMIT));
+    EXPECT_EQ(nlohmann::json::parse(page("return told.at(-1)")),
+              (nlohmann::json{{"state", "saved"}, {"path", (downloads_ / name).string()}}));
+    EXPECT_EQ(read_file(downloads_ / name), "排盘");
+  }
+  EXPECT_EQ(hidden_in(downloads_), (std::vector<std::string>{".vesmire-part-Zz99Yy", ".vesmire-part-mine.txt"}));
+  EXPECT_EQ(read_file(held / "file"), "being written");
+  ::close(holder);
+}
+
+TEST_F(ShellUi, QuittingWhileAFileIsWrittenLeavesNothingOfItBehind) {
+  page_says(false);
+  StalledServer server;
+  start_download(main(), server.url("/slow.bin"));
+  ASSERT_TRUE(pump_until([] { auto c = shown_file_chooser(); return c && !c->folder.empty(); }, LOAD_LIMIT)) << "no file chooser";
+  ASSERT_TRUE(click_chooser_button("保存"));
+  // Under way: part of it is on the disk.
+  ASSERT_TRUE(pump_until([&] { return hidden_bytes_in(downloads_); }, LOAD_LIMIT)) << "nothing written";
+  EXPECT_TRUE(loop_ends_after([] { ASSERT_TRUE(choose_menu_item(main(), "退出")); }, LOAD_LIMIT)) << "the program did not end";
+  EXPECT_EQ(hidden_in(downloads_), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(downloads_ / "slow.bin"));
+}
+
+// Closing the window as its window manager's close button does, while a
+// dialog waits over it, ends the program.
+enum class Waiting { Alert, Confirm, LeaveQuestion, FileChooser, ProgramQuestion };
+
+std::string waiting_name(const testing::TestParamInfo<Waiting>& info) {
+  static const char* const names[] = {"Alert", "Confirm", "LeaveQuestion", "FileChooser", "ProgramQuestion"};
+  return names[int(info.param)];
+}
+
+void PrintTo(Waiting waiting, std::ostream* out) { *out << waiting_name({waiting, 0}); }
+
+class ClosingTheWindow : public ShellUi, public testing::WithParamInterface<Waiting> {};
+
+TEST_P(ClosingTheWindow, EndsTheProgramWithTheDialogThatWaits) {
+  load("/csp.html");
+  std::atomic<int> answered{-1};
+  switch (GetParam()) {
+    case Waiting::Alert: main().eval("setTimeout(() => { for (;;) alert('又一次'); })"); break;
+    case Waiting::Confirm: main().eval("setTimeout(() => confirm('留下吗？'))"); break;
+    case Waiting::LeaveQuestion: {
+      page("addEventListener('beforeunload', e => { e.preventDefault(); e.returnValue = ''; });"
+           "addEventListener('click', () => { window.clicked = true; })");
+      ScreenPoint origin = page_origin(main());
+      real_click(origin.x + 200, origin.y + 300, false, false);
+      ASSERT_TRUE(pump_until([] { return run_page_function(main(), "return window.clicked === true", SCRIPT_LIMIT).value == "true"; }, LOAD_LIMIT));
+      main().load_url(APP_ORIGIN + "/blank-lang.html");
+      break;
+    }
+    case Waiting::FileChooser:
+      page("const a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['x'])); a.download = 'x.txt';"
+           "document.body.append(a); a.click(); a.remove();");
+      break;
+    case Waiting::ProgramQuestion:
+      app_->handle().spawn([&answered] {
+        answered = platform::show_message_blocking(app_->handle(), {"Vesmire更新", "要安装吗？", "安装", "稍后"});
+      });
+      break;
+  }
+  ASSERT_TRUE(pump_until([] { return shown_message_dialog() || shown_file_chooser(); }, LOAD_LIMIT)) << "no dialog";
+  EXPECT_TRUE(loop_ends_after([] { close_as_window_manager(main()); }, LOAD_LIMIT)) << "the program did not end";
+  EXPECT_FALSE(get_window(app_->handle(), MAIN_WINDOW_LABEL));
+  EXPECT_FALSE(shown_message_dialog());
+  EXPECT_FALSE(shown_file_chooser());
+  if (GetParam() == Waiting::ProgramQuestion) {
+    EXPECT_TRUE(pump_until([&] { return answered.load() == 0; }, LOAD_LIMIT));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, ClosingTheWindow,
+                         testing::Values(Waiting::Alert, Waiting::Confirm, Waiting::LeaveQuestion, Waiting::FileChooser,
+                                         Waiting::ProgramQuestion),
+                         waiting_name);
 
 TEST_F(ShellUi, TheWindowAtItsSmallestAndBelowPrintsNoCriticalMessage) {
   auto before = recorded_criticals();
