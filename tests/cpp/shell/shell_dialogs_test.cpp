@@ -53,6 +53,31 @@ TEST_F(PageDialogs, TitledWithTheProgramAndLabelledInThePageScript) {
   }
 }
 
+TEST_F(PageDialogs, AfterSeveralOfOnePageEachOffersToStopThemInThePageScript) {
+  for (bool traditional : {false, true}) {
+    TRADITIONAL = traditional;
+    for (auto kind : {PageDialog::Kind::Alert, PageDialog::Kind::Confirm, PageDialog::Kind::BeforeUnload}) {
+      std::vector<std::optional<std::string>> offers;
+      for (int earlier : {0, 1, 2, 3, 4, 40}) offers.push_back(page_dialog({kind, "页面的话", earlier}).stop_offer);
+      const std::string offer = traditional ? "不再讓此頁彈出對話框" : "不再让此页弹出对话框";
+      EXPECT_EQ(offers, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt, std::nullopt, offer, offer, offer}));
+    }
+  }
+}
+
+TEST_F(NoticeButtons, ABrowserThatCouldNotOpenIsToldWithTheAddressSetApart) {
+  const std::string address = "https://vesmire.app/download/vesmire-mac.dmg";
+  for (bool traditional : {false, true}) {
+    TRADITIONAL = traditional;
+    platform::MessageDialog notice = browser_failed_notice(address);
+    EXPECT_EQ(notice.title, "Vesmire");
+    EXPECT_EQ(notice.text, traditional ? "沒能打開系統瀏覽器。請複製下面的網址，到瀏覽器裡打開："
+                                       : "没能打开系统浏览器。请复制下面的网址，到浏览器里打开：");
+    EXPECT_EQ(notice.copyable, address);
+    EXPECT_FALSE(notice.decline_label);
+  }
+}
+
 TEST_F(NoticeButtons, ANoticeWithoutALabelGetsTheShellsInTheScriptOfTheMomentItIsShown) {
   FakeApp app;
   // Without the set-up's label the toolkit's own stands.

@@ -346,6 +346,8 @@ TEST_F(ShellUi, APageThatChainsDialogsIsOfferedToStopThem) {
 
 TEST_F(ShellUi, WhileAQuestionOfTheProgramWaitsTheMenuOpensAndItStandsOverTheWindow) {
   page_says(false);
+  // The bar is made anew for the script: the click goes to the one that stays.
+  ASSERT_TRUE(pump_until([] { auto bar = shown_menu(main()); return !bar.empty() && bar[0].label == "文件"; }, LOAD_LIMIT));
   std::atomic<int> answered{-1};
   app_->handle().spawn([&answered] {
     answered = platform::show_message_blocking(app_->handle(), {"Vesmire更新", "要检查更新吗？", "检查", "稍后"});
@@ -354,6 +356,7 @@ TEST_F(ShellUi, WhileAQuestionOfTheProgramWaitsTheMenuOpensAndItStandsOverTheWin
   auto asked = *shown_message_dialog();
   EXPECT_EQ(asked.parent, "Vesmire");
   EXPECT_FALSE(asked.modal);
+  picture("program-question-over-window", save_dialog_picture);
   // A person's click on the menu bar opens it.
   ScreenPoint file = submenu_title_point(main(), 0);
   real_click(file.x, file.y, false, false);
@@ -580,6 +583,8 @@ TEST_P(ClosingTheWindow, EndsTheProgramWithTheDialogThatWaits) {
   EXPECT_FALSE(shown_message_dialog());
   EXPECT_FALSE(shown_file_chooser());
   if (GetParam() == Waiting::ProgramQuestion) {
+    // A question left open would hold its task, and the program's end, for ever.
+    if (shown_message_dialog()) click_dialog_button("稍后");
     EXPECT_TRUE(pump_until([&] { return answered.load() == 0; }, LOAD_LIMIT));
   }
 }
