@@ -4,10 +4,12 @@
 // last agreed with the service. The same rules (keys, limits, ids, forms of
 // sealed texts and digests) are the service's. Touches only the storage and
 // the functions handed in.
-import { itemMaps, itemObject, loadShadow, removeShadow, saveShadow } from './sync-shadow.js';
+import {
+  itemMaps, itemObject, loadShadow, removeShadow, saveShadow, shadowMark,
+} from './sync-shadow.js';
 
 export {
-  SHADOW_KEY, emptyShadow, readShadow, shadowHead, shadowPartKey, storedShadow, writeShadow,
+  SHADOW_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
 } from './sync-shadow.js';
 
 export const RECORD_KEYS = Object.freeze(['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1']);
@@ -354,8 +356,15 @@ function emptySnapshot(storage) {
   return snap;
 }
 
-/** One exchange with the service: push up to BATCH pending changes, merge the reply. */
+/**
+ * One exchange with the service: push up to BATCH pending changes, merge the
+ * reply. Another page of the origin may sync, sign out or sign in another
+ * account while the request is out: when the stored shadow's head or turn is
+ * then no longer the one read here, the answer is dropped and nothing is
+ * written (`dropped`); the next round starts from what is stored then.
+ */
 export async function syncRound(storage, owner, post, codec) {
+  const mark = shadowMark(storage);
   let shadow = loadShadow(storage);
   // Another account's copy is on this device: it is replaced only once this
   // account's records have arrived, and never while it holds unsent records.
@@ -380,6 +389,8 @@ export async function syncRound(storage, owner, post, codec) {
   if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
   const reply = await post(body);
   const records = replyRecords(reply);
+  const dropped = { changed: [], more: true, dropped: true, skipped };
+  if (shadowMark(storage) !== mark) return dropped;
 
   if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
   const written = [];
@@ -412,6 +423,7 @@ export async function syncRound(storage, owner, post, codec) {
     if (!validData(r.id, data)) throw badReply();
     return { store: r.store, id: r.id, version: r.version, deleted: false, data };
   }));
+  if (shadowMark(storage) !== mark) return dropped;
 
   const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
   const { lists, next } = merge({ snap, shadow, sent, result: { ...reply, records: opened } });
