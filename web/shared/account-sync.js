@@ -6,16 +6,19 @@ import { openRecord, sealRecord } from './e2e.js';
 import { dropKeys, loadKeys, saveKeys } from './e2e-keys.js';
 import { onSaved, recordsPulled } from './membership.js';
 import {
-  RECORD_KEYS, RECORD_LABELS, clearLocal, emptyShadow, heldBack, leftOutText, shadowHead, snapshot, storedShadow, syncRound,
-  unsynced,
+  RECORD_KEYS, RECORD_LABELS, clearLocal, emptyShadow, heldBack, leftOutText, newTurn, shadowHead, shadowMark, snapshot,
+  storedShadow, syncRound, unsynced,
 } from './sync.js';
-import { asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
+import { ASIDE_KEY, asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
 
 export const SYNC_MS = 60000;
 export const SAVED_DELAY_MS = 800;
 export const MAX_ROUNDS = 50;
 // Account refreshes one run may make for a reply whose mode differs from the account's.
 export const MODE_REFRESHES = 3;
+// The Web Lock under which the pages of one origin move records: one round,
+// or one logout, at a time.
+export const SYNC_LOCK = 'vesmire.records';
 
 const LOGOUT_REFUSED = '还有存档没传上服务器，联网后再退出，免得丢失。';
 const MODE_UNCLEAR = '服务器对存档是否端到端加密前后说法不一，请稍后再试。';
@@ -50,6 +53,23 @@ export function mountSync(ctx) {
   let dropAsk = null;
 
   const accountId = () => ctx.cache.account?.id ?? null;
+  // Another page signed out or in: the sign-in cookie is shared, so this page
+  // learns the account anew before it moves any record.
+  const accountMoved = () => {
+    const stored = readCache(ctx.load(CACHE_KEY));
+    return Boolean(stored) && (stored.account?.id ?? null) !== accountId();
+  };
+  // Runs `job` while no other page of the origin moves records. Without Web
+  // Locks it runs at once: a round still drops an answer that came too late.
+  const exclusive = (job) => {
+    let locks = null;
+    try {
+      locks = win.navigator?.locks ?? null;
+    } catch {
+      locks = null;
+    }
+    return locks ? locks.request(SYNC_LOCK, () => job()) : job();
+  };
   const mode = () => ctx.cache.records?.mode ?? 'server';
   const material = () => ctx.cache.records?.e2e ?? null;
   const idb = () => {
@@ -136,6 +156,21 @@ export function mountSync(ctx) {
     if (changed.length) recordsPulled(changed);
   }
 
+  async function follow() {
+    if (accountMoved()) await refreshInRun();
+    settle();
+  }
+
+  // One exchange under the lock; dropped, without a request, when the account
+  // changed in another page while this one waited.
+  async function exchange() {
+    const keys = await codec();
+    const post = (body) => ctx.call('api/records/sync', body);
+    return exclusive(() => (accountMoved() || !ctx.signedIn()
+      ? { changed: [], more: true, dropped: true }
+      : syncRound(ctx.storage, accountId(), post, keys)));
+  }
+
   function syncNow() {
     if (syncing) return syncing.catch(() => {}).then(() => syncNow());
     if (!ctx.storage || !ctx.signedIn()) return Promise.resolve();
@@ -143,16 +178,11 @@ export function mountSync(ctx) {
       try {
         let modeRefreshes = 0;
         let lockAsked = false;
-        // Another tab signed in or out: the sign-in cookie is shared, so this
-        // page learns the account anew before it moves any record.
-        const stored = readCache(ctx.load(CACHE_KEY));
-        if (stored && (stored.account?.id ?? null) !== accountId()) await refreshInRun();
-        settle();
+        await follow();
         for (let round = 0; round < MAX_ROUNDS && ctx.signedIn(); round += 1) {
           let out;
           try {
-            const post = (body) => ctx.call('api/records/sync', body);
-            out = await syncRound(ctx.storage, accountId(), post, await codec());
+            out = await exchange();
           } catch (error) {
             if ((error.code === 'e2e_on' || error.code === 'e2e_off') && round < 3) {
               await refreshInRun();
@@ -166,6 +196,11 @@ export function mountSync(ctx) {
               if (mode() !== 'e2e' || (await deviceKey())) continue;
             }
             throw error;
+          }
+          // Another page moved the records meanwhile: start again from what is stored now.
+          if (out.dropped) {
+            await follow();
+            continue;
           }
           if (out.changed.length) recordsPulled(out.changed);
           if (out.mode && out.mode !== mode()) {
@@ -266,14 +301,18 @@ export function mountSync(ctx) {
     recordsPulled(RECORD_KEYS);
   }
 
-  async function dropLocal({ push }) {
+  // The last push before the device copy is cleared: a run of its own, outside the lock.
+  async function pushLast(push) {
+    if (ctx.storage && push && ctx.signedIn()) await syncNow().catch(() => {});
+  }
+
+  // What dropLocal clears or sets aside, decided on what is stored now; run under the lock.
+  function clearOwn({ push }) {
     const storage = ctx.storage;
     if (!storage) return;
     const id = accountId();
-    let shadow = shadowHead(storage);
+    const shadow = shadowHead(storage);
     if (push && ctx.signedIn()) {
-      await syncNow().catch(() => {});
-      shadow = shadowHead(storage);
       if (!shadow && unsynced(storage, id) > 0) {
         const error = ctx.failure(LOGOUT_REFUSED, 'unowned');
         error.counts = unsentByStore(storage, id);
@@ -295,9 +334,16 @@ export function mountSync(ctx) {
     clearDevice();
   }
 
+  async function dropLocal({ push }) {
+    await pushLast(push);
+    await exclusive(() => clearOwn({ push }));
+  }
+
   async function signOut() {
     // A logout the service did not take leaves the page signed in: its keys stay.
     await ctx.call('api/auth/logout', {});
+    // A round of another page whose request was out drops its answer.
+    if (ctx.storage) newTurn(ctx.storage);
     await forget();
     ctx.cache.account = null;
     lastOwner = null;
@@ -307,42 +353,64 @@ export function mountSync(ctx) {
     ctx.show('signin', '已退出登录。');
   }
 
+  // The records a question is about, as stored now: another page may save,
+  // sync or sign out while it is open.
+  const askedOn = (reason) => JSON.stringify(reason === 'logout'
+    ? [shadowMark(ctx.storage), ...RECORD_KEYS.map((key) => ctx.storage.getItem(key))]
+    : [ctx.storage.getItem(ASIDE_KEY), accountId()]);
+
   function ask(reason, counts, owner) {
     const count = Object.values(counts).reduce((a, b) => a + b, 0);
-    dropAsk = { reason, count, detail: lossText(counts), owner };
+    dropAsk = { reason, count, detail: lossText(counts), owner, on: askedOn(reason) };
     ctx.show('drop-ask');
   }
 
+  // An answer holds for the records it was asked about; when they changed, the question is asked again.
+  function askedStill(asked) {
+    if (asked.on === askedOn(asked.reason)) return true;
+    const counts = asked.reason === 'logout' ? unsentByStore(ctx.storage, asked.owner) : asideCounts(ctx.storage, accountId());
+    if (Object.values(counts).some((n) => n > 0)) ask(asked.reason, counts, asked.owner);
+    else ctx.show('account', asked.reason === 'logout' ? '存档刚有变动，请再点一次「退出登录」。' : '');
+    return false;
+  }
+
   ctx.ACTS.logout = (button) => ctx.busy(button, async () => {
-    try {
-      await dropLocal({ push: true });
-    } catch (error) {
-      if (error.code !== 'unowned') throw error;
-      ask('logout', error.counts, accountId());
-      return;
-    }
-    await signOut();
+    await pushLast(true);
+    await exclusive(async () => {
+      try {
+        clearOwn({ push: true });
+      } catch (error) {
+        if (error.code !== 'unowned') throw error;
+        ask('logout', error.counts, accountId());
+        return;
+      }
+      await signOut();
+    });
   });
 
-  ctx.ACTS['drop-keep'] = (button) => ctx.busy(button, async () => {
-    if (dropAsk?.reason !== 'logout' || dropAsk.owner !== accountId()) return ctx.show('account');
-    keepFor(dropAsk.owner);
-    await signOut();
-  });
-
-  ctx.ACTS['drop-clear'] = (button) => ctx.busy(button, async () => {
+  ctx.ACTS['drop-keep'] = (button) => ctx.busy(button, () => exclusive(async () => {
     const asked = dropAsk;
-    if (!asked) return ctx.show('account');
+    if (asked?.reason !== 'logout' || asked.owner !== accountId()) return ctx.show('account');
+    if (!askedStill(asked)) return undefined;
+    keepFor(asked.owner);
+    await signOut();
+    return undefined;
+  }));
+
+  ctx.ACTS['drop-clear'] = (button) => ctx.busy(button, () => exclusive(async () => {
+    const asked = dropAsk;
+    if (!asked || !ctx.storage) return ctx.show('account');
+    if (asked.reason === 'logout' && asked.owner !== accountId()) return ctx.show('account');
+    if (!askedStill(asked)) return undefined;
     if (asked.reason === 'logout') {
-      if (asked.owner !== accountId()) return ctx.show('account');
       clearDevice();
       await signOut();
-      return;
+      return undefined;
     }
     // Other accounts' records set aside here, deleted on the user's word.
-    if (ctx.storage) dropAside(ctx.storage, accountId());
-    ctx.show('account');
-  });
+    dropAside(ctx.storage, accountId());
+    return ctx.show('account');
+  }));
 
   ctx.ACTS['drop-switch'] = () => {
     if (!ctx.storage) return;
@@ -406,6 +474,11 @@ export function mountSync(ctx) {
     }
     lastOwner = now;
   };
+
+  // Another page signed out or in: this one follows at once rather than at its next round.
+  win.addEventListener?.('storage', (event) => {
+    if ((event.key === CACHE_KEY || event.key === null) && accountMoved()) ctx.refreshMe().catch(() => {});
+  });
 
   win.setInterval(() => {
     if (ctx.signedIn() && doc.visibilityState === 'visible') syncSoon(0);
