@@ -22,14 +22,17 @@ function coded(message, code, status) {
 }
 
 // A mounted driver whose requests go to `post`; `refreshMe` counts and may change the cache.
-function driver({ post, entries = {}, records = { mode: 'server', e2e: null }, onMe = () => {} }) {
+// Pages of one origin share `storage` and `locks` (a stand-in for the Web Locks API).
+function driver({
+  post, entries = {}, records = { mode: 'server', e2e: null }, onMe = () => {}, storage = memoryStorage(entries), locks,
+}) {
   const cache = { account: { id: 'u1', email: 'u1@example.com' }, records };
   const stats = { me: 0, posts: 0, inFlight: 0, most: 0, shown: [], said: [] };
   const ctx = {
-    win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: memoryIdb() },
+    win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: memoryIdb(), navigator: locks ? { locks } : {} },
     doc: { visibilityState: 'visible', addEventListener() {} },
     dialog: { open: true, querySelector: () => null },
-    storage: memoryStorage(entries),
+    storage,
     cache, hooks: {}, VIEWS: {}, ACTS: {}, SUBMITS: {},
     signedIn: () => cache.account !== null,
     failure: coded,
@@ -295,5 +298,82 @@ test('a page whose account changed in another tab asks the service before it mov
   assert.equal(d.stats.me, 1);
   assert.deepEqual(bodies.flatMap((b) => b.changes.map((c) => c.id)), ['theirs']);
   assert.deepEqual(readAside(d.ctx.storage).get('u1').stores[BAZI], [{ id: 'mine' }]);
+  d.done();
+});
+
+// One lock at a time, granted in the order asked, as the Web Locks API does.
+function turnLocks() {
+  let tail = Promise.resolve();
+  return {
+    request(name, job) {
+      const run = tail.then(() => job());
+      tail = run.catch(() => {});
+      return run;
+    },
+  };
+}
+
+// The service's answer to a body that holds only new records.
+const taken = (body, version) => ({
+  version, epoch: 'e1', mode: 'server', records: body.changes.map((c) => ({ ...c, version, deleted: c.data === null })),
+});
+
+const settle = async () => {
+  for (let i = 0; i < 10; i += 1) await new Promise((ok) => setImmediate(ok));
+};
+
+// Mended fault: a page's answer that came after another page's logout wrote
+// the old shadow back over the emptied stores, so that the account's records
+// went out as deletions at its next sign-in.
+test('the pages of one origin take turns: a logout waits for the other page\'s round, and that page then signs out too', async () => {
+  const storage = memoryStorage({ [BAZI]: '[{"id":"r1"}]', 'account.v1': JSON.stringify({ account: { id: 'u1' } }) });
+  const locks = turnLocks();
+  let release;
+  const first = driver({
+    storage, locks, post: (body) => new Promise((ok) => { release = () => ok(taken(body, 1)); }),
+    onMe: (cache) => { cache.account = null; },
+  });
+  const second = driver({ storage, locks, post: async (body, n, path) => (path === 'api/auth/logout' ? {} : taken(body, 2)) });
+  for (const d of [first, second]) d.ctx.load = (key) => storage.getItem(key);
+  second.ctx.persist = () => storage.setItem('account.v1', JSON.stringify({ account: second.cache.account }));
+
+  const run = first.syncNow();
+  await settle();
+  const logout = second.ctx.ACTS.logout(null);
+  await settle();
+  assert.deepEqual([first.stats.posts, second.stats.posts], [1, 0]);
+  release();
+  await run;
+  await logout;
+  assert.deepEqual(second.stats.shown.at(-1), ['signin', '已退出登录。']);
+  assert.deepEqual([storage.getItem(BAZI), storage.getItem('sync.v1')], ['[]', null]);
+
+  await first.syncNow();
+  assert.deepEqual([first.cache.account, first.stats.posts, first.stats.me], [null, 1, 1]);
+  assert.deepEqual([storage.getItem(BAZI), storage.getItem('sync.v1')], ['[]', null]);
+  first.done();
+  second.done();
+});
+
+// Mended fault: the answer to the question at logout deleted what the stores
+// held by then, a record another page saved meanwhile included.
+test('an answer to the logout question holds only for the records asked about: a record saved meanwhile asks again', async () => {
+  let online = false;
+  const d = driver({
+    entries: { [BAZI]: '[{"id":"x"}]' },
+    post: async (body, n, path) => {
+      if (!online && path !== 'api/auth/logout') throw coded('连不上服务器，请检查网络后再试。', 'offline');
+      return {};
+    },
+  });
+  await d.ctx.ACTS.logout(null);
+  assert.deepEqual(d.stats.shown.at(-1), ['drop-ask', '']);
+  d.ctx.storage.setItem(BAZI, '[{"id":"y"},{"id":"x"}]');
+  await d.ctx.ACTS['drop-clear'](null);
+  assert.deepEqual([d.stats.shown.at(-1), d.cache.account?.id], [['drop-ask', ''], 'u1']);
+  assert.match(d.ctx.VIEWS['drop-ask'](), /有 2 条存档还没传上服务器：八字命盘 2 条/);
+  assert.equal(d.ctx.storage.getItem(BAZI), '[{"id":"y"},{"id":"x"}]');
+  await d.ctx.ACTS['drop-clear'](null);
+  assert.deepEqual([d.stats.shown.at(-1), d.cache.account, d.ctx.storage.getItem(BAZI)], [['signin', '已退出登录。'], null, '[]']);
   d.done();
 });
