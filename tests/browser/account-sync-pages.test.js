@@ -79,6 +79,18 @@ async function whileHeld(held, page, steps) {
   await run;
 }
 
+// The first account signs in again in the second page: the service and the
+// device hold its charts, and nothing waits aside.
+async function backIn({ dev, first, second, id }, email, charts) {
+  await logIn(second, email);
+  await settled(second, id);
+  assert.deepEqual(await cloud(id), charts);
+  assert.deepEqual(byId(await list(second)), charts);
+  assert.equal(await storeOf(second, 'sync.aside.v1'), null);
+  assert.deepEqual([...first.errors, ...second.errors], []);
+  await dev.context.close();
+}
+
 // Mended fault: the late answer wrote the old shadow back over the signed-out
 // device, and the next sign-in pushed every record of the account as deleted.
 test('A late answer after a logout in another page deletes nothing: the account keeps its charts and gets them back', async () => {
@@ -92,13 +104,7 @@ test('A late answer after a logout in another page deletes nothing: the account 
   assert.deepEqual(await list(second), []);
   assert.equal(await storeOf(second, 'sync.v1'), null);
 
-  await logIn(second, email);
-  await settled(second, id);
-  assert.deepEqual(await cloud(id), charts);
-  assert.deepEqual(byId(await list(second)), charts);
-  assert.equal(await storeOf(second, 'sync.aside.v1'), null);
-  assert.deepEqual([...first.errors, ...second.errors], []);
-  await dev.context.close();
+  await backIn({ dev, first, second, id }, email, charts);
 });
 
 // Mended fault: the late answer made the first account the shadow's owner over
@@ -126,14 +132,8 @@ test('A late answer after another page switched accounts leaves each account its
   await settled(second, idB);
   assert.deepEqual(await cloud(idB), [{ id: 'b1', name: '丁' }]);
   await logOut(second);
-  await logIn(second, emailA);
-  await settled(second, id);
-  assert.deepEqual(await cloud(id), charts);
+  await backIn({ dev, first, second, id }, emailA, charts);
   assert.deepEqual(await cloud(idB), [{ id: 'b1', name: '丁' }]);
-  assert.deepEqual(byId(await list(second)), charts);
-  assert.equal(await storeOf(second, 'sync.aside.v1'), null);
-  assert.deepEqual([...first.errors, ...second.errors], []);
-  await dev.context.close();
 });
 
 // Mended fault: the late answer rolled the shadow back past a chart the other
@@ -146,7 +146,7 @@ test('A late answer in the same account after another page saved a chart: its ed
     await save(second, BAZI, [{ id: 'n', name: '新' }, { id: 'c1', name: '甲' }]);
     await settled(second, id);
   });
-  // The edit goes out while the first page takes its late answer.
+  // The edit goes out at once, before any later exchange of the first page.
   await save(second, BAZI, [{ id: 'n', name: '改' }, { id: 'c1', name: '甲' }]);
   await settled(second, id);
   assert.deepEqual(await cloud(id), [{ id: 'c1', name: '甲' }, { id: 'n', name: '改' }]);
