@@ -123,6 +123,8 @@ test('A late answer after another page switched accounts leaves each account its
     await save(second, BAZI, [{ id: 'b1', name: '丁' }]);
     await settled(second, idB);
   });
+  // The first page is signed in, to the second account once it followed, and exchanges again.
+  await first.waitForFunction(() => document.querySelector('.account-entry')?.textContent !== '登录');
   const later = held.later;
   await comeBack(first);
   await until(() => held.later > later, 'a later exchange of the first page');
