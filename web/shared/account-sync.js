@@ -60,15 +60,26 @@ export function mountSync(ctx) {
     return Boolean(stored) && (stored.account?.id ?? null) !== accountId();
   };
   // Runs `job` while no other page of the origin moves records. Without Web
-  // Locks it runs at once: a round still drops an answer that came too late.
-  const exclusive = (job) => {
+  // Locks, or when the lock is refused, it runs at once: a round still drops
+  // an answer that came too late.
+  const exclusive = async (job) => {
     let locks = null;
     try {
       locks = win.navigator?.locks ?? null;
     } catch {
       locks = null;
     }
-    return locks ? locks.request(SYNC_LOCK, () => job()) : job();
+    if (!locks) return job();
+    let ran = false;
+    try {
+      return await locks.request(SYNC_LOCK, () => {
+        ran = true;
+        return job();
+      });
+    } catch (error) {
+      if (ran) throw error;
+      return job();
+    }
   };
   const mode = () => ctx.cache.records?.mode ?? 'server';
   const material = () => ctx.cache.records?.e2e ?? null;
