@@ -10,6 +10,7 @@ import { recordsSaved } from '../../web/shared/membership.js';
 import { createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { memoryIdb } from './helpers/memory-idb.js';
+import { loadKeys, saveKeys } from '../../web/shared/e2e-keys.js';
 import { readAside } from '../../web/shared/records-aside.js';
 
 const BAZI = 'bazi.charts.v1';
@@ -24,12 +25,13 @@ function coded(message, code, status) {
 // A mounted driver whose requests go to `post`; `refreshMe` counts and may change the cache.
 // Pages of one origin share `storage` and `locks` (a stand-in for the Web Locks API).
 function driver({
-  post, entries = {}, records = { mode: 'server', e2e: null }, onMe = () => {}, storage = memoryStorage(entries), locks,
+  post, entries = {}, records = { mode: 'server', e2e: null }, onMe = () => {}, idb = memoryIdb(),
+  storage = memoryStorage(entries), locks,
 }) {
   const cache = { account: { id: 'u1', email: 'u1@example.com' }, records };
   const stats = { me: 0, posts: 0, inFlight: 0, most: 0, shown: [], said: [] };
   const ctx = {
-    win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: memoryIdb(), navigator: locks ? { locks } : {} },
+    win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: idb, navigator: locks ? { locks } : {} },
     doc: { visibilityState: 'visible', addEventListener() {} },
     dialog: { open: true, querySelector: () => null },
     storage,
@@ -246,6 +248,46 @@ test('the device keys go only once the service has taken the logout', async () =
   assert.equal(d.lockState(), 'none');
   assert.deepEqual(d.stats.shown.at(-1), ['signin', '已退出登录。']);
   d.done();
+});
+
+// Mended fault: a key lookup still waiting on IndexedDB when the unlock
+// landed wrote what it had read (no keys) over the new ones, and the device
+// showed locked until the page was opened again; one waiting when the keys
+// were forgotten brought them back.
+test('a key lookup that began before an unlock or a forget never undoes it', async () => {
+  const { material, keys } = await createMaterial({ accountId: 'u1', passphrase: 'a good pass', recovery: '0123456789ABCDEFGHJKMNPQR', iter: 1000 });
+  const cases = [
+    { act: 'remember', stored: false, lock: 'open', keys: true },
+    { act: 'forget', stored: true, lock: 'none', keys: false },
+  ];
+  for (const c of cases) {
+    // The page's first lookup reads the key store, then its answer waits.
+    let read;
+    const reading = new Promise((ok) => { read = ok; });
+    let release;
+    const gate = new Promise((ok) => { release = ok; });
+    let first = true;
+    const idb = memoryIdb({
+      hold: (mode) => {
+        if (mode !== 'readonly' || !first) return null;
+        first = false;
+        read();
+        return gate;
+      },
+    });
+    if (c.stored) await saveKeys('u1', { enc: keys.enc, mac: keys.mac, check: material.check }, idb);
+    const d = driver({ post: async () => ({ ...empty(), mode: 'e2e' }), records: { mode: 'e2e', e2e: material }, idb });
+    const looking = d.refreshLock();
+    await reading;
+    if (c.act === 'remember') await d.remember(keys, material.check);
+    else await d.forget();
+    release();
+    await looking;
+    assert.equal(d.lockState(), c.lock, c.act);
+    assert.equal(Boolean(await d.deviceKey()), c.keys, c.act);
+    assert.equal(Boolean(await loadKeys('u1', idb)), c.keys, c.act);
+    d.done();
+  }
 });
 
 // Mended fault: a record too long for the service was counted as waiting for

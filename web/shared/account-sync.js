@@ -47,6 +47,9 @@ export function mountSync(ctx) {
   let syncTimer = null;
   let syncError = '';
   let deviceKeys = null;
+  // Counts unlocks and forgets: a key lookup or lock check that began before
+  // one must not write what it found over what that one set.
+  let keysTurn = 0;
   let lockState = 'none';
   let lastOwner = ctx.cache.account?.id ?? null;
   // A question about records that would be lost or misplaced: {reason, count, detail, owner}.
@@ -96,22 +99,28 @@ export function mountSync(ctx) {
     const m = material();
     if (!id || !m) return null;
     if (!deviceKeys || deviceKeys.owner !== id) {
+      const turn = keysTurn;
       const stored = await loadKeys(id, idb());
       if (accountId() !== id) return null;
-      deviceKeys = { owner: id, ...(stored ?? {}) };
+      if (turn === keysTurn) deviceKeys = { owner: id, ...(stored ?? {}) };
+      if (deviceKeys?.owner !== id) return null;
     }
     return deviceKeys.enc && deviceKeys.check === m.check ? deviceKeys : null;
   }
 
   async function refreshLock() {
+    const turn = keysTurn;
+    let next = 'none';
+    if (ctx.signedIn() && material()) next = (await deviceKey()) ? 'open' : 'locked';
+    if (turn !== keysTurn) return;
     const before = lockState;
-    if (!ctx.signedIn() || !material()) lockState = 'none';
-    else lockState = (await deviceKey()) ? 'open' : 'locked';
+    lockState = next;
     if (before !== lockState) updateLines();
   }
 
   async function remember(keys, check) {
     const id = accountId();
+    keysTurn += 1;
     deviceKeys = { owner: id, enc: keys.enc, mac: keys.mac, check };
     try {
       await saveKeys(id, { enc: keys.enc, mac: keys.mac, check }, idb());
@@ -122,6 +131,7 @@ export function mountSync(ctx) {
   }
 
   async function forget() {
+    keysTurn += 1;
     deviceKeys = null;
     lockState = 'none';
     await dropKeys(idb());

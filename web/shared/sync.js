@@ -191,6 +191,39 @@ export function pendingChanges(snap, shadow) {
   return plan(snap, shadow).pending;
 }
 
+// The changes of one exchange: at most BATCH, and no more new records of a
+// store than the service can take on top of what it holds by the shadow. The
+// store's deletions in the same exchange are not counted off, as a service
+// may apply them last; so when a store's new records do not fit, its
+// deletions go first and those records wait for a later exchange.
+function batchOf(pending, shadow) {
+  const items = shadow.maps ?? itemMaps(shadow.items);
+  const known = (store) => items.get(store) ?? EMPTY;
+  const isNew = (c) => c.data !== null && !known(c.store).has(c.id);
+  const fresh = new Map();
+  for (const c of pending) if (isNew(c)) fresh.set(c.store, (fresh.get(c.store) ?? 0) + 1);
+  const room = new Map(RECORD_KEYS.map((store) => [store, RECORD_MAX - known(store).size]));
+  const order = [];
+  for (const store of RECORD_KEYS) {
+    const changes = pending.filter((c) => c.store === store);
+    if ((fresh.get(store) ?? 0) > room.get(store)) {
+      order.push(...changes.filter((c) => c.data === null), ...changes.filter((c) => c.data !== null));
+    } else {
+      order.push(...changes);
+    }
+  }
+  const sent = [];
+  for (const c of order) {
+    if (sent.length === BATCH) break;
+    if (isNew(c)) {
+      if (room.get(c.store) <= 0) continue;
+      room.set(c.store, room.get(c.store) - 1);
+    }
+    sent.push(c);
+  }
+  return sent;
+}
+
 /** What to tell the user about records left out of the sync; a record with a `name` is named. */
 export function leftOutText(skipped) {
   const parts = [];
@@ -376,7 +409,7 @@ export async function syncRound(storage, owner, post, codec) {
   }
   shadow ??= emptyState(owner);
   const { pending, skipped } = previous != null ? { pending: [], skipped: [] } : plan(snapshot(storage), shadow);
-  const sent = pending.slice(0, BATCH);
+  const sent = batchOf(pending, shadow);
 
   const e2e = codec?.mode === 'e2e';
   if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
@@ -430,7 +463,7 @@ export async function syncRound(storage, owner, post, codec) {
   if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
   writeStores(lists);
   saveShadow(storage, next);
-  return { changed: written, more: pending.length > BATCH, mode: reply.mode, skipped };
+  return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
 }
 
 /**
