@@ -12,6 +12,8 @@ import { memoryStorage } from './helpers/memory-storage.js';
 import { memoryIdb } from './helpers/memory-idb.js';
 import { loadKeys, saveKeys } from '../../web/shared/e2e-keys.js';
 import { readAside } from '../../web/shared/records-aside.js';
+import { RECORD_MAX, syncRound, unsynced } from '../../web/shared/sync.js';
+import { startService } from './helpers/records-service.js';
 
 const BAZI = 'bazi.charts.v1';
 
@@ -145,6 +147,36 @@ test('how a run ends: rounds, mode changes and refusals, and the status line aft
     assert.deepEqual([outcome, d.stats.posts, d.stats.me, d.syncState().text], [c.ok, c.posts, c.me, c.line], c.name);
     assert.equal(d.syncState().ok, c.line.startsWith('卦例'), c.name);
     d.done();
+  }
+});
+
+// Mended fault: when another device had filled a store since this device's
+// last exchange, the service refused every exchange with too_many, as the
+// device kept sending a new record it had no room for, and never learnt why.
+test('a store that another device filled meanwhile still syncs: the new record that does not fit stays on the device', async () => {
+  const service = await startService();
+  try {
+    const { post } = service.client('u1');
+    const many = Array.from({ length: RECORD_MAX - 1 }, (_, i) => ({ id: `r${i}` }));
+    const other = memoryStorage({ [BAZI]: JSON.stringify(many) });
+    for (let i = 0; i < 10 && (await syncRound(other, 'u1', post)).more; i += 1);
+    const d = driver({ post: (body) => post(body), storage: memoryStorage() });
+    await d.syncNow();
+    other.setItem(BAZI, JSON.stringify([{ id: 'there' }, ...many]));
+    await syncRound(other, 'u1', post);
+    d.ctx.storage.setItem(BAZI, JSON.stringify([{ id: 'here' }, ...many]));
+
+    await d.syncNow();
+    const held = (await service.control('u1', 'dump')).records.filter((r) => !r.deleted).map((r) => r.id);
+    assert.equal(held.length, RECORD_MAX);
+    assert.ok(held.includes('there') && !held.includes('here'));
+    const local = JSON.parse(d.ctx.storage.getItem(BAZI)).map((r) => r.id);
+    assert.ok(local.includes('here') && local.includes('there'));
+    assert.equal(unsynced(d.ctx.storage, 'u1'), 1);
+    assert.match(d.syncState().text, /超过 1000 条/);
+    d.done();
+  } finally {
+    service.stop();
   }
 });
 

@@ -184,12 +184,12 @@ export function mountSync(ctx) {
 
   // One exchange under the lock; dropped, without a request, when the account
   // changed in another page while this one waited.
-  async function exchange() {
+  async function exchange(options) {
     const keys = await codec();
     const post = (body) => ctx.call('api/records/sync', body);
     return exclusive(() => (accountMoved() || !ctx.signedIn()
       ? { changed: [], more: true, dropped: true }
-      : syncRound(ctx.storage, accountId(), post, keys)));
+      : syncRound(ctx.storage, accountId(), post, keys, options)));
   }
 
   function syncNow() {
@@ -199,12 +199,23 @@ export function mountSync(ctx) {
       try {
         let modeRefreshes = 0;
         let lockAsked = false;
+        let holdNew = false;
+        let fullAsked = false;
         await follow();
         for (let round = 0; round < MAX_ROUNDS && ctx.signedIn(); round += 1) {
           let out;
           try {
-            out = await exchange();
+            out = await exchange({ holdNew });
+            if (!out.dropped) holdNew = false;
           } catch (error) {
+            // The service holds more than the shadow knows (another device
+            // filled a store): one exchange without new records brings that
+            // in, and the next plan keeps back what does not fit.
+            if (error.code === 'too_many' && !fullAsked) {
+              fullAsked = true;
+              holdNew = true;
+              continue;
+            }
             if ((error.code === 'e2e_on' || error.code === 'e2e_off') && round < 3) {
               await refreshInRun();
               continue;

@@ -195,8 +195,10 @@ export function pendingChanges(snap, shadow) {
 // store than the service can take on top of what it holds by the shadow. The
 // store's deletions in the same exchange are not counted off, as a service
 // may apply them last; so when a store's new records do not fit, its
-// deletions go first and those records wait for a later exchange.
-function batchOf(pending, shadow) {
+// deletions go first and those records wait for a later exchange. With
+// `holdNew` no new record goes: the exchange brings what the service holds
+// beyond the shadow, which another device may have filled.
+function batchOf(pending, shadow, holdNew) {
   const items = shadow.maps ?? itemMaps(shadow.items);
   const known = (store) => items.get(store) ?? EMPTY;
   const isNew = (c) => c.data !== null && !known(c.store).has(c.id);
@@ -216,7 +218,7 @@ function batchOf(pending, shadow) {
   for (const c of order) {
     if (sent.length === BATCH) break;
     if (isNew(c)) {
-      if (room.get(c.store) <= 0) continue;
+      if (holdNew || room.get(c.store) <= 0) continue;
       room.set(c.store, room.get(c.store) - 1);
     }
     sent.push(c);
@@ -396,7 +398,7 @@ function emptySnapshot(storage) {
  * then no longer the one read here, the answer is dropped and nothing is
  * written (`dropped`); the next round starts from what is stored then.
  */
-export async function syncRound(storage, owner, post, codec) {
+export async function syncRound(storage, owner, post, codec, { holdNew = false } = {}) {
   const mark = shadowMark(storage);
   let shadow = loadShadow(storage);
   // Another account's copy is on this device: it is replaced only once this
@@ -409,7 +411,7 @@ export async function syncRound(storage, owner, post, codec) {
   }
   shadow ??= emptyState(owner);
   const { pending, skipped } = previous != null ? { pending: [], skipped: [] } : plan(snapshot(storage), shadow);
-  const sent = batchOf(pending, shadow);
+  const sent = batchOf(pending, shadow, holdNew);
 
   const e2e = codec?.mode === 'e2e';
   if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
