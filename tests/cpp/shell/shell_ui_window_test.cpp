@@ -4,8 +4,11 @@
 // window at its smallest. Pictures of each dialog go to the build folder for a
 // person to look at. Runs under xvfb-run; real input reaches the page.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../nav/real_input.hpp"
+#include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
 #include "assets/app_config.hpp"
 #include "base/script_flag.hpp"
@@ -290,6 +294,40 @@ TEST_F(ShellUi, AFilePageOffersIsSavedWhereTheUserChoosesAndThePageIsTold) {
   ASSERT_TRUE(pump_until([] { return run_page_function(main(), "return told.length", SCRIPT_LIMIT).value == "3"; }, LOAD_LIMIT));
   EXPECT_EQ(page("return told[2]"), R"({"state":"cancelled"})");
   EXPECT_EQ(names_in(downloads_), (std::vector<std::string>{"Vesmire恢复码.txt", "第二份.txt"}));
+}
+
+// WebKit tells a write to a full disk as a cancelled load; the page hears
+// that the disk is full, in its script, and nothing is left in the folder.
+TEST_F(ShellUi, AFileTooBigForTheDiskIsToldAsAFullDiskInThePageScript) {
+  if (!own_mounts::in_child()) {
+    if (!own_mounts::available()) GTEST_SKIP() << "no user and mount namespaces on this machine";
+    EXPECT_EQ(own_mounts::run_this_test(), "exit 0");
+    return;
+  }
+  const fs::path full = downloads_ / "小盘";
+  fs::create_directories(full);
+  ASSERT_EQ(::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+  const std::string offer =
+      "const a = document.createElement('a');"
+      "a.href = URL.createObjectURL(new Blob(['x'.repeat(4000000)], { type: 'application/octet-stream' }));"
+      "a.download = 'big.bin'; document.body.append(a); a.click(); a.remove();";
+  load("/csp.html");
+  page("window.told = []; document.addEventListener('shell:download', e => told.push(e.detail))");
+  for (bool traditional : {false, true}) {
+    SCOPED_TRACE(script_name(traditional));
+    page_says(traditional);
+    page(offer);
+    ASSERT_TRUE(pump_until([] { auto c = shown_file_chooser(); return c && !c->folder.empty(); }, LOAD_LIMIT))
+        << "no file chooser";
+    ASSERT_TRUE(type_chooser_name((full / "big.bin").string()));
+    ASSERT_TRUE(click_chooser_button(traditional ? "儲存" : "保存"));
+    const std::string count = traditional ? "2" : "1";
+    ASSERT_TRUE(pump_until([&] { return run_page_function(main(), "return told.length", SCRIPT_LIMIT).value == count; },
+                           LOAD_LIMIT));
+    EXPECT_EQ(nlohmann::json::parse(page("return told.at(-1)")),
+              nlohmann::json({{"state", "failed"}, {"error", traditional ? "磁碟空間不足。" : "磁盘空间不足。"}}));
+    EXPECT_EQ(names_in(full), std::vector<std::string>{});
+  }
 }
 
 TEST_F(ShellUi, TheWindowAtItsSmallestAndBelowPrintsNoCriticalMessage) {
