@@ -2,6 +2,7 @@
 // them: the address it is given is the one that was checked, the CA file is
 // all it trusts, and an installation that fails says why in our words. The
 // parts that need a file system of their own run in a namespace of their own.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "../own_mounts.hpp"
@@ -132,9 +134,20 @@ TEST(UpdateSettings, AnEndpointIsKeptAsTheOneAddressTheUpdaterAndCurlRead) {
 // the test's own mounted over it); a CA file that does not is all the
 // updater trusts, and the service is refused.
 TEST(UpdateTrust, ACaFileIsTrustedInPlaceOfTheSystemFolder) {
-  constexpr const char* FOLDER = "/etc/ssl/certs";
+  // Where curl looks when it is told nothing.
+  std::string folder_in_use, bundle_in_use;
+  {
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> probe(curl_easy_init(), curl_easy_cleanup);
+    char *folder = nullptr, *bundle = nullptr;
+    curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &folder);
+    curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &bundle);
+    folder_in_use = folder ? folder : "";
+    bundle_in_use = bundle ? bundle : "";
+  }
+  if (folder_in_use.empty()) GTEST_SKIP() << "this libcurl has no certificate folder of its own";
   if (own_mounts::in_child()) {
-    ASSERT_EQ(::mount(variable("TEST_CA_FOLDER"), FOLDER, nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(variable("TEST_CA_FOLDER"), folder_in_use.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << std::strerror(errno);
     const std::string url = variable("TEST_MANIFEST");
     vesmire::updates::FetchTrust trust;
     trust.resolve = {variable("TEST_RESOLVE")};
@@ -156,9 +169,10 @@ TEST(UpdateTrust, ACaFileIsTrustedInPlaceOfTheSystemFolder) {
   const fs::path folder = dir / "certs";
   fs::create_directories(folder);
   const fs::path other = unrelated_ca(dir);
-  // The bundle curl reads besides the folder holds only the unrelated authority;
-  // the folder holds the service's under its hashed name.
-  fs::copy_file(other, folder / "ca-certificates.crt");
+  // The folder holds the service's authority under its hashed name; a bundle
+  // curl reads from inside it holds only the unrelated one.
+  if (fs::path(bundle_in_use).parent_path() == fs::path(folder_in_use))
+    fs::copy_file(other, folder / fs::path(bundle_in_use).filename());
   std::string hash = run({"openssl", "x509", "-hash", "-noout", "-in", service.client().ca_file});
   hash.erase(hash.find_last_not_of("\n") + 1);
   fs::copy_file(service.client().ca_file, folder / (hash + ".0"));
