@@ -2,9 +2,8 @@
 
 #include <pthread.h>
 
+#include <cstring>
 #include <exception>
-
-#include "base/system_failure.hpp"
 
 namespace vesmire {
 
@@ -28,13 +27,13 @@ void* thread_entry(void* arg) {
 
 Status run_on_thread_with_stack(std::size_t stack_size, const char* name, std::function<void()> body) {
   pthread_attr_t attr;
-  if (int error = pthread_attr_init(&attr)) return Error{system_failure_text(error)};
+  if (int error = pthread_attr_init(&attr)) return Error{std::strerror(error)};
   int error = pthread_attr_setstacksize(&attr, stack_size);
   pthread_t thread;
   ThreadStart start{name, &body};
   if (!error) error = pthread_create(&thread, &attr, thread_entry, &start);
   pthread_attr_destroy(&attr);
-  if (error) return Error{system_failure_text(error)};
+  if (error) return Error{std::strerror(error)};
   pthread_join(thread, nullptr);
   return std::nullopt;
 }
