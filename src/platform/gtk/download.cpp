@@ -3,8 +3,10 @@
 // renamed over the chosen name only once it is whole, so that name holds
 // either what it held before or the whole file.
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -21,6 +23,7 @@ struct Saving {
   std::string chosen, temporary;
   bool cancelled = false;
   std::optional<std::string> error;
+  int error_number = 0;
 };
 
 Saving* saving_of(WebKitDownload* download) {
@@ -39,7 +42,7 @@ std::string downloads_folder() {
 std::string system_error(int code) { return std::strerror(code); }
 
 // A private, unique file beside `chosen`, hidden by its leading dot.
-std::optional<std::string> make_temporary(const std::string& chosen, std::string& error) {
+std::optional<std::string> make_temporary(const std::string& chosen, int& error_number) {
   gchar* dir = g_path_get_dirname(chosen.c_str());
   gchar* base = g_path_get_basename(chosen.c_str());
   std::string pattern = std::string(dir) + "/." + base + ".XXXXXX.part";
@@ -47,7 +50,7 @@ std::optional<std::string> make_temporary(const std::string& chosen, std::string
   g_free(base);
   int fd = ::mkstemps(pattern.data(), 5);
   if (fd < 0) {
-    error = system_error(errno);
+    error_number = errno;
     return std::nullopt;
   }
   ::close(fd);
@@ -69,10 +72,25 @@ bool flush(const std::string& path) {
   return ::close(fd) == 0 && flushed;
 }
 
+// WebKit tells a write that failed as a cancelled load: when the folder
+// cannot hold the whole file, that is the cause the user is told.
+int cause_of_failure(WebKitDownload* download, const Saving& saving) {
+  struct statvfs space {};
+  gchar* dir = g_path_get_dirname(saving.temporary.c_str());
+  const bool measured = !saving.temporary.empty() && ::statvfs(dir, &space) == 0;
+  g_free(dir);
+  if (!measured) return 0;
+  guint64 needed = webkit_download_get_received_data_length(download);
+  if (WebKitURIResponse* response = webkit_download_get_response(download))
+    needed = std::max<guint64>(needed, webkit_uri_response_get_content_length(response));
+  return guint64(space.f_bavail) * space.f_frsize < needed ? ENOSPC : 0;
+}
+
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
   Saving* saving = saving_of(download);
   if (!saving || saving->cancelled || saving->error) return;  // we cancelled it ourselves
   saving->error = error && error->message ? error->message : "";
+  saving->error_number = cause_of_failure(download, *saving);
 }
 
 void on_finished(WebKitDownload* download, gpointer) {
@@ -81,19 +99,19 @@ void on_finished(WebKitDownload* download, gpointer) {
   if (!saving->cancelled && !saving->error) {
     if (flush(saving->temporary) && ::rename(saving->temporary.c_str(), saving->chosen.c_str()) == 0)
       return report(*saving, {DownloadOutcome::Kind::Saved, saving->chosen, {}});
-    saving->error = system_error(errno);
+    saving->error_number = errno;
+    saving->error = system_error(saving->error_number);
   }
   if (!saving->temporary.empty()) ::unlink(saving->temporary.c_str());
   if (saving->cancelled) return report(*saving, {DownloadOutcome::Kind::Cancelled, {}, {}});
-  report(*saving, {DownloadOutcome::Kind::Failed, {}, *saving->error});
+  report(*saving, {DownloadOutcome::Kind::Failed, {}, *saving->error, saving->error_number});
 }
 
 void start_writing(WebKitDownload* download, Saving& saving, const std::string& chosen) {
   saving.chosen = chosen;
-  std::string error;
-  auto temporary = make_temporary(chosen, error);
+  auto temporary = make_temporary(chosen, saving.error_number);
   if (!temporary) {
-    saving.error = error;
+    saving.error = system_error(saving.error_number);
     webkit_download_cancel(download);
     return;
   }
