@@ -66,7 +66,10 @@ for (const c of CASES) {
           assert.ok(Math.abs(box.x - start.x) < 3 && Math.abs(box.y - start.y) < 3,
             `${where}: after press ${i + 1} the control moved from ${start.x},${start.y} to ${box.x},${box.y}`);
         }
-        if (width !== 1000) await page.screenshot({ path: `${SHOTS}step-place-${c.control.replace(/\W+/g, '')}-${width}-${language}.png` });
+        if (width !== 1000) {
+          const name = `${c.path.split('.')[0]}-${c.control.replace(/\W+/g, '')}`;
+          await page.screenshot({ path: `${SHOTS}step-place-${name}-${width}-${language}.png` });
+        }
         assert.deepEqual(errors, []);
         await context.close();
       }
