@@ -2,6 +2,7 @@
 add_library(vesmire_core STATIC
   base/fatal.cpp
   base/network_error.cpp
+  base/system_failure.cpp
   platform/scheme.cpp
   platform/menu.cpp
   platform/window.cpp

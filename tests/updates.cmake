@@ -6,7 +6,7 @@ foreach(_which old new)
 endforeach()
 
 add_executable(updates_tests cpp/updates/signature_test.cpp cpp/updates/update_check_test.cpp
-  cpp/updates/program_machine_test.cpp cpp/updates/replace_process_test.cpp)
+  cpp/updates/program_machine_test.cpp cpp/updates/replace_process_test.cpp cpp/updates/update_settings_test.cpp)
 target_link_libraries(updates_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 target_compile_definitions(updates_tests PRIVATE
   FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js"

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/system_failure.hpp"
+
 namespace vesmire {
 
 platform::SaveChooserTexts save_chooser_texts() {
@@ -15,7 +17,9 @@ std::string download_event_script(const platform::DownloadOutcome& outcome) {
   switch (outcome.kind) {
     case Kind::Saved: detail = {{"state", "saved"}, {"path", outcome.path}}; break;
     case Kind::Cancelled: detail = {{"state", "cancelled"}}; break;
-    case Kind::Failed: detail = {{"state", "failed"}, {"error", outcome.error}}; break;
+    case Kind::Failed:
+      detail = {{"state", "failed"}, {"error", system_failure_text(outcome.error_number, outcome.error)}};
+      break;
   }
   // A path or a system message need not be valid UTF-8: replaced, never refused.
   std::string json = detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

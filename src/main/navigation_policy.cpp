@@ -18,7 +18,9 @@ bool is_internal_url(const Url& url) {
 
 std::optional<std::string> service_file_address(const Url& url, const Url& service) {
   bool app_origin = (url.scheme == APP_SCHEME && url.host == APP_HOST) || app_origin_form(url, APP_SCHEME, APP_HOST);
-  if (!app_origin || !url.path.starts_with(DOWNLOAD_PATH)) return std::nullopt;
+  // Encoded separators are refused as forwarding refuses them: the service
+  // could decode them into a path out of the area.
+  if (!app_origin || !url.path.starts_with(DOWNLOAD_PATH) || has_hidden_separator(url.path)) return std::nullopt;
   // Resolved as the service would: dot segments may not climb out of the area.
   UrlResult resolved = resolve_url(service, url.path_and_query());
   auto* file = std::get_if<Url>(&resolved);

@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "base/system_failure.hpp"
 
 namespace vesmire::platform {
 
@@ -25,7 +26,7 @@ Error exec_error(const std::string& program, int error_number) {
     default: break;
   }
   std::string text = "无法启动 " + program + "：";
-  text += why ? why : std::strerror(error_number);
+  text += why ? std::string(why) : system_failure_text(error_number);
   return Error{std::move(text)};
 }
 

@@ -83,6 +83,7 @@ struct DownloadOutcome {
   Kind kind;
   std::string path;   // where it was saved (Saved)
   std::string error;  // what went wrong, as the system says it (Failed)
+  int error_number = 0;  // its errno, where the cause is known (Failed)
 };
 
 // The texts of the file chooser, read when it opens.

@@ -4,6 +4,7 @@
 #include "proxy/app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
 #include "url/ascii.hpp"
+#include "url/url.hpp"
 
 #include <future>
 
@@ -37,13 +38,7 @@ std::string uri_path_and_query(std::string_view uri) {
 
 bool forwardable_path(std::string_view path) {
   if (!path.starts_with(FORWARDED_PREFIX) && path != FORWARDED_SINGLE_PATH) return false;
-  if (path.find('\\') != std::string_view::npos) return false;
-  for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1)) {
-    std::string code(path.substr(at + 1, 2));
-    for (char& c : code) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    if (code == "2E" || code == "2F" || code == "5C") return false;
-  }
-  return true;
+  return !has_hidden_separator(path);
 }
 
 std::string rewrite_location(std::string_view value, std::string_view remote_text, std::string_view app_origin) {

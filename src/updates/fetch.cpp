@@ -60,7 +60,11 @@ Result<std::vector<std::uint8_t>> fetch(const std::string& url, const FetchLimit
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, take);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
-  if (!trust.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, trust.ca_file.c_str());
+  if (!trust.ca_file.empty()) {
+    // In place of the system's certificates: curl's built-in folder is dropped too.
+    curl_easy_setopt(h, CURLOPT_CAINFO, trust.ca_file.c_str());
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  }
   if (resolve) curl_easy_setopt(h, CURLOPT_RESOLVE, resolve);
 
   const CURLcode code = curl_easy_perform(h);

@@ -17,8 +17,9 @@ struct FetchLimits {
   std::size_t max_bytes;
 };
 
-// Left empty by the program; tests trust their own certificate and send the
-// service host to loopback ("host:port:address", as curl takes it).
+// Left empty by the program; tests trust their own certificate, in place of
+// every certificate of the system, and send the service host to loopback
+// ("host:port:address", as curl takes it).
 struct FetchTrust {
   std::string ca_file;
   std::vector<std::string> resolve;

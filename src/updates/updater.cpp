@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+
+#include "base/script_flag.hpp"
+#include "base/system_failure.hpp"
 
 namespace vesmire::updates {
 
@@ -22,7 +24,18 @@ std::string version_text(const SemVer& v) {
 
 bool is_https(std::string_view url) { return url.starts_with("https://"); }
 
-std::string system_error(const char* what) { return std::string(what) + "：" + std::strerror(errno); }
+namespace text {
+inline constexpr ScriptText NO_TEMPORARY{"无法在程序所在的文件夹写入", "無法在程式所在的資料夾寫入"};
+inline constexpr ScriptText NOT_WRITTEN{"写入新程序失败", "寫入新程式失敗"};
+inline constexpr ScriptText NO_MODE{"无法设置新程序的权限", "無法設定新程式的權限"};
+inline constexpr ScriptText NOT_REPLACED{"无法替换程序文件", "無法替換程式檔案"};
+}  // namespace text
+
+// `what` failed for the reason errno holds now.
+std::string system_error(const ScriptText& what) {
+  const int error_number = errno;
+  return in_current_script(what) + "：" + system_failure_text(error_number);
+}
 
 // Dot-separated pre-release identifiers, compared one by one.
 int compare_pre(std::string_view a, std::string_view b) {
@@ -122,9 +135,9 @@ Result<std::string> Updater::install(const Update& update, const std::vector<std
   const std::filesystem::path target(program);
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
   int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Error{system_error("无法在程序所在的文件夹写入")};
+  if (fd < 0) return Error{system_error(text::NO_TEMPORARY)};
 
-  auto fail = [&](const char* what) -> Result<std::string> {
+  auto fail = [&](const ScriptText& what) -> Result<std::string> {
     Error error{system_error(what)};
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
@@ -133,17 +146,17 @@ Result<std::string> Updater::install(const Update& update, const std::vector<std
   for (std::size_t done = 0; done < package.size();) {
     ssize_t n = ::write(fd, package.data() + done, package.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("写入新程序失败");
+    if (n <= 0) return fail(text::NOT_WRITTEN);
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail("写入新程序失败");
-  if (::fchmod(fd, 0755) != 0) return fail("无法设置新程序的权限");
+  if (::fsync(fd) != 0) return fail(text::NOT_WRITTEN);
+  if (::fchmod(fd, 0755) != 0) return fail(text::NO_MODE);
   if (::close(fd) != 0) {
     fd = -1;
-    return fail("写入新程序失败");
+    return fail(text::NOT_WRITTEN);
   }
   fd = -1;
-  if (::rename(temp.c_str(), program.c_str()) != 0) return fail("无法替换程序文件");
+  if (::rename(temp.c_str(), program.c_str()) != 0) return fail(text::NOT_REPLACED);
   // The rename itself reaches the disk with the folder.
   if (int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);

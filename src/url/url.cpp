@@ -137,26 +137,26 @@ std::optional<std::string> parse_ipv4(std::string_view host) {
 }
 
 std::variant<std::string, Error> parse_host(std::string_view input) {
-  if (input.empty()) return Error{"empty host"};
+  if (input.empty()) return Error{"没有主机名"};
   if (input.front() == '[') {
-    if (input.back() != ']' || input.size() < 3) return Error{"invalid IPv6 address"};
+    if (input.back() != ']' || input.size() < 3) return Error{"IPv6 地址写得不对"};
     std::string_view inside = input.substr(1, input.size() - 2);
     if (!std::all_of(inside.begin(), inside.end(), [](char c) { return is_hex(c) || c == ':' || c == '.'; }) ||
         inside.find(':') == std::string_view::npos)
-      return Error{"invalid IPv6 address"};
+      return Error{"IPv6 地址写得不对"};
     return lowered(input);
   }
   std::string host = percent_decode(input);
   for (char ch : host) {
     auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) return Error{"international domain names are not supported"};
+    if (c >= 0x80) return Error{"不支持国际化域名"};
     if (c <= 0x20 || c == 0x7F || std::string_view("#%/:<>?@[\\]^|").find(ch) != std::string_view::npos)
-      return Error{"invalid domain character"};
+      return Error{"主机名里有不能用的字符"};
   }
   host = lowered(host);
   if (ends_in_number(host)) {
     auto address = parse_ipv4(host);
-    if (!address) return Error{"invalid IPv4 address"};
+    if (!address) return Error{"IPv4 地址写得不对"};
     return *address;
   }
   return host;
@@ -254,11 +254,11 @@ UrlResult parse_authority_and_rest(std::string scheme, std::string_view rest) {
     host = authority.substr(0, colon);
     std::string_view port = authority.substr(colon + 1);
     if (!port.empty()) {
-      if (!std::all_of(port.begin(), port.end(), is_digit)) return Error{"invalid port number"};
+      if (!std::all_of(port.begin(), port.end(), is_digit)) return Error{"端口号写得不对"};
       unsigned long value = 0;
       for (char c : port) {
         value = value * 10 + unsigned(c - '0');
-        if (value > 65535) return Error{"invalid port number"};
+        if (value > 65535) return Error{"端口号写得不对"};
       }
       if (value != default_port(url.scheme)) url.port = unsigned(value);
     }
@@ -296,7 +296,7 @@ UrlResult parse(std::string_view raw, const Url* base) {
   std::string scheme;
   if (auto found = scheme_of(input)) {
     scheme = *found;
-    if (!default_port(scheme)) return Error{"unsupported scheme \"" + scheme + "\""};
+    if (!default_port(scheme)) return Error{"不支持“" + scheme + "”这种地址"};
     input.remove_prefix(scheme.size() + 1);
     bool relative = base && base->scheme == scheme && !(input.size() >= 1 && is_slash(input.front()));
     if (!relative) {
@@ -304,7 +304,7 @@ UrlResult parse(std::string_view raw, const Url* base) {
       return parse_authority_and_rest(scheme, input);
     }
   } else if (!base) {
-    return Error{"relative URL without a base"};
+    return Error{"不是完整的网址"};
   }
   if (input.size() >= 2 && is_slash(input[0]) && is_slash(input[1]))
     return parse_authority_and_rest(base->scheme, input.substr(2));
@@ -441,6 +441,15 @@ std::optional<Url> read_address(std::string_view text) {
   url.path = std::string(rest);
   if (web && url.path.empty()) url.path.assign(1, '/');
   return url;
+}
+
+bool has_hidden_separator(std::string_view path) {
+  if (path.find('\\') != std::string_view::npos) return true;
+  for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1)) {
+    std::string code = lowered(path.substr(at + 1, 2));
+    if (code == "2e" || code == "2f" || code == "5c") return true;
+  }
+  return false;
 }
 
 }  // namespace vesmire

@@ -41,4 +41,8 @@ UrlResult resolve_url(const Url& base, std::string_view input);
 // an unreadable host or port; http(s) needs "//" and a host.
 std::optional<Url> read_address(std::string_view text);
 
+// True when `path` holds a backslash or an encoded dot, slash or backslash:
+// what a server could decode into a way out of the folder the path names.
+bool has_hidden_separator(std::string_view path);
+
 }  // namespace vesmire

@@ -33,11 +33,49 @@ export async function startDevices() {
   }
 
   // Opens the page again; resolves once its start-up has asked the service.
-  async function reload(dev) {
-    const asked = dev.page.waitForResponse((r) => r.url().endsWith('/api/me'));
-    await dev.page.goto(`${server.url}account.html`);
+  async function reload(dev, page = dev.page) {
+    const asked = page.waitForResponse((r) => r.url().endsWith('/api/me'));
+    await page.goto(`${server.url}account.html`);
     await asked;
-    await dev.page.waitForSelector('.account-entry');
+    await page.waitForSelector('.account-entry');
+  }
+
+  // A second page of the device: the same local storage and sign-in cookie, as another tab.
+  async function otherPage(dev) {
+    const page = await dev.context.newPage();
+    page.errors = [];
+    page.on('pageerror', (e) => page.errors.push(e));
+    await reload(dev, page);
+    return page;
+  }
+
+  // Holds the answer to the next records exchange of `page` (one of `dev`'s):
+  // the service has taken the request once `answered` resolves, and the page
+  // gets the answer at `release()`. `later` counts the page's exchanges
+  // answered after that one.
+  async function holdAnswer(dev, page) {
+    const forward = forwarding(dev);
+    let taken;
+    let release;
+    const held = { later: 0, answered: new Promise((ok) => { taken = ok; }), release: () => release() };
+    const released = new Promise((ok) => { release = ok; });
+    let first = true;
+    await page.route(`${server.url}api/records/sync`, async (route) => {
+      const late = first;
+      first = false;
+      await forward({
+        request: () => route.request(),
+        async fulfill(reply) {
+          if (late) {
+            taken();
+            await released;
+          }
+          await route.fulfill(reply);
+          if (!late) held.later += 1;
+        },
+      });
+    });
+    return held;
   }
 
   // A Google sign-in finished in "the browser": the device's jar gets the sign-in.
@@ -58,7 +96,7 @@ export async function startDevices() {
   const uniqueEmail = (name) => `${name}-${process.pid}-${(serial += 1)}@example.com`;
 
   return {
-    server, browser, control, device, reload, uniqueEmail, googleSignIn, toService,
+    server, browser, control, device, reload, otherPage, holdAnswer, uniqueEmail, googleSignIn, toService,
     async close() {
       await browser.close();
       await server.close();

@@ -9,9 +9,9 @@ export const BIRTH_PILLARS = '庚午 辛巳 丁丑 甲辰';
 const suite = pageSuite();
 
 // A fresh context (empty storage unless seeded once) and the page opened in it.
-export function open(path = 'bazi.html', { seed = null, init = null, timezoneId = 'Asia/Shanghai' } = {}) {
+export function open(path = 'bazi.html', { seed = null, init = null, timezoneId = 'Asia/Shanghai', install = false } = {}) {
   return openPage(suite, path, {
-    contextOptions: { timezoneId }, seed, seedFlag: 'localStorage', init, now: NOW, ready: '#grid .zi', attached: true,
+    contextOptions: { timezoneId }, seed, seedFlag: 'localStorage', init, now: NOW, install, ready: '#grid .zi', attached: true,
   });
 }
 

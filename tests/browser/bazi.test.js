@@ -5,7 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { SHOTS } from './harness.js';
-import { BIRTH_PILLARS, addBirth, crown, open, stored, text, typeMoment } from './bazi-page.js';
+import { BIRTH_PILLARS, NOW, addBirth, crown, open, stored, text, typeMoment } from './bazi-page.js';
+import { TYPING_PAUSE_MS } from '../../web/shared/dial.js';
 
 test('the time board charts the present moment and follows the dial', async () => {
   const { page, errors } = await open();
@@ -30,6 +31,29 @@ test('the time board charts the present moment and follows the dial', async () =
   assert.equal(await crown(page), '丙午 辛卯 戊子 丁巳');
 
   await page.screenshot({ path: `${SHOTS}bazi-time-board.png`, fullPage: true });
+  assert.deepEqual(errors, []);
+});
+
+test('a moment typed into the dial draws the chart once, not at each cell', async () => {
+  const { page, errors } = await open('bazi.html', { install: true });
+  await page.clock.pauseAt(new Date(NOW.getTime() + 3600000));
+  await page.evaluate(() => {
+    window.draws = 0;
+    new MutationObserver((records) => { window.draws += records.filter((r) => r.addedNodes.length).length; })
+      .observe(document.getElementById('grid'), { childList: true });
+  });
+  const draws = () => page.evaluate(() => window.draws);
+  await page.click('#cells .cell[data-key="y"] input');
+  await page.keyboard.type('199005120830', { delay: 60 });
+  assert.equal(await draws(), 1);
+  assert.equal(await crown(page), '庚午 辛巳 丁丑 甲辰');
+  // A pause after a part of a moment draws that part, once.
+  await page.click('#cells .cell[data-key="y"] input');
+  await page.keyboard.type('2001', { delay: 60 });
+  assert.equal(await draws(), 1);
+  await page.clock.runFor(TYPING_PAUSE_MS);
+  assert.equal(await draws(), 2);
+  assert.match(await crown(page), /^辛巳 /);
   assert.deepEqual(errors, []);
 });
 

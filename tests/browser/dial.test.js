@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, serveFixture } from './harness.js';
+import { TYPING_PAUSE_MS } from '../../web/shared/dial.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/dial/', import.meta.url));
 const SHOTS = fileURLToPath(new URL('../../test-output/', import.meta.url));
@@ -22,13 +23,17 @@ after(async () => {
   await server?.close();
 });
 
-async function open(timezoneId = 'Asia/Shanghai') {
+async function open(timezoneId = 'Asia/Shanghai', { clock = false } = {}) {
   const context = await browser.newContext({ locale: 'zh-CN', timezoneId, viewport: { width: 1000, height: 700 } });
   const page = await context.newPage();
+  // A clock of the test's own stands still: the dial's pause after typing comes only when run.
+  const start = new Date('2026-05-20T09:00:00+08:00');
+  if (clock) await page.clock.install({ time: start });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
   await page.goto(server.url + 'page.html');
   await page.waitForFunction(() => window.ready);
+  if (clock) await page.clock.pauseAt(new Date(start.getTime() + 3600000));
   return { page, errors, close: () => context.close() };
 }
 
@@ -215,8 +220,8 @@ test('the 1582 gap: the day steps over it and the note tells the Julian dates', 
   await close();
 });
 
-test('typing commits at the last digit or on Enter and moves on', async () => {
-  const { page, errors, close } = await open();
+test('typing commits at the last digit or on Enter and moves on; the page gets it at a pause or a whole moment', async () => {
+  const { page, errors, close } = await open('Asia/Shanghai', { clock: true });
   await page.focus(val('y'));
   // Focus selects the whole text, so typing replaces it.
   assert.deepEqual(await page.$eval(val('y'), (e) => [e.selectionStart, e.selectionEnd]), [0, 4]);
@@ -229,15 +234,26 @@ test('typing commits at the last digit or on Enter and moves on', async () => {
   await page.keyboard.type('9x8');
   assert.equal(await page.$eval(val('y'), (e) => e.value), '198');
   await page.keyboard.type('7');
-  assert.equal(await sets(page), 1);
   assert.equal(await shown(page), '1987 05 20 08 30');
   assert.equal(await page.evaluate(() => document.activeElement.closest('.cell').dataset.key), 'm');
   assert.deepEqual(await page.$eval(val('m'), (e) => [e.selectionStart, e.selectionEnd]), [0, 2]);
-  // A whole moment without tabbing; after the minute the focus stays.
+  // The page gets the year once the typing pauses, not before.
+  await page.clock.runFor(TYPING_PAUSE_MS - 1);
+  assert.equal(await sets(page), 0);
+  await page.clock.runFor(1);
+  assert.deepEqual(await page.evaluate(() => window.sets.map((s) => s.iso)), ['1987-05-20T08:30:00.000Z']);
+  // A whole moment without tabbing reaches the page once, as the minute completes it;
+  // after the minute the focus stays.
   await page.keyboard.type('0212');
-  await page.keyboard.type('0745');
+  await page.keyboard.type('07');
+  await page.keyboard.type('4');
+  assert.equal(await sets(page), 1);
+  await page.keyboard.type('5');
+  assert.deepEqual(await page.evaluate(() => window.sets.map((s) => s.iso)), ['1987-05-20T08:30:00.000Z', '1987-02-12T07:45:00.000Z']);
   assert.equal(await shown(page), '1987 02 12 07 45');
   assert.equal(await page.evaluate(() => document.activeElement.closest('.cell').dataset.key), 'n');
+  await page.clock.runFor(TYPING_PAUSE_MS * 2);
+  assert.equal(await sets(page), 2);
   // Enter commits a short text and then calls onEnter.
   await page.focus(val('d'));
   await page.keyboard.type('3');
@@ -250,7 +266,7 @@ test('typing commits at the last digit or on Enter and moves on', async () => {
 });
 
 test('Escape, the same value or an empty cell change nothing', async () => {
-  const { page, close } = await open();
+  const { page, close } = await open('Asia/Shanghai', { clock: true });
   await page.focus(val('y'));
   await page.keyboard.type('19');
   await page.keyboard.press('Escape');
@@ -268,6 +284,8 @@ test('Escape, the same value or an empty cell change nothing', async () => {
   await page.focus(val('d'));
   await page.keyboard.type('99');
   assert.equal(await shown(page), '2026 05 31 23 30');
+  // Leaving the dial hands the typed moment over at once.
+  await page.click('body', { position: { x: 900, y: 600 } });
   assert.equal(await sets(page), 1);
   await close();
 });

@@ -160,3 +160,35 @@ test('on a phone the columns stack and the plate follows the picks', async () =>
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('the pair field speaks the page\'s script: picked tiles, a deep link and a switch', async () => {
+  const hant = { 'shared.language.v1': 'zh-Hant' };
+  const { page, errors, context } = await open('meihua.html', { seed: hant });
+  await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
+  const field = () => page.locator('#guaInput').inputValue();
+  await page.click('#tilesUpper .tile[data-id="li"]');
+  await page.click('#tilesLower .tile[data-id="dui"]');
+  await waitChart(page, '火澤睽');
+  assert.equal(await field(), '離兌');
+  // Back to Simplified and again to Traditional: the field follows each switch.
+  await page.click('.language-picker');
+  await page.waitForFunction(() => document.documentElement.lang === 'zh-Hans');
+  assert.equal(await field(), '离兑');
+  for (const width of [1200, 420, 380]) {
+    await page.setViewportSize({ width, height: 900 });
+    await page.locator('#guaInput').screenshot({ path: `${SHOTS}meihua-pair-field-${width}.png` });
+  }
+  await page.click('.language-picker');
+  await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
+  assert.equal(await field(), '離兌');
+  await page.goto(`${suite.url}meihua.html?method=xiang&gua=离兑&time=2026-10-29T15:20`);
+  await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
+  await waitChart(page, '火澤睽');
+  assert.equal(await field(), '離兌');
+  for (const width of [1200, 420, 380]) {
+    await page.setViewportSize({ width, height: 900 });
+    await page.locator('#guaInput').screenshot({ path: `${SHOTS}meihua-pair-field-${width}-hant.png` });
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -107,6 +107,7 @@ test('the step buttons move one unit of each family; the picker hides for months
   // Back from the year 1 nothing moves.
   await page.click('#when .cell[data-key="y"] input');
   await page.keyboard.type('0001');
+  await page.keyboard.press('Enter');
   assert.equal(await dial(page), '1 04 16 08 20');
   const before = await page.innerHTML('#pan');
   await page.click('#prev');

@@ -128,6 +128,23 @@ test('with the service down or no reply at all the form keeps the text and says 
   await context.close();
 });
 
+test('in Traditional the close question is Traditional too, as its buttons are', async () => {
+  const { page, context, errors } = await open('ganzhili.html', { init: () => localStorage.setItem('shared.language.v1', 'zh-Hant') });
+  await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant');
+  await openFeedback(page);
+  await page.fill('#fb-message', '想要更多卦例');
+  const asked = [];
+  page.on('dialog', (d) => { asked.push(d.message()); d.dismiss(); });
+  // The close button, then Escape: each asks, and each refusal keeps the text.
+  await page.click('.sheet__close[data-fb="close"]');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(asked, ['留言還沒寄出，確定關閉嗎？', '留言還沒寄出，確定關閉嗎？']);
+  assert.equal(await page.evaluate(() => document.querySelector('dialog.fb').open), true);
+  assert.equal(await page.inputValue('#fb-message'), '想要更多卦例');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a page darkened by an extension shows the notice; after × never again on this device', async () => {
   const { page, context } = await open('dark.html', {
     init: () => {

@@ -10,7 +10,10 @@ import { recordsSaved } from '../../web/shared/membership.js';
 import { createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { memoryIdb } from './helpers/memory-idb.js';
+import { loadKeys, saveKeys } from '../../web/shared/e2e-keys.js';
 import { readAside } from '../../web/shared/records-aside.js';
+import { RECORD_MAX, syncRound, unsynced } from '../../web/shared/sync.js';
+import { startService } from './helpers/records-service.js';
 
 const BAZI = 'bazi.charts.v1';
 
@@ -22,14 +25,18 @@ function coded(message, code, status) {
 }
 
 // A mounted driver whose requests go to `post`; `refreshMe` counts and may change the cache.
-function driver({ post, entries = {}, records = { mode: 'server', e2e: null }, onMe = () => {} }) {
+// Pages of one origin share `storage` and `locks` (a stand-in for the Web Locks API).
+function driver({
+  post, entries = {}, records = { mode: 'server', e2e: null }, onMe = () => {}, idb = memoryIdb(),
+  storage = memoryStorage(entries), locks,
+}) {
   const cache = { account: { id: 'u1', email: 'u1@example.com' }, records };
   const stats = { me: 0, posts: 0, inFlight: 0, most: 0, shown: [], said: [] };
   const ctx = {
-    win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: memoryIdb() },
+    win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: idb, navigator: locks ? { locks } : {} },
     doc: { visibilityState: 'visible', addEventListener() {} },
     dialog: { open: true, querySelector: () => null },
-    storage: memoryStorage(entries),
+    storage,
     cache, hooks: {}, VIEWS: {}, ACTS: {}, SUBMITS: {},
     signedIn: () => cache.account !== null,
     failure: coded,
@@ -143,6 +150,36 @@ test('how a run ends: rounds, mode changes and refusals, and the status line aft
   }
 });
 
+// Mended fault: when another device had filled a store since this device's
+// last exchange, the service refused every exchange with too_many, as the
+// device kept sending a new record it had no room for, and never learnt why.
+test('a store that another device filled meanwhile still syncs: the new record that does not fit stays on the device', async () => {
+  const service = await startService();
+  try {
+    const { post } = service.client('u1');
+    const many = Array.from({ length: RECORD_MAX - 1 }, (_, i) => ({ id: `r${i}` }));
+    const other = memoryStorage({ [BAZI]: JSON.stringify(many) });
+    for (let i = 0; i < 10 && (await syncRound(other, 'u1', post)).more; i += 1);
+    const d = driver({ post: (body) => post(body), storage: memoryStorage() });
+    await d.syncNow();
+    other.setItem(BAZI, JSON.stringify([{ id: 'there' }, ...many]));
+    await syncRound(other, 'u1', post);
+    d.ctx.storage.setItem(BAZI, JSON.stringify([{ id: 'here' }, ...many]));
+
+    await d.syncNow();
+    const held = (await service.control('u1', 'dump')).records.filter((r) => !r.deleted).map((r) => r.id);
+    assert.equal(held.length, RECORD_MAX);
+    assert.ok(held.includes('there') && !held.includes('here'));
+    const local = JSON.parse(d.ctx.storage.getItem(BAZI)).map((r) => r.id);
+    assert.ok(local.includes('here') && local.includes('there'));
+    assert.equal(unsynced(d.ctx.storage, 'u1'), 1);
+    assert.match(d.syncState().text, /超过 1000 条/);
+    d.done();
+  } finally {
+    service.stop();
+  }
+});
+
 test('api/me and the sync replies that keep disagreeing on the mode give one bounded run per trigger', async () => {
   const { material } = await createMaterial({ accountId: 'u1', passphrase: 'a good pass', recovery: '0123456789ABCDEFGHJKMNPQR', iter: 1000 });
   const cases = [
@@ -245,6 +282,46 @@ test('the device keys go only once the service has taken the logout', async () =
   d.done();
 });
 
+// Mended fault: a key lookup still waiting on IndexedDB when the unlock
+// landed wrote what it had read (no keys) over the new ones, and the device
+// showed locked until the page was opened again; one waiting when the keys
+// were forgotten brought them back.
+test('a key lookup that began before an unlock or a forget never undoes it', async () => {
+  const { material, keys } = await createMaterial({ accountId: 'u1', passphrase: 'a good pass', recovery: '0123456789ABCDEFGHJKMNPQR', iter: 1000 });
+  const cases = [
+    { act: 'remember', stored: false, lock: 'open', keys: true },
+    { act: 'forget', stored: true, lock: 'none', keys: false },
+  ];
+  for (const c of cases) {
+    // The page's first lookup reads the key store, then its answer waits.
+    let read;
+    const reading = new Promise((ok) => { read = ok; });
+    let release;
+    const gate = new Promise((ok) => { release = ok; });
+    let first = true;
+    const idb = memoryIdb({
+      hold: (mode) => {
+        if (mode !== 'readonly' || !first) return null;
+        first = false;
+        read();
+        return gate;
+      },
+    });
+    if (c.stored) await saveKeys('u1', { enc: keys.enc, mac: keys.mac, check: material.check }, idb);
+    const d = driver({ post: async () => ({ ...empty(), mode: 'e2e' }), records: { mode: 'e2e', e2e: material }, idb });
+    const looking = d.refreshLock();
+    await reading;
+    if (c.act === 'remember') await d.remember(keys, material.check);
+    else await d.forget();
+    release();
+    await looking;
+    assert.equal(d.lockState(), c.lock, c.act);
+    assert.equal(Boolean(await d.deviceKey()), c.keys, c.act);
+    assert.equal(Boolean(await loadKeys('u1', idb)), c.keys, c.act);
+    d.done();
+  }
+});
+
 // Mended fault: a record too long for the service was counted as waiting for
 // a connection, forever, and logout refused while online; nothing said which
 // record it was.
@@ -295,5 +372,82 @@ test('a page whose account changed in another tab asks the service before it mov
   assert.equal(d.stats.me, 1);
   assert.deepEqual(bodies.flatMap((b) => b.changes.map((c) => c.id)), ['theirs']);
   assert.deepEqual(readAside(d.ctx.storage).get('u1').stores[BAZI], [{ id: 'mine' }]);
+  d.done();
+});
+
+// One lock at a time, granted in the order asked, as the Web Locks API does.
+function turnLocks() {
+  let tail = Promise.resolve();
+  return {
+    request(name, job) {
+      const run = tail.then(() => job());
+      tail = run.catch(() => {});
+      return run;
+    },
+  };
+}
+
+// The service's answer to a body that holds only new records.
+const taken = (body, version) => ({
+  version, epoch: 'e1', mode: 'server', records: body.changes.map((c) => ({ ...c, version, deleted: c.data === null })),
+});
+
+const settle = async () => {
+  for (let i = 0; i < 10; i += 1) await new Promise((ok) => setImmediate(ok));
+};
+
+// Mended fault: a page's answer that came after another page's logout wrote
+// the old shadow back over the emptied stores, so that the account's records
+// went out as deletions at its next sign-in.
+test('the pages of one origin take turns: a logout waits for the other page\'s round, and that page then signs out too', async () => {
+  const storage = memoryStorage({ [BAZI]: '[{"id":"r1"}]', 'account.v1': JSON.stringify({ account: { id: 'u1' } }) });
+  const locks = turnLocks();
+  let release;
+  const first = driver({
+    storage, locks, post: (body) => new Promise((ok) => { release = () => ok(taken(body, 1)); }),
+    onMe: (cache) => { cache.account = null; },
+  });
+  const second = driver({ storage, locks, post: async (body, n, path) => (path === 'api/auth/logout' ? {} : taken(body, 2)) });
+  for (const d of [first, second]) d.ctx.load = (key) => storage.getItem(key);
+  second.ctx.persist = () => storage.setItem('account.v1', JSON.stringify({ account: second.cache.account }));
+
+  const run = first.syncNow();
+  await settle();
+  const logout = second.ctx.ACTS.logout(null);
+  await settle();
+  assert.deepEqual([first.stats.posts, second.stats.posts], [1, 0]);
+  release();
+  await run;
+  await logout;
+  assert.deepEqual(second.stats.shown.at(-1), ['signin', '已退出登录。']);
+  assert.deepEqual([storage.getItem(BAZI), storage.getItem('sync.v1')], ['[]', null]);
+
+  await first.syncNow();
+  assert.deepEqual([first.cache.account, first.stats.posts, first.stats.me], [null, 1, 1]);
+  assert.deepEqual([storage.getItem(BAZI), storage.getItem('sync.v1')], ['[]', null]);
+  first.done();
+  second.done();
+});
+
+// Mended fault: the answer to the question at logout deleted what the stores
+// held by then, a record another page saved meanwhile included.
+test('an answer to the logout question holds only for the records asked about: a record saved meanwhile asks again', async () => {
+  let online = false;
+  const d = driver({
+    entries: { [BAZI]: '[{"id":"x"}]' },
+    post: async (body, n, path) => {
+      if (!online && path !== 'api/auth/logout') throw coded('连不上服务器，请检查网络后再试。', 'offline');
+      return {};
+    },
+  });
+  await d.ctx.ACTS.logout(null);
+  assert.deepEqual(d.stats.shown.at(-1), ['drop-ask', '']);
+  d.ctx.storage.setItem(BAZI, '[{"id":"y"},{"id":"x"}]');
+  await d.ctx.ACTS['drop-clear'](null);
+  assert.deepEqual([d.stats.shown.at(-1), d.cache.account?.id], [['drop-ask', ''], 'u1']);
+  assert.match(d.ctx.VIEWS['drop-ask'](), /有 2 条存档还没传上服务器：八字命盘 2 条/);
+  assert.equal(d.ctx.storage.getItem(BAZI), '[{"id":"y"},{"id":"x"}]');
+  await d.ctx.ACTS['drop-clear'](null);
+  assert.deepEqual([d.stats.shown.at(-1), d.cache.account, d.ctx.storage.getItem(BAZI)], [['signin', '已退出登录。'], null, '[]']);
   d.done();
 });

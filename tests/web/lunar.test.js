@@ -147,3 +147,13 @@ test('every day of the range has a lunar date', () => {
     if (lunarOf(n) === null) assert.fail(`no lunar date for day ${n}`);
   }
 });
+
+test('a day the calendar cannot place gives null, never an error', () => {
+  const cases = [
+    ['NaN', NaN], ['undefined', undefined], ['text', '甲子'], ['a number as text', '20000'],
+    ['a fraction', 20000.5], ['Infinity', Infinity],
+    ['the day after the range', dayNo(3001, 1, 1)], ['the day before it', dayNo(0, 12, 31)],
+    ['a day past the date range', 1e9],
+  ];
+  for (const [what, n] of cases) assert.equal(lunarOf(n), null, what);
+});

@@ -149,3 +149,15 @@ test('parseGuaInput reads two trigram names, upper first', () => {
   ];
   for (const [text, want] of cases) assert.deepEqual(parseGuaInput(text), want, text);
 });
+
+test('a moment the lunar count cannot place gives the cast its own sentence', () => {
+  const cases = [
+    ['no moment', new Date(NaN)],
+    ['past the range', at(3001, 1, 1, 12)],
+    ['23:00 of the range\'s last day', at(3000, 12, 31, 23, 30)],
+  ];
+  for (const [what, when] of cases) {
+    assert.throws(() => shiQi(when), { constructor: Error, message: '此日不在可排年限之内' }, what);
+    assert.throws(() => paipanShi(when), { constructor: Error, message: '此日不在可排年限之内' }, what);
+  }
+});

@@ -1,10 +1,13 @@
 // Two accounts taking turns on one device, against the test service: each
 // record goes to the account that was signed in when it was saved, the other
 // account's records wait aside on the device, and the signed-in account syncs
-// at once. The steps are the sync driver's: settle the owner, then exchange.
+// at once, also when another page of the device moves the records while an
+// exchange is out. The steps are the sync driver's: settle the owner, then exchange.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { RECORD_KEYS, SHADOW_KEY, syncRound, readShadow, storedShadow, unsynced } from '../../web/shared/sync.js';
+import {
+  RECORD_KEYS, SHADOW_KEY, clearLocal, syncRound, readShadow, storedShadow, unsynced,
+} from '../../web/shared/sync.js';
 import { ASIDE_KEY, asideCounts, dropAside, readAside, restoreAside, setAside, settleOwner } from '../../web/shared/records-aside.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { startService } from './helpers/records-service.js';
@@ -150,4 +153,83 @@ test('the copy set aside keeps every part of the shadow, changes in its head inc
   const back = storedShadow(dev);
   assert.deepEqual(back.items[MEI], whole.items[MEI]);
   assert.deepEqual(Object.keys(back.items[BAZI]).sort(), [...Object.keys(whole.items[BAZI]), 'unsent'].sort());
+});
+
+// One exchange whose answer arrives only after `between`, what another page
+// of the origin did meanwhile on the shared storage.
+async function lateRound(storage, account, between) {
+  const { post } = service.client(account);
+  return syncRound(storage, account, async (body) => {
+    const reply = await post(body);
+    await between();
+    return reply;
+  });
+}
+
+// Mended fault: a round's late answer wrote its old shadow over what another
+// page had done meanwhile. After a logout the account's records were pushed as
+// deletions at its next sign-in (or, when they had been kept aside, stayed
+// aside for good); after another account signed in, that account's charts
+// were set aside as the first one's and pushed into it.
+test('a late answer after another page signed out or in writes nothing, and every record stays with its own account', async () => {
+  const cases = [
+    { name: 'signed out', synced: true, between: (dev) => clearLocal(dev), other: [] },
+    { name: 'signed out keeping unsent records aside', synced: false, between: (dev, a) => setAside(dev, a), other: [] },
+    {
+      name: 'another account signed in and saved',
+      synced: true,
+      between: async (dev, a, b) => {
+        clearLocal(dev);
+        save(dev, BAZI, { id: 'b1' });
+        await signedIn(dev, b);
+      },
+      after: async (dev, b) => {
+        save(dev, BAZI, { id: 'b2' });
+        await signedIn(dev, b);
+      },
+      other: ['b1', 'b2'],
+    },
+  ];
+  for (const { name, synced, between, after: then, other } of cases) {
+    const a = newAccount();
+    const b = newAccount();
+    const dev = memoryStorage();
+    for (const id of ['c1', 'c2', 'c3']) save(dev, BAZI, { id });
+    if (synced) await signedIn(dev, a);
+    save(dev, BAZI, { id: 'c4' });
+    const out = await lateRound(dev, a, () => between(dev, a, b));
+    assert.equal(out.dropped, true, name);
+    await then?.(dev, b);
+    await signedIn(dev, a);
+    assert.deepEqual(await cloud(a), ['c1', 'c2', 'c3', 'c4'], name);
+    assert.deepEqual(await cloud(b), other, name);
+    assert.deepEqual(ids(dev, BAZI).sort(), ['c1', 'c2', 'c3', 'c4'], name);
+    assert.deepEqual([storedShadow(dev).owner, unsynced(dev, a), dev.getItem(ASIDE_KEY)], [a, 0, null], name);
+  }
+});
+
+// Mended fault: the late answer rolled the shadow back past a record another
+// page had pushed meanwhile; its next edit became a conflict copy "~2" and its
+// deletion did not hold.
+test('a late answer after another page synced the same account writes nothing: an edit and a deletion then make no copy', async () => {
+  const a = newAccount();
+  const dev = memoryStorage();
+  save(dev, BAZI, { id: 'c1' });
+  await signedIn(dev, a);
+  save(dev, BAZI, { id: 'c2' });
+  const out = await lateRound(dev, a, async () => {
+    save(dev, BAZI, { id: 'n', text: 'first' });
+    await signedIn(dev, a);
+  });
+  assert.equal(out.dropped, true);
+  dev.setItem(BAZI, j(list(dev, BAZI).map((r) => (r.id === 'n' ? { id: 'n', text: 'edited' } : r))));
+  await signedIn(dev, a);
+  const text = async () => (await service.control(a, 'dump')).records.filter((r) => !r.deleted).map((r) => [r.id, r.data]);
+  assert.deepEqual((await text()).find(([id]) => id === 'n'), ['n', j({ id: 'n', text: 'edited' })]);
+  dev.setItem(BAZI, j(list(dev, BAZI).filter((r) => r.id !== 'n')));
+  await signedIn(dev, a);
+  await signedIn(dev, a);
+  assert.deepEqual(await cloud(a), ['c1', 'c2']);
+  assert.deepEqual(ids(dev, BAZI).sort(), ['c1', 'c2']);
+  assert.equal(unsynced(dev, a), 0);
 });

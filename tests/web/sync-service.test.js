@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  RECORD_KEYS, SHADOW_KEY, BATCH, syncRound, stageSealed, unsynced, readShadow, leftOutText, shadowPartKey, storedShadow,
+  RECORD_KEYS, RECORD_MAX, SHADOW_KEY, BATCH, syncRound, stageSealed, unsynced, readShadow, leftOutText, shadowPartKey, storedShadow,
 } from '../../web/shared/sync.js';
 import { keysFrom, sealRecord, openRecord, createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
@@ -294,6 +294,42 @@ test('records too long or past the store limit stay on the device and do not hol
   await syncAll(a);
   assert.ok((await live(acct)).some((r) => r.id === 'later'));
 });
+
+// Mended fault: the new records went out before the deletions, so a store at
+// RECORD_MAX that lost k records and gained k others asked the service to
+// hold more than it may, and was refused with too_many at every exchange.
+for (const k of [1, 300]) {
+  test(`a full store that deletes k records and adds k new ones sends its deletions first and syncs whole (k = ${k})`, async () => {
+    const acct = newAccount();
+    const many = (p, n) => Array.from({ length: n }, (_, i) => ({ id: `${p}${i}` }));
+    const a = device(acct, { [BAZI]: many('b', RECORD_MAX), [MEI]: [{ id: 'm0' }] });
+    await syncAll(a);
+    const now = [...many('n', k), ...list(a, BAZI).slice(k)];
+    a.storage.setItem(BAZI, j(now));
+    a.storage.setItem(MEI, j([{ id: 'm1' }, { id: 'm0' }]));
+    // The service keeps the limit without counting off deletions sent beside the new records.
+    const { version } = await service.control(acct, 'dump');
+    await assert.rejects(a.post({
+      since: version, changes: [{ store: BAZI, id: 'n0', data: j({ id: 'n0' }), base: 0 }, { store: BAZI, id: 'b0', data: null, base: 1 }],
+    }), { code: 'too_many' });
+
+    a.bodies.length = 0;
+    const outs = await syncAll(a);
+    const kinds = (b) => [b.changes.filter((c) => c.store === BAZI && c.data === null).length, b.changes.filter((c) => c.store === BAZI && c.data !== null).length];
+    // The deletions go alone, and the other stores do not wait for them.
+    assert.deepEqual(kinds(a.bodies[0]), [Math.min(k, BATCH - 1), 0]);
+    assert.ok(a.bodies[0].changes.some((c) => c.id === 'm1'));
+    assert.ok(outs.length <= Math.ceil((2 * k + 1) / BATCH) + 1, `${outs.length} exchanges`);
+    assert.deepEqual(outs.at(-1).skipped, []);
+    assert.equal(unsynced(a.storage, acct), 0);
+    assert.deepEqual(list(a, BAZI), now);
+    const ids = (records) => records.filter((r) => r.store === BAZI).map((r) => r.id).sort();
+    assert.deepEqual(ids(await live(acct)), now.map((r) => r.id).sort());
+    const b = device(acct);
+    await syncAll(b);
+    assert.deepEqual(list(b, BAZI).map((r) => r.id).sort(), now.map((r) => r.id).sort());
+  });
+}
 
 test('switching to end-to-end: the shadow is staged sealed, and another device opens what it pulls', async () => {
   const acct = newAccount();

@@ -6,6 +6,7 @@
 import { mountDial, WHEEL_STEP } from '../shared/dial.js';
 import { civilAt, clockYmd } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
+import { keepInPlace } from '../shared/step-place.js';
 import { paipan, localTzOf } from './bazi.js';
 import { impossible, stepTo, noHitMessage } from './search.js';
 import { gridHtml, benZi, pinZiOf, heldHtml, foundZhuHtml, PIN_ORDER, SHI_NAME } from './view.js';
@@ -17,7 +18,7 @@ const NO_PIN =
 
 /** Mounts the time board; `page` holds doc, win, el, state, render and nowMinute. */
 export function mountBoard(page) {
-  const { win, el, state } = page;
+  const { doc, win, el, state } = page;
   const board = state.board;
   const anyPin = () => PIN_ORDER.some((k) => board.pins[k]);
   let spinTimer = 0;
@@ -111,8 +112,9 @@ export function mountBoard(page) {
     page.render();
   });
 
-  el.prevHit.addEventListener('click', () => walk(-1));
-  el.nextHit.addEventListener('click', () => walk(1));
+  for (const [button, dir] of [[el.prevHit, -1], [el.nextHit, 1]]) {
+    button.addEventListener('click', () => keepInPlace(doc, () => button, () => walk(dir)));
+  }
   el.found.addEventListener(
     'wheel',
     (e) => {

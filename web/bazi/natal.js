@@ -4,6 +4,7 @@
 
 import { WHEEL_STEP } from '../shared/dial.js';
 import { clockNow } from '../shared/calendar.js';
+import { keepInPlace } from '../shared/step-place.js';
 import { pillarsOf } from './bazi.js';
 import { liunian } from './dayun.js';
 import { gridHtml, benZi, flowOf, flowPanelHtml, xcHtml } from './view.js';
@@ -154,7 +155,9 @@ export function mountNatal(page) {
       natal.flowSel = null;
       render();
     } else if (b.dataset.nav !== undefined) {
-      moveRow(b.closest('[data-flow]')?.dataset.flow, Number(b.dataset.nav));
+      const kind = b.closest('[data-flow]')?.dataset.flow;
+      const find = () => el.flow.querySelector(`[data-flow="${kind}"] [data-nav="${b.dataset.nav}"]`);
+      keepInPlace(doc, find, () => moveRow(kind, Number(b.dataset.nav)));
     }
   });
 

@@ -4,6 +4,7 @@
 import { gridHtml, monthSub, FIRST_DAY, LAST_DAY } from './view.js';
 import { ymdOf } from './almanac.js';
 import { keyTarget } from './state.js';
+import { keepInPlace } from '../shared/step-place.js';
 
 const FIRST = ymdOf(FIRST_DAY);
 const LAST = ymdOf(LAST_DAY);
@@ -51,8 +52,9 @@ export function mountGrid(page) {
     page.go(n, { focus: true });
   });
 
-  el.prev.addEventListener('click', () => page.flip(-1));
-  el.next.addEventListener('click', () => page.flip(1));
+  for (const [button, dir] of [[el.prev, -1], [el.next, 1]]) {
+    button.addEventListener('click', () => keepInPlace(page.doc, () => button, () => page.flip(dir)));
+  }
   el.todayBtn.addEventListener('click', () => page.go(state.today));
 
   return { render };

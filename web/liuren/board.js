@@ -3,6 +3,7 @@
 // and the reasons. Every new moment goes through `setWhen`.
 
 import { mountDial } from '../shared/dial.js';
+import { keepInPlace } from '../shared/step-place.js';
 import { civilOfClock } from '../shared/calendar.js';
 import { ZHI } from '../shared/ganzhi.js';
 import { JIANG } from './liuren.js';
@@ -123,8 +124,9 @@ export function mountBoard(page) {
     });
   }
 
-  el.prev.addEventListener('click', () => setWhen(stepWhen(state.when, -1)));
-  el.next.addEventListener('click', () => setWhen(stepWhen(state.when, 1)));
+  for (const [button, dir] of [[el.prev, -1], [el.next, 1]]) {
+    button.addEventListener('click', () => keepInPlace(doc, () => button, () => setWhen(stepWhen(state.when, dir))));
+  }
   el.now.addEventListener('click', () => {
     state.source = null;
     state.opts = { ...state.opts, month: null, hour: null };

@@ -11,7 +11,7 @@ import { mountToss } from './toss.js';
 import { mountPlate } from './plate.js';
 import { mountCases } from './cases.js';
 import { formatClock } from '../shared/chart-link.js';
-import { displayText } from '../shared/language.js';
+import { inPageScript } from '../shared/language-ui.js';
 
 /** Mounts the page on `doc`. */
 export function mountLiuyao(doc = document) {
@@ -41,7 +41,7 @@ export function mountLiuyao(doc = document) {
       node.textContent = text;
       node.hidden = !text;
     },
-    script: (text) => displayText(text, doc.documentElement.lang),
+    script: (text) => inPageScript(doc, text),
     narrow: () => win.matchMedia('(max-width: 1080px)').matches,
     reduced: () => win.matchMedia('(prefers-reduced-motion: reduce)').matches,
   };

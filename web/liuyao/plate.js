@@ -7,10 +7,11 @@ import { headOf, linesHtml, readingHtml, useText, hexTextHtml } from './view.js'
 import { draftOf, unsaved, firstSelected } from './state.js';
 import { castValues } from './flow.js';
 import { ZHI } from '../shared/ganzhi.js';
+import { confirmInScript } from '../shared/language-ui.js';
 
 const CONFIRM = '当前卦盘有未保存的内容。继续将离开此草稿，是否继续？';
 
-/** Mounts the plate; `page` holds win, el, state, say, script, narrow and reduced. */
+/** Mounts the plate; `page` holds win, el, state, say, narrow and reduced. */
 export function mountPlate(page) {
   const { win, el, state } = page;
 
@@ -55,7 +56,7 @@ export function mountPlate(page) {
 
   /** Shows a case (a draft, a saved case or a link); false when the person keeps the unsaved one. */
   function start(kase, { quiet = false, recast = false } = {}) {
-    if (unsaved(state.current) && !recast && !win.confirm(page.script(CONFIRM))) return false;
+    if (unsaved(state.current) && !recast && !confirmInScript(win, CONFIRM)) return false;
     const tz = Number.isInteger(kase.tzMin) ? kase.tzMin : undefined;
     const chart = paipan(kase.values, parseCivil(kase.time), tz);
     state.current = { ...kase, values: [...kase.values], savedNote: kase.id === null ? null : kase.note, savedUse: kase.use };

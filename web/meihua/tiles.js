@@ -5,6 +5,7 @@
 import { TRIGRAMS, ORDER } from './meihua.js';
 import { guaMarkup } from './view.js';
 import { inputVerdict } from './flow.js';
+import { inPageScript } from '../shared/language-ui.js';
 
 const MSG_INPUT = '请输入两个卦名，先上后下，如「乾乾」「离艮」。';
 
@@ -38,10 +39,11 @@ export function mountTiles(page) {
     else input.removeAttribute('aria-invalid');
   }
 
-  /** Draws the tiles and the field from the state. */
+  /** Draws the tiles and the field from the state; the painter never reaches a field's value. */
   function render() {
     markTiles();
-    if (input.value !== state.input) input.value = state.input;
+    const shown = inPageScript(page.doc, state.input);
+    if (input.value !== shown) input.value = shown;
   }
 
   function pick(row, id) {
@@ -79,6 +81,7 @@ export function mountTiles(page) {
     inputError(false);
   }
 
+  page.doc.addEventListener('shared:language', render);
   input.addEventListener('input', (e) => {
     if (!e.isComposing) read();
   });

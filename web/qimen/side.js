@@ -2,6 +2,7 @@
 // and the ju box. Every new moment goes through `setWhen`.
 
 import { mountDial } from '../shared/dial.js';
+import { keepInPlace } from '../shared/step-place.js';
 import { juHtml } from './view.js';
 import { UNIT, inRange, stepWhen } from './flow.js';
 
@@ -50,8 +51,9 @@ export function mountSide(page) {
     });
   }
 
-  el.prev.addEventListener('click', () => setWhen(stepWhen(state.when, state.opts.jia, -1)));
-  el.next.addEventListener('click', () => setWhen(stepWhen(state.when, state.opts.jia, 1)));
+  for (const [button, dir] of [[el.prev, -1], [el.next, 1]]) {
+    button.addEventListener('click', () => keepInPlace(doc, () => button, () => setWhen(stepWhen(state.when, state.opts.jia, dir))));
+  }
   el.now.addEventListener('click', () => setWhen(page.nowMinute()));
 
   return { marks, drawJu, paint: dial.paint, setWhen };

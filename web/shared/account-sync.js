@@ -6,16 +6,19 @@ import { openRecord, sealRecord } from './e2e.js';
 import { dropKeys, loadKeys, saveKeys } from './e2e-keys.js';
 import { onSaved, recordsPulled } from './membership.js';
 import {
-  RECORD_KEYS, RECORD_LABELS, clearLocal, emptyShadow, heldBack, leftOutText, shadowHead, snapshot, storedShadow, syncRound,
-  unsynced,
+  RECORD_KEYS, RECORD_LABELS, clearLocal, emptyShadow, heldBack, leftOutText, newTurn, shadowHead, shadowMark, snapshot,
+  storedShadow, syncRound, unsynced,
 } from './sync.js';
-import { asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
+import { ASIDE_KEY, asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
 
 export const SYNC_MS = 60000;
 export const SAVED_DELAY_MS = 800;
 export const MAX_ROUNDS = 50;
 // Account refreshes one run may make for a reply whose mode differs from the account's.
 export const MODE_REFRESHES = 3;
+// The Web Lock under which the pages of one origin move records: one round,
+// or one logout, at a time.
+export const SYNC_LOCK = 'vesmire.records';
 
 const LOGOUT_REFUSED = '还有存档没传上服务器，联网后再退出，免得丢失。';
 const MODE_UNCLEAR = '服务器对存档是否端到端加密前后说法不一，请稍后再试。';
@@ -44,12 +47,43 @@ export function mountSync(ctx) {
   let syncTimer = null;
   let syncError = '';
   let deviceKeys = null;
+  // Counts unlocks and forgets: a key lookup or lock check that began before
+  // one must not write what it found over what that one set.
+  let keysTurn = 0;
   let lockState = 'none';
   let lastOwner = ctx.cache.account?.id ?? null;
   // A question about records that would be lost or misplaced: {reason, count, detail, owner}.
   let dropAsk = null;
 
   const accountId = () => ctx.cache.account?.id ?? null;
+  // Another page signed out or in: the sign-in cookie is shared, so this page
+  // learns the account anew before it moves any record.
+  const accountMoved = () => {
+    const stored = readCache(ctx.load(CACHE_KEY));
+    return Boolean(stored) && (stored.account?.id ?? null) !== accountId();
+  };
+  // Runs `job` while no other page of the origin moves records. Without Web
+  // Locks, or when the lock is refused, it runs at once: a round still drops
+  // an answer that came too late.
+  const exclusive = async (job) => {
+    let locks = null;
+    try {
+      locks = win.navigator?.locks ?? null;
+    } catch {
+      locks = null;
+    }
+    if (!locks) return job();
+    let ran = false;
+    try {
+      return await locks.request(SYNC_LOCK, () => {
+        ran = true;
+        return job();
+      });
+    } catch (error) {
+      if (ran) throw error;
+      return job();
+    }
+  };
   const mode = () => ctx.cache.records?.mode ?? 'server';
   const material = () => ctx.cache.records?.e2e ?? null;
   const idb = () => {
@@ -65,22 +99,28 @@ export function mountSync(ctx) {
     const m = material();
     if (!id || !m) return null;
     if (!deviceKeys || deviceKeys.owner !== id) {
+      const turn = keysTurn;
       const stored = await loadKeys(id, idb());
       if (accountId() !== id) return null;
-      deviceKeys = { owner: id, ...(stored ?? {}) };
+      if (turn === keysTurn) deviceKeys = { owner: id, ...(stored ?? {}) };
+      if (deviceKeys?.owner !== id) return null;
     }
     return deviceKeys.enc && deviceKeys.check === m.check ? deviceKeys : null;
   }
 
   async function refreshLock() {
+    const turn = keysTurn;
+    let next = 'none';
+    if (ctx.signedIn() && material()) next = (await deviceKey()) ? 'open' : 'locked';
+    if (turn !== keysTurn) return;
     const before = lockState;
-    if (!ctx.signedIn() || !material()) lockState = 'none';
-    else lockState = (await deviceKey()) ? 'open' : 'locked';
+    lockState = next;
     if (before !== lockState) updateLines();
   }
 
   async function remember(keys, check) {
     const id = accountId();
+    keysTurn += 1;
     deviceKeys = { owner: id, enc: keys.enc, mac: keys.mac, check };
     try {
       await saveKeys(id, { enc: keys.enc, mac: keys.mac, check }, idb());
@@ -91,6 +131,7 @@ export function mountSync(ctx) {
   }
 
   async function forget() {
+    keysTurn += 1;
     deviceKeys = null;
     lockState = 'none';
     await dropKeys(idb());
@@ -136,6 +177,21 @@ export function mountSync(ctx) {
     if (changed.length) recordsPulled(changed);
   }
 
+  async function follow() {
+    if (accountMoved()) await refreshInRun();
+    settle();
+  }
+
+  // One exchange under the lock; dropped, without a request, when the account
+  // changed in another page while this one waited.
+  async function exchange(options) {
+    const keys = await codec();
+    const post = (body) => ctx.call('api/records/sync', body);
+    return exclusive(() => (accountMoved() || !ctx.signedIn()
+      ? { changed: [], more: true, dropped: true }
+      : syncRound(ctx.storage, accountId(), post, keys, options)));
+  }
+
   function syncNow() {
     if (syncing) return syncing.catch(() => {}).then(() => syncNow());
     if (!ctx.storage || !ctx.signedIn()) return Promise.resolve();
@@ -143,17 +199,23 @@ export function mountSync(ctx) {
       try {
         let modeRefreshes = 0;
         let lockAsked = false;
-        // Another tab signed in or out: the sign-in cookie is shared, so this
-        // page learns the account anew before it moves any record.
-        const stored = readCache(ctx.load(CACHE_KEY));
-        if (stored && (stored.account?.id ?? null) !== accountId()) await refreshInRun();
-        settle();
+        let holdNew = false;
+        let fullAsked = false;
+        await follow();
         for (let round = 0; round < MAX_ROUNDS && ctx.signedIn(); round += 1) {
           let out;
           try {
-            const post = (body) => ctx.call('api/records/sync', body);
-            out = await syncRound(ctx.storage, accountId(), post, await codec());
+            out = await exchange({ holdNew });
+            if (!out.dropped) holdNew = false;
           } catch (error) {
+            // The service holds more than the shadow knows (another device
+            // filled a store): one exchange without new records brings that
+            // in, and the next plan keeps back what does not fit.
+            if (error.code === 'too_many' && !fullAsked) {
+              fullAsked = true;
+              holdNew = true;
+              continue;
+            }
             if ((error.code === 'e2e_on' || error.code === 'e2e_off') && round < 3) {
               await refreshInRun();
               continue;
@@ -166,6 +228,11 @@ export function mountSync(ctx) {
               if (mode() !== 'e2e' || (await deviceKey())) continue;
             }
             throw error;
+          }
+          // Another page moved the records meanwhile: start again from what is stored now.
+          if (out.dropped) {
+            await follow();
+            continue;
           }
           if (out.changed.length) recordsPulled(out.changed);
           if (out.mode && out.mode !== mode()) {
@@ -266,14 +333,18 @@ export function mountSync(ctx) {
     recordsPulled(RECORD_KEYS);
   }
 
-  async function dropLocal({ push }) {
+  // The last push before the device copy is cleared: a run of its own, outside the lock.
+  async function pushLast(push) {
+    if (ctx.storage && push && ctx.signedIn()) await syncNow().catch(() => {});
+  }
+
+  // What dropLocal clears or sets aside, decided on what is stored now; run under the lock.
+  function clearOwn({ push }) {
     const storage = ctx.storage;
     if (!storage) return;
     const id = accountId();
-    let shadow = shadowHead(storage);
+    const shadow = shadowHead(storage);
     if (push && ctx.signedIn()) {
-      await syncNow().catch(() => {});
-      shadow = shadowHead(storage);
       if (!shadow && unsynced(storage, id) > 0) {
         const error = ctx.failure(LOGOUT_REFUSED, 'unowned');
         error.counts = unsentByStore(storage, id);
@@ -295,9 +366,16 @@ export function mountSync(ctx) {
     clearDevice();
   }
 
+  async function dropLocal({ push }) {
+    await pushLast(push);
+    await exclusive(() => clearOwn({ push }));
+  }
+
   async function signOut() {
     // A logout the service did not take leaves the page signed in: its keys stay.
     await ctx.call('api/auth/logout', {});
+    // A round of another page whose request was out drops its answer.
+    if (ctx.storage) newTurn(ctx.storage);
     await forget();
     ctx.cache.account = null;
     lastOwner = null;
@@ -307,42 +385,64 @@ export function mountSync(ctx) {
     ctx.show('signin', '已退出登录。');
   }
 
+  // The records a question is about, as stored now: another page may save,
+  // sync or sign out while it is open.
+  const askedOn = (reason) => JSON.stringify(reason === 'logout'
+    ? [shadowMark(ctx.storage), ...RECORD_KEYS.map((key) => ctx.storage.getItem(key))]
+    : [ctx.storage.getItem(ASIDE_KEY), accountId()]);
+
   function ask(reason, counts, owner) {
     const count = Object.values(counts).reduce((a, b) => a + b, 0);
-    dropAsk = { reason, count, detail: lossText(counts), owner };
+    dropAsk = { reason, count, detail: lossText(counts), owner, on: askedOn(reason) };
     ctx.show('drop-ask');
   }
 
+  // An answer holds for the records it was asked about; when they changed, the question is asked again.
+  function askedStill(asked) {
+    if (asked.on === askedOn(asked.reason)) return true;
+    const counts = asked.reason === 'logout' ? unsentByStore(ctx.storage, asked.owner) : asideCounts(ctx.storage, accountId());
+    if (Object.values(counts).some((n) => n > 0)) ask(asked.reason, counts, asked.owner);
+    else ctx.show('account', asked.reason === 'logout' ? '存档刚有变动，请再点一次「退出登录」。' : '');
+    return false;
+  }
+
   ctx.ACTS.logout = (button) => ctx.busy(button, async () => {
-    try {
-      await dropLocal({ push: true });
-    } catch (error) {
-      if (error.code !== 'unowned') throw error;
-      ask('logout', error.counts, accountId());
-      return;
-    }
-    await signOut();
+    await pushLast(true);
+    await exclusive(async () => {
+      try {
+        clearOwn({ push: true });
+      } catch (error) {
+        if (error.code !== 'unowned') throw error;
+        ask('logout', error.counts, accountId());
+        return;
+      }
+      await signOut();
+    });
   });
 
-  ctx.ACTS['drop-keep'] = (button) => ctx.busy(button, async () => {
-    if (dropAsk?.reason !== 'logout' || dropAsk.owner !== accountId()) return ctx.show('account');
-    keepFor(dropAsk.owner);
-    await signOut();
-  });
-
-  ctx.ACTS['drop-clear'] = (button) => ctx.busy(button, async () => {
+  ctx.ACTS['drop-keep'] = (button) => ctx.busy(button, () => exclusive(async () => {
     const asked = dropAsk;
-    if (!asked) return ctx.show('account');
+    if (asked?.reason !== 'logout' || asked.owner !== accountId()) return ctx.show('account');
+    if (!askedStill(asked)) return undefined;
+    keepFor(asked.owner);
+    await signOut();
+    return undefined;
+  }));
+
+  ctx.ACTS['drop-clear'] = (button) => ctx.busy(button, () => exclusive(async () => {
+    const asked = dropAsk;
+    if (!asked || !ctx.storage) return ctx.show('account');
+    if (asked.reason === 'logout' && asked.owner !== accountId()) return ctx.show('account');
+    if (!askedStill(asked)) return undefined;
     if (asked.reason === 'logout') {
-      if (asked.owner !== accountId()) return ctx.show('account');
       clearDevice();
       await signOut();
-      return;
+      return undefined;
     }
     // Other accounts' records set aside here, deleted on the user's word.
-    if (ctx.storage) dropAside(ctx.storage, accountId());
-    ctx.show('account');
-  });
+    dropAside(ctx.storage, accountId());
+    return ctx.show('account');
+  }));
 
   ctx.ACTS['drop-switch'] = () => {
     if (!ctx.storage) return;
@@ -406,6 +506,11 @@ export function mountSync(ctx) {
     }
     lastOwner = now;
   };
+
+  // Another page signed out or in: this one follows at once rather than at its next round.
+  win.addEventListener?.('storage', (event) => {
+    if ((event.key === CACHE_KEY || event.key === null) && accountMoved()) ctx.refreshMe().catch(() => {});
+  });
 
   win.setInterval(() => {
     if (ctx.signedIn() && doc.visibilityState === 'visible') syncSoon(0);

@@ -17,6 +17,10 @@ const FIELDS = [
 ];
 
 const LIT_MS = 100;
+// A moment typed cell after cell reaches the page once the typing pauses this
+// long, or at once when the minute completes it: a chart redrawn at each cell
+// would hold up the keys that follow.
+export const TYPING_PAUSE_MS = 400;
 const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'Process']);
 
 // Keys people type between the parts of a date or time, half and full width.
@@ -148,6 +152,10 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
   const wheel = new Map(FIELDS.map((f) => [f.key, 0]));
   let lit = null;
   let litTimer = 0;
+  // Typed cells not yet handed to the page: the moment they make and the page's
+  // moment they were typed over (a page that changes its time drops them).
+  let held = null;
+  let heldTimer = 0;
   // The cell the focus just moved into on its own: the Tab or separator that
   // habit types next belongs to the move already made.
   let advancedInto = null;
@@ -163,8 +171,33 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
   }
   note.setAttribute('aria-live', 'polite');
 
+  // The moment the cells show: the page's, with what was typed over it.
+  function current() {
+    const page = get();
+    if (held && held.over !== page) drop();
+    return held ? held.at : page;
+  }
+
+  function drop() {
+    clearTimeout(heldTimer);
+    held = null;
+  }
+
+  function hand() {
+    if (!held) return;
+    const { at } = held;
+    drop();
+    set(at);
+  }
+
+  function hold(next) {
+    held = { at: next, over: held?.over ?? get() };
+    clearTimeout(heldTimer);
+    heldTimer = setTimeout(hand, TYPING_PAUSE_MS);
+  }
+
   function paint() {
-    const d = get();
+    const d = current();
     const notes = farNotesOfClock(d, { lunar });
     note.textContent = notes.join('；');
     note.hidden = notes.length === 0;
@@ -196,22 +229,28 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
 
   function apply(part, next) {
     typed.delete(part.f.key);
+    drop();
     set(next);
     paint();
     light(part.cell);
   }
 
   function step(part, dir) {
-    const next = stepField(get(), part.f.key, dir);
+    const next = stepField(current(), part.f.key, dir);
     if (next) apply(part, next);
   }
 
+  // Typed text becomes part of the held moment; the page gets it when the
+  // typing pauses, the moment is whole, Enter is pressed or the focus leaves.
   function commit(part) {
     if (!typed.has(part.f.key)) return;
     typed.delete(part.f.key);
-    const next = typedField(get(), part.f.key, part.input.value);
-    if (next) apply(part, next);
-    else paint();
+    const next = typedField(current(), part.f.key, part.input.value);
+    if (next) {
+      hold(next);
+      light(part.cell);
+    }
+    paint();
     if (doc.activeElement === part.input) part.input.select();
   }
 
@@ -274,6 +313,7 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
       typed.add(f.key);
       if (clean.length === f.len) {
         commit(part);
+        if (i === parts.length - 1) hand();
         moveOn();
       }
     }
@@ -317,6 +357,7 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
         case 'Enter':
           e.preventDefault();
           commit(part);
+          hand();
           onEnter?.();
           return;
         case 'Escape':
@@ -339,6 +380,10 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
 
     cell.querySelector('.cell__nudge--up').addEventListener('click', () => step(part, 1));
     cell.querySelector('.cell__nudge--dn').addEventListener('click', () => step(part, -1));
+  });
+
+  host.addEventListener('focusout', (e) => {
+    if (!host.contains(e.relatedTarget)) hand();
   });
 
   paint();

@@ -1,6 +1,7 @@
 // The feedback dialog: a message, a signature, and a POST to api/feedback
 // through the program's forwarding. What the user typed survives any failure.
 import { esc } from './html.js';
+import { confirmInScript } from './language-ui.js';
 
 const CLOSE_ICON = '<svg viewBox="0 0 24 24" aria-hidden="true"><path d="M6 6l12 12M18 6L6 18"/></svg>';
 const HEAD = '<header class="sheet__head"><span class="seal seal--vesmire sheet__seal" aria-hidden="true"></span>'
@@ -8,6 +9,7 @@ const HEAD = '<header class="sheet__head"><span class="seal seal--vesmire sheet_
 const CLOSE = `<button type="button" class="sheet__close" data-fb="close" aria-label="关闭">${CLOSE_ICON}</button>`;
 const NO_REPLY = '连不上服务器，请检查网络后再试。';
 const NOT_SENT = '没有寄出，请稍后再试。';
+const UNSENT = '留言还没寄出，确定关闭吗？';
 
 // The account rules arrive with the account client; until then nobody is
 // signed in as far as this form knows.
@@ -60,7 +62,7 @@ export function mountFeedback(doc) {
     return !sent && Boolean(field) && field.value.trim() !== '';
   };
   const close = () => {
-    if (unsent() && !win.confirm('留言还没寄出，确定关闭吗？')) return;
+    if (unsent() && !confirmInScript(win, UNSENT)) return;
     dialog.close();
   };
 
@@ -144,7 +146,7 @@ export function mountFeedback(doc) {
   });
   // Escape closes a modal by itself; ask first when a message would be lost.
   dialog.addEventListener('cancel', (event) => {
-    if (unsent() && !win.confirm('留言还没寄出，确定关闭吗？')) event.preventDefault();
+    if (unsent() && !confirmInScript(win, UNSENT)) event.preventDefault();
   });
   return { dialog, open };
 }

@@ -37,6 +37,16 @@ function inSkippedSubtree(el) {
   return false;
 }
 
+/** Text in the script `doc` shows, for what the painter never reaches: a native dialog, a field's value. */
+export function inPageScript(doc, text) {
+  return displayText(text, doc.documentElement.getAttribute('lang'));
+}
+
+/** The window's own confirm, asked in the page's script. */
+export function confirmInScript(win, question) {
+  return win.confirm(inPageScript(win.document, question));
+}
+
 function preferredLanguages(win) {
   const nav = win?.navigator;
   if (!nav) return [];

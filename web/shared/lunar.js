@@ -1,7 +1,7 @@
 // The Chinese lunisolar calendar: new moons from a lunar theory, principal terms
 // from the solar series, months fixed on the China clock (never the machine's),
 // and the issued historical calendars before the 1645 reform.
-import { fullTermTable, deltaT } from './solar.js';
+import { fullTermTable, deltaT, YEAR_MIN, YEAR_MAX } from './solar.js';
 import { civilDayNo, civilFix, civilOf, utcMs } from './calendar.js';
 import { calcShuo, calcQi, QI_END_JD } from './guli.js';
 
@@ -235,7 +235,10 @@ export function monthName(num, leap) {
 }
 
 export function lunarOf(n) {
+  if (!Number.isInteger(n)) return null;
   const y = civilOf(n).y;
+  // The term tables hold the years of the range only.
+  if (!(y >= YEAR_MIN && y <= YEAR_MAX)) return null;
   for (const sy of [y + 1, y, y - 1]) {
     const months = suiOf(sy);
     if (months[0].start > n) continue;

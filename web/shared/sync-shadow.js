@@ -13,6 +13,12 @@ export const SHADOW_KEY = 'sync.v1';
 
 export const shadowPartKey = (store) => `${SHADOW_KEY}.${store}`;
 
+// Counts the times the shadow was replaced other than by a round: a logout,
+// an account change, a copy set aside or brought back. Every page of one
+// origin shares the storage, so a round whose request was out meanwhile
+// learns of it here, even when the head reads as it did.
+export const TURN_KEY = 'sync.turn.v1';
+
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 function parse(raw) {
@@ -235,12 +241,16 @@ function writeParts(storage, state, before, added) {
   for (const store of before) if (!parts.includes(store)) storage.removeItem(shadowPartKey(store));
 }
 
-// The stores whose parts the stored head names.
-function namedParts(storage) {
+// The stored head as read last when its text is unchanged.
+function storedHead(storage) {
   const raw = storage.getItem(SHADOW_KEY);
   const memo = seenOf(storage);
-  const head = memo.head && memo.head.raw === raw ? memo.head.head : headOf(parse(raw));
-  return head?.parts ?? [];
+  return memo.head && memo.head.raw === raw ? memo.head.head : headOf(parse(raw));
+}
+
+// The stores whose parts the stored head names.
+function namedParts(storage) {
+  return storedHead(storage)?.parts ?? [];
 }
 
 /** The whole stored shadow as {owner, version, epoch, items}, every part read in; null when there is none. */
@@ -253,8 +263,30 @@ export function storedShadow(storage) {
   return shadow;
 }
 
-/** Stores a whole shadow {owner, version, epoch, items}. */
+/** Notes that the device copy changed hands: a round under way drops its answer. */
+export function newTurn(storage) {
+  const n = Number.parseInt(storage.getItem(TURN_KEY) ?? '', 10);
+  try {
+    storage.setItem(TURN_KEY, String(Number.isSafeInteger(n) ? n + 1 : 1));
+  } catch {
+    // a full storage: an absent turn still differs from the one a round read
+    storage.removeItem(TURN_KEY);
+  }
+}
+
+/**
+ * What a round reads before its request and finds unchanged before it writes:
+ * the stored head (owner, version, epoch) and the turn.
+ */
+export function shadowMark(storage) {
+  const shadow = storedHead(storage)?.shadow;
+  const head = shadow ? [shadow.owner, shadow.version, shadow.epoch ?? null] : null;
+  return JSON.stringify([head, storage.getItem(TURN_KEY)]);
+}
+
+/** Stores a whole shadow {owner, version, epoch, items}; a round under way drops its answer. */
 export function writeShadow(storage, shadow) {
+  newTurn(storage);
   const state = { owner: shadow.owner, version: shadow.version };
   if (shadow.epoch != null) state.epoch = shadow.epoch;
   Object.assign(state, { maps: itemMaps(shadow.items), bases: new Map() });
@@ -263,9 +295,11 @@ export function writeShadow(storage, shadow) {
 
 /**
  * Removes the shadow: the head first, so that what is left of it is never
- * read, then the parts it named and those of `stores`.
+ * read, then the parts it named and those of `stores`. A round under way
+ * drops its answer.
  */
 export function removeShadow(storage, stores = []) {
+  newTurn(storage);
   const named = namedParts(storage);
   storage.removeItem(SHADOW_KEY);
   for (const store of new Set([...named, ...stores])) storage.removeItem(shadowPartKey(store));

@@ -4,10 +4,12 @@
 // last agreed with the service. The same rules (keys, limits, ids, forms of
 // sealed texts and digests) are the service's. Touches only the storage and
 // the functions handed in.
-import { itemMaps, itemObject, loadShadow, removeShadow, saveShadow } from './sync-shadow.js';
+import {
+  itemMaps, itemObject, loadShadow, removeShadow, saveShadow, shadowMark,
+} from './sync-shadow.js';
 
 export {
-  SHADOW_KEY, emptyShadow, readShadow, shadowHead, shadowPartKey, storedShadow, writeShadow,
+  SHADOW_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
 } from './sync-shadow.js';
 
 export const RECORD_KEYS = Object.freeze(['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1']);
@@ -189,6 +191,41 @@ export function pendingChanges(snap, shadow) {
   return plan(snap, shadow).pending;
 }
 
+// The changes of one exchange: at most BATCH, and no more new records of a
+// store than the service can take on top of what it holds by the shadow. The
+// store's deletions in the same exchange are not counted off, as a service
+// may apply them last; so when a store's new records do not fit, its
+// deletions go first and those records wait for a later exchange. With
+// `holdNew` no new record goes: the exchange brings what the service holds
+// beyond the shadow, which another device may have filled.
+function batchOf(pending, shadow, holdNew) {
+  const items = shadow.maps ?? itemMaps(shadow.items);
+  const known = (store) => items.get(store) ?? EMPTY;
+  const isNew = (c) => c.data !== null && !known(c.store).has(c.id);
+  const fresh = new Map();
+  for (const c of pending) if (isNew(c)) fresh.set(c.store, (fresh.get(c.store) ?? 0) + 1);
+  const room = new Map(RECORD_KEYS.map((store) => [store, RECORD_MAX - known(store).size]));
+  const order = [];
+  for (const store of RECORD_KEYS) {
+    const changes = pending.filter((c) => c.store === store);
+    if ((fresh.get(store) ?? 0) > room.get(store)) {
+      order.push(...changes.filter((c) => c.data === null), ...changes.filter((c) => c.data !== null));
+    } else {
+      order.push(...changes);
+    }
+  }
+  const sent = [];
+  for (const c of order) {
+    if (sent.length === BATCH) break;
+    if (isNew(c)) {
+      if (holdNew || room.get(c.store) <= 0) continue;
+      room.set(c.store, room.get(c.store) - 1);
+    }
+    sent.push(c);
+  }
+  return sent;
+}
+
 /** What to tell the user about records left out of the sync; a record with a `name` is named. */
 export function leftOutText(skipped) {
   const parts = [];
@@ -354,8 +391,15 @@ function emptySnapshot(storage) {
   return snap;
 }
 
-/** One exchange with the service: push up to BATCH pending changes, merge the reply. */
-export async function syncRound(storage, owner, post, codec) {
+/**
+ * One exchange with the service: push up to BATCH pending changes, merge the
+ * reply. Another page of the origin may sync, sign out or sign in another
+ * account while the request is out: when the stored shadow's head or turn is
+ * then no longer the one read here, the answer is dropped and nothing is
+ * written (`dropped`); the next round starts from what is stored then.
+ */
+export async function syncRound(storage, owner, post, codec, { holdNew = false } = {}) {
+  const mark = shadowMark(storage);
   let shadow = loadShadow(storage);
   // Another account's copy is on this device: it is replaced only once this
   // account's records have arrived, and never while it holds unsent records.
@@ -367,7 +411,7 @@ export async function syncRound(storage, owner, post, codec) {
   }
   shadow ??= emptyState(owner);
   const { pending, skipped } = previous != null ? { pending: [], skipped: [] } : plan(snapshot(storage), shadow);
-  const sent = pending.slice(0, BATCH);
+  const sent = batchOf(pending, shadow, holdNew);
 
   const e2e = codec?.mode === 'e2e';
   if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
@@ -380,6 +424,8 @@ export async function syncRound(storage, owner, post, codec) {
   if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
   const reply = await post(body);
   const records = replyRecords(reply);
+  const dropped = { changed: [], more: true, dropped: true, skipped };
+  if (shadowMark(storage) !== mark) return dropped;
 
   if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
   const written = [];
@@ -412,13 +458,14 @@ export async function syncRound(storage, owner, post, codec) {
     if (!validData(r.id, data)) throw badReply();
     return { store: r.store, id: r.id, version: r.version, deleted: false, data };
   }));
+  if (shadowMark(storage) !== mark) return dropped;
 
   const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
   const { lists, next } = merge({ snap, shadow, sent, result: { ...reply, records: opened } });
   if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
   writeStores(lists);
   saveShadow(storage, next);
-  return { changed: written, more: pending.length > BATCH, mode: reply.mode, skipped };
+  return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
 }
 
 /**

@@ -4,6 +4,7 @@
 
 import { clockNowMinute as nowMinute } from '../shared/calendar.js';
 import { mountDial } from '../shared/dial.js';
+import { keepInPlace } from '../shared/step-place.js';
 import { YEAR_MIN, YEAR_MAX, paipan, relatedPalaces } from './ziwei.js';
 import {
   palaceHtmlList, centerHtml, huaListHtml, fortuneHuaHtml, timingLayers, starNameMarkup, huaMarkup,
@@ -212,8 +213,9 @@ export function mountBoard(page) {
     const b = e.target.closest?.('.palace');
     if (b) selectPalace(Number(b.dataset.palace));
   });
-  el.decreaseShichen.addEventListener('click', () => stepHour(-1));
-  el.increaseShichen.addEventListener('click', () => stepHour(1));
+  for (const [button, dir] of [[el.decreaseShichen, -1], [el.increaseShichen, 1]]) {
+    button.addEventListener('click', () => keepInPlace(doc, () => button, () => stepHour(dir)));
+  }
   el.saveCurrentChart.addEventListener('click', () => {
     if (state.mode === 'shi') {
       page.entry.openNew(shiRecord(state));

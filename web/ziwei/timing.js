@@ -5,6 +5,7 @@
 import { clockNow } from '../shared/calendar.js';
 import { GAN, GAN_WX, ZHI, ZHI_WX } from '../shared/ganzhi.js';
 import { WHEEL_STEP } from '../shared/dial.js';
+import { keepInPlace } from '../shared/step-place.js';
 import { decadePeriods } from './ziwei.js';
 import { MOVES, followPalace, timingOf, doujunOf, fortuneBadge } from './flow.js';
 
@@ -82,8 +83,13 @@ export function mountTiming(page) {
     if (!b || b.disabled) return;
     const kind = b.closest('.fortune-row').dataset.fortune;
     const dir = Number(b.dataset.nav);
-    if (!applyMove(kind, dir)) return;
-    page.render();
+    const find = () => el.fortuneRows.querySelector(`[data-fortune="${kind}"] [data-nav="${dir}"]`);
+    let moved = false;
+    keepInPlace(page.doc, find, () => {
+      moved = applyMove(kind, dir);
+      if (moved) page.render();
+    });
+    if (!moved) return;
     const rowEl = el.fortuneRows.querySelector(`[data-fortune="${kind}"]`);
     const same = rowEl.querySelector(`[data-nav="${dir}"]`);
     (same.disabled ? rowEl.querySelector(`[data-nav="${-dir}"]`) : same).focus();

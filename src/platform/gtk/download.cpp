@@ -9,11 +9,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ struct Saving {
   int lock = -1;                  // the folder, locked while it is in use
   bool cancelled = false;
   std::optional<std::string> error;
+  int error_number = 0;
 };
 
 constexpr std::string_view PRIVATE_PREFIX = ".vesmire-part-";
@@ -108,17 +110,17 @@ void sweep_leftovers(const std::string& dir) {
 }
 
 // A private, locked folder beside `chosen`, hidden by its leading dot.
-bool make_private(Saving& saving, std::string& error) {
+bool make_private(Saving& saving) {
   gchar* dir = g_path_get_dirname(saving.chosen.c_str());
   std::string folder = std::string(dir) + "/" + std::string(PRIVATE_PREFIX) + std::string(PRIVATE_RANDOM, 'X');
   g_free(dir);
   if (!::mkdtemp(folder.data())) {
-    error = system_error(errno);
+    saving.error_number = errno;
     return false;
   }
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
-    error = system_error(errno);
+    saving.error_number = errno;
     if (fd >= 0) ::close(fd);
     ::rmdir(folder.c_str());
     return false;
@@ -144,10 +146,25 @@ bool flush(const std::string& path) {
   return ::close(fd) == 0 && flushed;
 }
 
+// WebKit tells a write that failed as a cancelled load: when the folder
+// cannot hold the whole file, that is the cause the user is told.
+int cause_of_failure(WebKitDownload* download, const Saving& saving) {
+  struct statvfs space {};
+  gchar* dir = g_path_get_dirname(saving.temporary.c_str());
+  const bool measured = !saving.temporary.empty() && ::statvfs(dir, &space) == 0;
+  g_free(dir);
+  if (!measured) return 0;
+  guint64 needed = webkit_download_get_received_data_length(download);
+  if (WebKitURIResponse* response = webkit_download_get_response(download))
+    needed = std::max<guint64>(needed, webkit_uri_response_get_content_length(response));
+  return guint64(space.f_bavail) * space.f_frsize < needed ? ENOSPC : 0;
+}
+
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
   Saving* saving = saving_of(download);
   if (!saving || saving->cancelled || saving->error) return;  // we cancelled it ourselves
   saving->error = error && error->message ? error->message : "";
+  saving->error_number = cause_of_failure(download, *saving);
 }
 
 void on_finished(WebKitDownload* download, gpointer) {
@@ -159,11 +176,12 @@ void on_finished(WebKitDownload* download, gpointer) {
       end_private(*saving);
       return report(*saving, {DownloadOutcome::Kind::Saved, saving->chosen, {}});
     }
-    saving->error = system_error(errno);
+    saving->error_number = errno;
+    saving->error = system_error(saving->error_number);
   }
   end_private(*saving);
   if (saving->cancelled) return report(*saving, {DownloadOutcome::Kind::Cancelled, {}, {}});
-  report(*saving, {DownloadOutcome::Kind::Failed, {}, *saving->error});
+  report(*saving, {DownloadOutcome::Kind::Failed, {}, *saving->error, saving->error_number});
 }
 
 void start_writing(WebKitDownload* download, Saving& saving, const std::string& chosen) {
@@ -171,9 +189,8 @@ void start_writing(WebKitDownload* download, Saving& saving, const std::string& 
   gchar* dir = g_path_get_dirname(chosen.c_str());
   sweep_leftovers(dir);
   g_free(dir);
-  std::string error;
-  if (!make_private(saving, error)) {
-    saving.error = error;
+  if (!make_private(saving)) {
+    saving.error = system_error(saving.error_number);
     webkit_download_cancel(download);
     return;
   }

@@ -86,6 +86,7 @@ TEST(NavigationPolicy, KeepsOpensOrRefuses) {
       {"vesmire://app/downloads/x", true, {}, {}},
       {"vesmire://app/x/download/y", true, {}, {}},
       {"vesmire://app/download/../index.html", true, {}, {}},
+      {"vesmire://app/download/..%2f..%2fapi%2fx", true, {}, {}},  // never handed to the browser
       // Every other https address and every mailto goes out whole.
       {"https://www.vesmire.app/x", false, "https://www.vesmire.app/x", {}},
       {"https://example.com/a b?c='d';e#f", false, {}, {}},  // a space: not an address
@@ -129,9 +130,14 @@ TEST(ServiceFileAddress, OnTheRunsServiceOriginOnlyForTheDownloadArea) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
       {"vesmire://app/download/vesmire-windows-setup.exe", "https://staging.vesmire.app:8443/download/vesmire-windows-setup.exe"},
       {"https://vesmire.app/download/a?b=c", "https://staging.vesmire.app:8443/download/a?b=c"},
-      {"vesmire://app/download/a/%2e%2e/b", "https://staging.vesmire.app:8443/download/b"},
+      {"vesmire://app/download/a/../b", "https://staging.vesmire.app:8443/download/b"},
       {"vesmire://app/download/%2e%2e/api/x", std::nullopt},
       {"vesmire://app/download/../../x", std::nullopt},
+      // What the service could decode into a way out of the area, as forwarding refuses it.
+      {"vesmire://app/download/..%2f..%2fapi%2fx", std::nullopt},
+      {"vesmire://app/download/..%2F..%2Fapi%2Fx", std::nullopt},
+      {"https://vesmire.app/download/a%5c..%5c..%5capi", std::nullopt},
+      {"vesmire://app/download/a/%2e%2e/b", std::nullopt},
       {"vesmire://other/download/a", std::nullopt},
       {"https://www.vesmire.app/download/a", std::nullopt},
       {"https://example.com/download/a", std::nullopt},

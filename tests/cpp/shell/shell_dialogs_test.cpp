@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/network_error.hpp"
+#include "base/system_failure.hpp"
 #include "base/script_flag.hpp"
 #include "fake_app.hpp"
 #include "main/downloads.hpp"
@@ -24,6 +25,7 @@ struct ScriptReset : testing::Test {
 
 using PageDialogs = ScriptReset;
 using NetworkFailure = ScriptReset;
+using SystemFailure = ScriptReset;
 using NoticeButtons = ScriptReset;
 
 }  // namespace
@@ -125,18 +127,53 @@ TEST_F(NetworkFailure, ASentenceOfOursThenTheTransfersOwnWords) {
   }
 }
 
+TEST_F(SystemFailure, OurSentenceForTheCommonCausesAndTheSystemsWordsOnlyForTheRest) {
+  struct Case {
+    std::error_code error;
+    const char* simplified;
+    const char* traditional;
+  };
+  const Case cases[] = {
+      {{ENOSPC, std::generic_category()}, "磁盘空间不足。", "磁碟空間不足。"},
+      {{EDQUOT, std::generic_category()}, "磁盘空间不足。", "磁碟空間不足。"},
+      {{EACCES, std::generic_category()}, "没有这样做的权限。", "沒有這樣做的權限。"},
+      {{EPERM, std::system_category()}, "没有这样做的权限。", "沒有這樣做的權限。"},
+      {{EROFS, std::generic_category()}, "这个位置只能读取，不能写入。", "這個位置只能讀取，不能寫入。"},
+      {{ENAMETOOLONG, std::system_category()}, "文件名太长。", "檔名太長。"},
+      {{EIO, std::generic_category()}, "出错了。\nInput/output error", "出錯了。\nInput/output error"},
+      {std::make_error_code(std::io_errc::stream), "出错了。\niostream error", "出錯了。\niostream error"},
+  };
+  for (const auto& c : cases) {
+    for (bool traditional : {false, true}) {
+      TRADITIONAL = traditional;
+      EXPECT_EQ(system_failure_text(c.error), traditional ? c.traditional : c.simplified) << c.error.message();
+    }
+  }
+  // Words that came with the error stand in for the system's own.
+  EXPECT_EQ(system_failure_text(0, "Load request cancelled"), "出錯了。\nLoad request cancelled");
+  EXPECT_EQ(system_failure_text(ENOSPC, "Error writing to file"), "磁碟空間不足。");
+}
+
 TEST(DownloadReport, ThePageHearsWhereTheFileWentOrWhyNot) {
   using Kind = platform::DownloadOutcome::Kind;
   const std::pair<platform::DownloadOutcome, const char*> cases[] = {
       {{Kind::Saved, "/home/用户/下载/Vesmire恢复码.txt", ""}, R"({"path":"/home/用户/下载/Vesmire恢复码.txt","state":"saved"})"},
       {{Kind::Cancelled, "", ""}, R"({"state":"cancelled"})"},
-      {{Kind::Failed, "", "No space left on device"}, R"({"error":"No space left on device","state":"failed"})"},
+      {{Kind::Failed, "", "No space left on device", ENOSPC}, R"({"error":"磁盘空间不足。","state":"failed"})"},
+      {{Kind::Failed, "", "File name too long", ENAMETOOLONG}, R"({"error":"文件名太长。","state":"failed"})"},
+      // A full disk that WebKit told as a cancelled load.
+      {{Kind::Failed, "", "Load request cancelled", ENOSPC}, R"({"error":"磁盘空间不足。","state":"failed"})"},
+      {{Kind::Failed, "", "Load request cancelled", 0}, R"({"error":"出错了。\nLoad request cancelled","state":"failed"})"},
       // Bytes a path may hold that are not UTF-8 cannot break the script.
       {{Kind::Saved, "/tmp/\xFF\".txt", ""}, "{\"path\":\"/tmp/\uFFFD\\\".txt\",\"state\":\"saved\"}"},
   };
   for (const auto& [outcome, detail] : cases)
     EXPECT_EQ(download_event_script(outcome),
               "document.dispatchEvent(new CustomEvent(\"shell:download\", { detail: " + std::string(detail) + " }))");
+  TRADITIONAL = 1;
+  const std::string traditional = download_event_script({Kind::Failed, "", "No space left on device", ENOSPC});
+  TRADITIONAL = 0;
+  EXPECT_NE(traditional.find(R"({"error":"磁碟空間不足。","state":"failed"})"), std::string::npos) << traditional;
 }
 
 TEST(DownloadReport, TheChooserSpeaksThePageScript) {

@@ -4,6 +4,7 @@
 // window at its smallest. Pictures of each dialog go to the build folder for a
 // person to look at. Runs under xvfb-run; real input reaches the page.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,7 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../nav/real_input.hpp"
+#include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
 #include "assets/app_config.hpp"
 #include "base/script_flag.hpp"
@@ -212,6 +216,26 @@ class ShellUi : public testing::Test {
     int before = loads()["main"], reported = reports.load();
     main().load_url(APP_ORIGIN + path);
     ASSERT_TRUE(pump_until([&] { return loads()["main"] > before && reports.load() > reported; }, LOAD_LIMIT));
+  }
+
+  // The script by which the page offers `blob` (script that makes one) to be
+  // saved as `name`.
+  static std::string offer_script(const std::string& blob, const std::string& name) {
+    return "const a = document.createElement('a'); a.href = URL.createObjectURL(" + blob + "); a.download = " +
+           nlohmann::json(name).dump() + "; document.body.append(a); a.click(); a.remove();";
+  }
+
+  // The page, in that script, offers a file; true once the chooser shows.
+  static bool chooser_for(bool traditional, const std::string& offer) {
+    page_says(traditional);
+    page(offer);
+    return pump_until([] { auto c = shown_file_chooser(); return c && !c->folder.empty(); }, LOAD_LIMIT);
+  }
+
+  // Loads a page that keeps in `told` each download event it hears.
+  static void load_listening_for_downloads() {
+    load("/csp.html");
+    page("window.told = []; document.addEventListener('shell:download', e => told.push(e.detail))");
   }
 
   static bool dialog_shows(const std::string& text) {
@@ -450,19 +474,13 @@ TEST_F(ShellUi, TheWebviewsLanguageFollowsThePageScript) {
 
 TEST_F(ShellUi, AFilePageOffersIsSavedWhereTheUserChoosesAndThePageIsTold) {
   const std::string text = "恢复码 ABCD-EFGH\n";
-  const std::string offer =
-      "const a = document.createElement('a');"
-      "a.href = URL.createObjectURL(new Blob([" + nlohmann::json(text).dump() + "], { type: 'text/plain;charset=utf-8' }));"
-      "a.download = 'Vesmire恢复码.txt'; document.body.append(a); a.click(); a.remove();";
-  load("/csp.html");
-  page("window.told = []; document.addEventListener('shell:download', e => told.push(e.detail))");
+  const std::string offer = offer_script(
+      "new Blob([" + nlohmann::json(text).dump() + "], { type: 'text/plain;charset=utf-8' })", "Vesmire恢复码.txt");
+  load_listening_for_downloads();
 
   for (bool traditional : {false, true}) {
     SCOPED_TRACE(script_name(traditional));
-    page_says(traditional);
-    page(offer);
-    ASSERT_TRUE(pump_until([] { auto c = shown_file_chooser(); return c && !c->folder.empty(); }, LOAD_LIMIT))
-        << "no file chooser";
+    ASSERT_TRUE(chooser_for(traditional, offer)) << "no file chooser";
     auto chooser = *shown_file_chooser();
     EXPECT_EQ(chooser.title, traditional ? "存成檔案" : "存成文件");
     EXPECT_EQ(chooser.buttons, (std::vector<std::string>{"取消", traditional ? "儲存" : "保存"}));
@@ -593,6 +611,33 @@ INSTANTIATE_TEST_SUITE_P(Each, ClosingTheWindow,
                          testing::Values(Waiting::Alert, Waiting::Confirm, Waiting::LeaveQuestion, Waiting::FileChooser,
                                          Waiting::ProgramQuestion),
                          waiting_name);
+
+// WebKit tells a write to a full disk as a cancelled load; the page hears
+// that the disk is full, in its script, and nothing is left in the folder.
+TEST_F(ShellUi, AFileTooBigForTheDiskIsToldAsAFullDiskInThePageScript) {
+  if (!own_mounts::in_child()) {
+    if (!own_mounts::available()) GTEST_SKIP() << "no user and mount namespaces on this machine";
+    EXPECT_EQ(own_mounts::run_this_test(), "exit 0");
+    return;
+  }
+  const fs::path full = downloads_ / "小盘";
+  fs::create_directories(full);
+  ASSERT_EQ(::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+  const std::string offer = offer_script("new Blob(['x'.repeat(4000000)])", "big.bin");
+  load_listening_for_downloads();
+  for (bool traditional : {false, true}) {
+    SCOPED_TRACE(script_name(traditional));
+    ASSERT_TRUE(chooser_for(traditional, offer)) << "no file chooser";
+    ASSERT_TRUE(type_chooser_name((full / "big.bin").string()));
+    ASSERT_TRUE(click_chooser_button(traditional ? "儲存" : "保存"));
+    const std::string count = traditional ? "2" : "1";
+    ASSERT_TRUE(pump_until([&] { return run_page_function(main(), "return told.length", SCRIPT_LIMIT).value == count; },
+                           LOAD_LIMIT));
+    EXPECT_EQ(nlohmann::json::parse(page("return told.at(-1)")),
+              nlohmann::json({{"state", "failed"}, {"error", traditional ? "磁碟空間不足。" : "磁盘空间不足。"}}));
+    EXPECT_EQ(names_in(full), std::vector<std::string>{});
+  }
+}
 
 TEST_F(ShellUi, TheWindowAtItsSmallestAndBelowPrintsNoCriticalMessage) {
   auto before = recorded_criticals();

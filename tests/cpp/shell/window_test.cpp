@@ -165,6 +165,13 @@ TEST_F(ShellWindow, StorageAndCryptoWorkOnTheAppOrigin) {
             "\"kept\"");
 }
 
+// The pages of the app origin take turns at the saved records under a Web Lock.
+TEST_F(ShellWindow, WebLocksWorkOnTheAppOrigin) {
+  Window window = open("locks", "/");
+  EXPECT_EQ(page(window, "return await navigator.locks.request('shell.test', async (lock) => lock.name)"),
+            "\"shell.test\"");
+}
+
 TEST_F(ShellWindow, ForwardedRequestsReachTheService) {
   Window window = open("forward", "/csp.html");
   EXPECT_EQ(page(window,

@@ -4,6 +4,7 @@
 // questions are answered with the Return key, and a copy of the program is
 // replaced by the new one, which then runs in its place. Runs under xvfb-run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,11 +41,15 @@ std::vector<std::string> files_under(const fs::path& root) {
 TEST(ProgramUpdate, AnOverrideThatCannotWorkStopsTheProgramAndLeavesNothing) {
   const fs::path keys_dir = scratch("refused-keys");
   KeyPair keys(keys_dir);
+  // Read with a blocking open, a FIFO would keep the program waiting for ever.
+  const std::string fifo = (keys_dir / "ca.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const std::pair<std::string, std::string> cases[] = {
       {"VESMIRE_UPDATE_ENDPOINT=http://127.0.0.1:1/download/latest.json",
        "VESMIRE_UPDATE_ENDPOINT 只能是 https 地址\n"},
       {"VESMIRE_UPDATE_ENDPOINT=", "VESMIRE_UPDATE_ENDPOINT 不是合法网址: "},
       {"VESMIRE_UPDATE_CA_FILE=/nowhere/ca.pem", "VESMIRE_UPDATE_CA_FILE 读不到证书文件：/nowhere/ca.pem\n"},
+      {"VESMIRE_UPDATE_CA_FILE=" + fifo, "VESMIRE_UPDATE_CA_FILE 不是普通文件：" + fifo + "\n"},
       {"VESMIRE_UPDATE_PUBKEY=" + keys.pubkey_setting().substr(4), "VESMIRE_UPDATE_PUBKEY 不是可用的更新公钥："},
   };
   for (const auto& [setting, message] : cases) {

@@ -26,6 +26,7 @@ TEST(ReplaceProcess, AProgramThatCannotRunComesBackWithTheReason) {
       {(dir / "missing").string(), "找不到程序文件"},
       {file("not-executable", "\x7f" "ELF", fs::perms(0644)), "没有执行权限"},
       {file("not-a-program", "neither ELF nor a script", fs::perms(0755)), "不是本机能运行的程序"},
+      {(dir / std::string(300, 'n')).string(), "文件名太长。"},
   };
   for (const auto& [program, why] : cases) {
     SCOPED_TRACE(program);

@@ -382,7 +382,7 @@ TEST_F(UpdateCheck, EveryTextFollowsTheScriptAtTheMomentItIsShown) {
   shown = dialogs();
   ASSERT_EQ(shown.size(), 5u);
   expect_question(shown[3], "新版已下載並通過驗簽。\n請確認排盤已儲存，再安裝並重新啟動。", "安裝並重新啟動", "稍後");
-  expect_notice(shown[4], "更新未安裝，仍可繼續使用目前版本。\n", "无法在程序所在的文件夹写入");
+  expect_notice(shown[4], "更新未安裝，仍可繼續使用目前版本。\n", "無法在程式所在的資料夾寫入：");
 
   vesmire::TRADITIONAL = 1;
   serve_text(*service, "latest.json", manifest("0.1.13", service->origin("/download/x"), "x"));

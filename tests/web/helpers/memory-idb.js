@@ -1,8 +1,10 @@
 // A small in-memory IndexedDB factory with the parts the device key store
 // uses: open with an upgrade step, one object store with out-of-line keys,
 // get, put, clear, and transactions that complete or abort. Values are kept
-// as structured clones, as IndexedDB does. `fail` makes every write abort.
-export function memoryIdb({ fail = false } = {}) {
+// as structured clones, as IndexedDB does. `fail` makes every write abort;
+// `hold(mode)` may give a promise that a transaction of that mode, its
+// requests already run, waits on before it completes (a slow lookup).
+export function memoryIdb({ fail = false, hold = () => null } = {}) {
   const dbs = new Map();
   const stats = { open: 0, closed: 0 };
   const later = (fn) => setTimeout(fn, 0);
@@ -40,7 +42,9 @@ export function memoryIdb({ fail = false } = {}) {
             return;
           }
           for (const step of steps) step();
-          tx.oncomplete?.();
+          const held = hold(mode);
+          if (held) held.then(() => tx.oncomplete?.());
+          else tx.oncomplete?.();
         });
         return tx;
       },
