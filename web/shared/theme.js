@@ -296,6 +296,23 @@
     markRows();
   }
 
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', mountMenu);
-  else mountMenu();
+  // A tool page scrolls in its body, below the corner buttons (chrome.css).
+  // The keys scroll what has the focus, so a key pressed while nothing has it
+  // first gives the focus to the body.
+  function keysScrollBody() {
+    var body = document.body;
+    if (!body || getComputedStyle(body).overflowY === 'visible') return;
+    if (!body.hasAttribute('tabindex')) body.tabIndex = -1;
+    document.addEventListener('keydown', function (e) {
+      if (e.target === body && !body.matches(':focus')) body.focus({ preventScroll: true });
+    });
+  }
+
+  function whenParsed() {
+    mountMenu();
+    keysScrollBody();
+  }
+
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', whenParsed);
+  else whenParsed();
 })();
