@@ -2,7 +2,7 @@
 // nothing readable ever sits under it: whatever the page scrolls stops below it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite, serveShellRules } from './harness.js';
+import { SHOTS, openPage, pageSuite, scrollPageTo, serveShellRules } from './harness.js';
 
 const suite = pageSuite(serveShellRules);
 const CORNER = ['.account-entry', '.guide-entry', '.language-picker'];
@@ -97,15 +97,11 @@ for (const width of [380, 420, 1050, 1200, 1600]) {
         for (let y = 160; y < most; y += HEIGHT / 2) steps.push(y);
         steps.push(most);
         for (const y of steps) {
-          await page.evaluate((top) => {
-            for (const s of [document.scrollingElement, document.body]) s.scrollTop = top;
-          }, y);
+          await scrollPageTo(page, y);
           for (const seen of await page.evaluate(seenUnderBand, CORNER)) faults.push(`${name} scrolled ${y}: ${seen}`);
         }
         if (width === 1200 || width === 420 || width === 380) {
-          await page.evaluate(() => {
-            for (const s of [document.scrollingElement, document.body]) s.scrollTop = 260;
-          });
+          await scrollPageTo(page, 260);
           await page.screenshot({ path: `${SHOTS}corner-band-${name}-${width}-${script}.png`, clip: { x: 0, y: 0, width, height: 220 } });
         }
       }
