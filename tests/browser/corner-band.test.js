@@ -2,7 +2,7 @@
 // nothing readable ever sits under it: whatever the page scrolls stops below it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite, scrollPageTo, serveShellRules } from './harness.js';
+import { SHOTS, openPage, pageScrollTop, pageSuite, scrollPageTo, serveShellRules } from './harness.js';
 
 const suite = pageSuite(serveShellRules);
 const CORNER = ['.account-entry', '.guide-entry', '.language-picker'];
@@ -110,3 +110,18 @@ for (const width of [380, 420, 1050, 1200, 1600]) {
     });
   }
 }
+
+test('the keys scroll a tool page while nothing in it has the focus', async () => {
+  const { page, context } = await openPage(suite, 'ganzhili.html', {
+    contextOptions: { viewport: { width: 1200, height: 560 }, reducedMotion: 'reduce' }, ready: '.language-picker', attached: true,
+  });
+  await page.waitForLoadState('load');
+  assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => document.body.scrollTop > 0);
+  const scrolled = await pageScrollTop(page);
+  await page.keyboard.press('Home');
+  await page.waitForFunction(() => document.body.scrollTop === 0);
+  assert.ok(scrolled > 0);
+  await context.close();
+});
