@@ -4,7 +4,7 @@
 // Shanghai; the natal chart is of 1994, so the flow year reads 33岁.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite } from './harness.js';
+import { SHOTS, openPage, pageSuite, scrollPageTo } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
 const BEN = JSON.stringify({
@@ -60,9 +60,10 @@ test('the sticky pin panel stays clear of the fixed corner buttons when the page
   // its heading and pins lie clear of every corner button.
   let stuck = 0;
   for (let y = 0; y <= 1200; y += 100) {
-    await page.evaluate((top) => window.scrollTo(0, top), y);
+    await scrollPageTo(page, y);
     const at = await page.$eval('#side', (e) => ({
-      top: e.getBoundingClientRect().top, stick: parseFloat(getComputedStyle(e).top), y: window.scrollY,
+      top: e.getBoundingClientRect().top - document.body.getBoundingClientRect().top,
+      stick: parseFloat(getComputedStyle(e).top), y: document.body.scrollTop,
     }));
     if (at.y === 0 || Math.abs(at.top - at.stick) > 0.5) continue;
     stuck += 1;
@@ -76,7 +77,7 @@ test('the sticky pin panel stays clear of the fixed corner buttons when the page
     }
   }
   assert.ok(stuck >= 2, String(stuck));
-  await page.evaluate(() => window.scrollTo(0, 300));
+  await scrollPageTo(page, 300);
   await page.screenshot({ path: `${SHOTS}bazi-pin-scrolled.png` });
   await page.screenshot({ path: `${SHOTS}bazi-pin-scrolled.png` });
   assert.deepEqual(errors, []);

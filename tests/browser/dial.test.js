@@ -3,7 +3,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveFixture } from './harness.js';
+import { launchBrowser, pageScrollTop, serveFixture } from './harness.js';
 import { TYPING_PAUSE_MS } from '../../web/shared/dial.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/dial/', import.meta.url));
@@ -154,7 +154,7 @@ test('a real wheel over a cell changes it and does not scroll the page', async (
   await page.mouse.wheel(0, -120);
   await page.waitForFunction(() => window.sets.length > 0);
   await page.waitForTimeout(50);
-  assert.equal(await page.evaluate(() => window.scrollY), 0);
+  assert.equal(await pageScrollTop(page), 0);
   assert.equal(await page.$eval(val('y'), (e) => e.value), '2029');
   await close();
 });

@@ -96,6 +96,13 @@ export const twoFrames = (target) => target.evaluate(
   () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))),
 );
 
+// A tool page scrolls in its body, below the corner buttons; any other page in
+// the window. What it has scrolled, and a scroll of it to `top`.
+export const pageScrollTop = (page) => page.evaluate(() => document.body.scrollTop || window.scrollY);
+export const scrollPageTo = (page, top) => page.evaluate((y) => {
+  for (const s of [document.scrollingElement, document.body]) s.scrollTop = y;
+}, top);
+
 // Asks `check` again and again until it holds; fails as hung after WAIT_LIMIT.
 export async function until(check, what) {
   const end = Date.now() + WAIT_LIMIT;

@@ -4,7 +4,7 @@
 // 10:20 in Shanghai.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite } from './harness.js';
+import { SHOTS, openPage, pageScrollTop, pageSuite, scrollPageTo } from './harness.js';
 import { chartOf } from '../../web/qimen/mcp.js';
 import { readLink } from '../../web/qimen/link.js';
 import { wen } from '../../web/qimen/duan.js';
@@ -132,7 +132,7 @@ test('plate style and method re-chart at once; choosing a palace, then an option
   assert.match(await text(page, '#gongSub'), /^坎宫 · 北 · 水/);
   assert.equal(await page.evaluate(() => document.activeElement.dataset.g), '1');
   await page.keyboard.press(' ');
-  assert.equal(await page.evaluate(() => window.scrollY), 0, 'Space does not scroll');
+  assert.equal(await pageScrollTop(page), 0, 'Space does not scroll');
   await page.click('#pan .gong--mid');
   assert.match(await text(page, '#gongSub'), /^坎宫/);
 
@@ -198,7 +198,8 @@ test('the hour picker: kept while paging, recomputed by its inputs, a pick opens
   await page.check('#zeNight');
   assert.equal((await zeRows(page)).length, 8);
 
-  await page.evaluate(() => window.scrollTo(0, 600));
+  await scrollPageTo(page, 600);
+  assert.ok(await pageScrollTop(page) > 0);
   const pick = page.locator('#ze .ze__row').nth(2);
   const label = await pick.innerText();
   await pick.click();
@@ -209,7 +210,7 @@ test('the hour picker: kept while paging, recomputed by its inputs, a pick opens
   assert.deepEqual([Number(cells[1]), Number(cells[2])], [Number(m), Number(d)]);
   assert.equal(Number(cells[3]), (Number(hh) + 1) % 24);
   assert.equal(cells[4], '00');
-  await page.waitForFunction(() => window.scrollY === 0);
+  await page.waitForFunction(() => document.body.scrollTop === 0);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -108,13 +108,16 @@ export function mountCases(page) {
     const name = r.question
       ? `<strong translate="no">${escape(r.question)}</strong>`
       : `<strong>${escape(hex.sym)}</strong>`;
-    let line = `${hex.sym}${moving ? ` 之 ${changed.sym}` : ' · 静卦'} · ${r.time.replace('T', ' ')}`;
-    if (r.use) line += ` · 用神${r.use}`;
+    // Each item of the line stays whole: a narrow list wraps between them.
+    const bits = moving ? [`${hex.sym} 之 ${changed.sym}`] : [hex.sym, '静卦'];
+    bits.push(r.time.replace('T', ' '));
+    if (r.use) bits.push(`用神${r.use}`);
+    const whole = (text) => `<span class="record-bit">${escape(text)}</span>`;
     const actions = state.deleting === r.id
       ? '<button type="button" class="ghost" data-act="confirm">确认删除</button><button type="button" class="ghost" data-act="cancel">取消</button>'
       : '<button type="button" class="ghost" data-act="open">复盘</button><button type="button" class="ghost" data-act="edit">修改</button><button type="button" class="ghost" data-act="delete">删除</button>';
-    return `<li class="record${current ? ' is-current' : ''}" data-id="${escape(r.id)}"><div>${name}<p>${escape(line)}</p>`
-      + (r.at ? `<p>事于 ${escape(r.at.replace('T', ' '))}</p>` : '')
+    return `<li class="record${current ? ' is-current' : ''}" data-id="${escape(r.id)}"><div>${name}<p>${bits.map(whole).join(' · ')}</p>`
+      + (r.at ? `<p>事于 ${whole(r.at.replace('T', ' '))}</p>` : '')
       + (r.note ? `<p class="record-note" translate="no">${escape(r.note.slice(0, 140))}</p>` : '')
       + `</div><div class="record-actions">${actions}</div></li>`;
   }

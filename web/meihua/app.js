@@ -14,6 +14,7 @@ import { mountTiles } from './tiles.js';
 import { mountWhen } from './when.js';
 import { mountPicker } from './picker.js';
 import { mountPlate } from './plate.js';
+import { pageScroller } from '../shared/page-scroll.js';
 import { mountJournal } from './journal.js';
 import { clockNow } from '../shared/calendar.js';
 
@@ -75,7 +76,7 @@ export function mountMeihua(doc = document) {
   if (snap) keep.meihua = snap;
   else delete keep.meihua;
   win.history.replaceState(keep, '', url.pathname + (query ? `?${query}` : '') + HASH[mode]);
-  if (snap) win.requestAnimationFrame(() => win.scrollTo({ top: snap.scrollY, behavior: 'instant' }));
+  if (snap) win.requestAnimationFrame(() => pageScroller(doc).scrollTo({ top: snap.scrollY, behavior: 'instant' }));
   if (state.mode === 'xiang') page.tiles.focus();
 
   win.addEventListener('pagehide', () => {

@@ -11,6 +11,7 @@ import { castMoment, castAlert, emptyKey, snapshotOf } from './flow.js';
 import { clockNow } from '../shared/calendar.js';
 import { hexStudyHref } from '../shared/hex-study.js';
 import { esc } from '../shared/html.js';
+import { pageScroller } from '../shared/page-scroll.js';
 
 const CALC = '<div class="calc"><p class="calc__text">演 卦 中</p>'
   + '<span class="calc__bar"></span><span class="calc__bar"></span><span class="calc__bar"></span></div>';
@@ -39,7 +40,7 @@ export function mountPlate(page) {
     else el.cast.removeAttribute('aria-disabled');
   }
 
-  const snapshot = () => snapshotOf(state, win.scrollY);
+  const snapshot = () => snapshotOf(state, pageScroller(win.document).scrollTop);
 
   function writeHistory(snap) {
     win.history.replaceState({ ...(win.history.state ?? {}), meihua: snap }, '');

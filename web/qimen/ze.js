@@ -6,6 +6,7 @@ import { clockNow } from '../shared/calendar.js';
 import { zeshi } from './zeshi.js';
 import { zeHtml } from './view.js';
 import { zeKey, zeSub, slotOf } from './flow.js';
+import { pageScroller } from '../shared/page-scroll.js';
 
 /** Mounts the picker; `page` holds win, el, state and render. */
 export function mountZe(page) {
@@ -43,7 +44,7 @@ export function mountZe(page) {
     state.tzMin = null;
     state.sel = null;
     page.render();
-    win.scrollTo({ top: 0, behavior: 'smooth' });
+    pageScroller(win.document).scrollTo({ top: 0, behavior: 'smooth' });
   });
 
   el.zeDays.addEventListener('click', (e) => {

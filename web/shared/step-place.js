@@ -1,10 +1,12 @@
 // Step controls stay under the pointer. A step redraws text above or around
 // its button (a list that gets shorter, a longer heading), which would move the
 // button away from the pointer, and the next press at the same spot would
-// miss: the window scrolls by as much as the button moved.
+// miss: the page scrolls by as much as the button moved.
+
+import { pageScroller } from './page-scroll.js';
 
 /**
- * Runs `change`, then scrolls the window of `doc` so that the control that
+ * Runs `change`, then scrolls the page of `doc` so that the control that
  * `find` returns (found again after the change: a redraw may replace it)
  * stands where it stood before.
  */
@@ -13,5 +15,5 @@ export function keepInPlace(doc, find, change) {
   change();
   const after = find()?.getBoundingClientRect().top;
   if (before === undefined || after === undefined || after === before) return;
-  doc.defaultView.scrollBy({ top: after - before, behavior: 'instant' });
+  pageScroller(doc).scrollBy({ top: after - before, behavior: 'instant' });
 }

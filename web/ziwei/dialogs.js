@@ -7,6 +7,7 @@ import { taijiPalaces, taijiRoles, huaIntake } from './ziwei.js';
 import { fullPalaceName, huaMarkup } from './view.js';
 import { intakeRows, HUA_KINDS } from './flow.js';
 import { markedPalace } from './state.js';
+import { pageTop } from '../shared/page-scroll.js';
 
 /** Mounts the dock and its dialogs; `page` holds doc, win, el, state, render, wide and the board. */
 export function mountDialogs(page) {
@@ -20,14 +21,16 @@ export function mountDialogs(page) {
 
   function place(panel) {
     const t = toggles.getBoundingClientRect();
+    // Kept clear of the corner buttons above the page.
+    const least = pageTop(doc) + 12;
     if (page.wide.matches) {
       const dock = el.fortuneDock.getBoundingClientRect();
-      panel.style.top = `${Math.max(12, t.bottom + 6)}px`;
+      panel.style.top = `${Math.max(least, t.bottom + 6)}px`;
       panel.style.left = `${dock.left}px`;
       panel.style.width = `${dock.width}px`;
       panel.style.right = 'auto';
     } else {
-      panel.style.top = `${Math.max(12, t.top)}px`;
+      panel.style.top = `${Math.max(least, t.top)}px`;
       panel.style.left = '';
       panel.style.width = '';
       panel.style.right = '';
@@ -61,7 +64,8 @@ export function mountDialogs(page) {
   for (const [name, [t]] of Object.entries(DIALOGS)) t.addEventListener('click', () => toggle(name));
   const replace = () => state.dialog && place(DIALOGS[state.dialog][1]);
   win.addEventListener('resize', replace);
-  win.addEventListener('scroll', replace, { passive: true });
+  // The page scrolls in its body: its scroll reaches the document only in the capture phase.
+  doc.addEventListener('scroll', replace, { capture: true, passive: true });
   doc.addEventListener('keydown', (e) => {
     if (e.key !== 'Escape' || !state.dialog) return;
     e.preventDefault();
