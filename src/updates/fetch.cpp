@@ -1,6 +1,7 @@
 #include "updates/fetch.hpp"
 
 #include "base/network_error.hpp"
+#include "base/script_flag.hpp"
 
 #include <curl/curl.h>
 
@@ -10,6 +11,14 @@
 namespace vesmire::updates {
 
 namespace {
+
+namespace text {
+inline constexpr ScriptText NO_TRANSFER{"无法建立网络连接", "無法建立網路連線"};
+inline constexpr ScriptText TOO_LARGE{"文件超过 {} 的上限", "檔案超過 {} 的上限"};
+inline constexpr ScriptText BYTES{"{} 字节", "{} 位元組"};
+inline constexpr ScriptText TIMED_OUT{"网络超时（{} 秒）", "網路逾時（{} 秒）"};
+inline constexpr ScriptText STATUS{"服务器回复 HTTP {}", "伺服器回覆 HTTP {}"};
+}  // namespace text
 
 struct Sink {
   std::vector<std::uint8_t> body;
@@ -30,7 +39,7 @@ size_t take(char* data, size_t size, size_t count, void* user) {
 
 std::string size_text(std::size_t bytes) {
   if (bytes >= (std::size_t(1) << 20)) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " 字节";
+  return in_current_script(text::BYTES, {std::to_string(bytes)});
 }
 
 }  // namespace
@@ -40,7 +49,7 @@ Result<std::vector<std::uint8_t>> fetch(const std::string& url, const FetchLimit
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), curl_easy_cleanup);
-  if (!handle) return Error{"无法建立网络连接"};
+  if (!handle) return Error{in_current_script(text::NO_TRANSFER)};
   CURL* h = handle.get();
   curl_slist* resolve = nullptr;
   for (const auto& entry : trust.resolve) resolve = curl_slist_append(resolve, entry.c_str());
@@ -69,12 +78,13 @@ Result<std::vector<std::uint8_t>> fetch(const std::string& url, const FetchLimit
 
   const CURLcode code = curl_easy_perform(h);
   if (sink.over || code == CURLE_FILESIZE_EXCEEDED)
-    return Error{"文件超过 " + size_text(limits.max_bytes) + " 的上限"};
-  if (code == CURLE_OPERATION_TIMEDOUT) return Error{"网络超时（" + std::to_string(limits.timeout.count() / 1000) + " 秒）"};
+    return Error{in_current_script(text::TOO_LARGE, {size_text(limits.max_bytes)})};
+  if (code == CURLE_OPERATION_TIMEDOUT)
+    return Error{in_current_script(text::TIMED_OUT, {std::to_string(limits.timeout.count() / 1000)})};
   if (code != CURLE_OK) return Error{network_failure_text(code, detail[0] ? detail : curl_easy_strerror(code))};
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (status != 200) return Error{"服务器回复 HTTP " + std::to_string(status)};
+  if (status != 200) return Error{in_current_script(text::STATUS, {std::to_string(status)})};
   return std::move(sink.body);
 }
 

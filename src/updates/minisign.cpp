@@ -6,9 +6,27 @@
 #include <cstring>
 #include <vector>
 
+#include "base/script_flag.hpp"
+
 namespace vesmire::updates {
 
 namespace {
+
+namespace text {
+inline constexpr ScriptText KEY_NOT_BASE64{"公钥不是有效的 base64", "公鑰不是有效的 base64"};
+inline constexpr ScriptText KEY_FILE_FORM{"公钥文件格式不对", "公鑰檔案格式不對"};
+inline constexpr ScriptText KEY_FORM{"公钥格式不对", "公鑰格式不對"};
+inline constexpr ScriptText SIGNATURE_FILE_FORM{"签名文件格式不对", "簽章檔案格式不對"};
+inline constexpr ScriptText SIGNATURE_FORM{"签名格式不对", "簽章格式不對"};
+inline constexpr ScriptText ALGORITHM{"签名算法不受支持", "簽章演算法不受支援"};
+inline constexpr ScriptText NO_SODIUM{"验签组件无法初始化", "驗簽元件無法初始化"};
+inline constexpr ScriptText SIGNATURE_NOT_BASE64{"签名不是有效的 base64", "簽章不是有效的 base64"};
+inline constexpr ScriptText FOREIGN_KEY{"签名的密钥 {} 不是本程序的更新密钥 {}", "簽章的金鑰 {} 不是本程式的更新金鑰 {}"};
+inline constexpr ScriptText NOT_MATCHING{"更新包的签名不符", "更新檔的簽章不符"};
+inline constexpr ScriptText COMMENT_CHANGED{"签名的可信注释被改动过", "簽章的可信註解被改動過"};
+inline constexpr ScriptText NO_VERSION{"签名没有写明版本", "簽章沒有寫明版本"};
+inline constexpr ScriptText OTHER_VERSION{"签名写明的版本与公布的版本 {} 不符", "簽章寫明的版本與公布的版本 {} 不符"};
+}  // namespace text
 
 constexpr std::string_view UNTRUSTED = "untrusted comment: ";
 constexpr std::string_view TRUSTED = "trusted comment: ";
@@ -73,12 +91,12 @@ bool decode_base64(std::string_view text, std::string& out) {
 
 Result<PublicKey> read_public_key(std::string_view base64_file) {
   std::string file;
-  if (!decode_base64(base64_file, file)) return Error{"公钥不是有效的 base64"};
+  if (!decode_base64(base64_file, file)) return Error{in_current_script(text::KEY_NOT_BASE64)};
   auto lines = lines_of(file);
-  if (lines.size() < 2 || !lines[0].starts_with(UNTRUSTED)) return Error{"公钥文件格式不对"};
+  if (lines.size() < 2 || !lines[0].starts_with(UNTRUSTED)) return Error{in_current_script(text::KEY_FILE_FORM)};
   std::string raw;
   if (!decode_base64(lines[1], raw) || raw.size() != 42 || raw.compare(0, 2, "Ed") != 0)
-    return Error{"公钥格式不对"};
+    return Error{in_current_script(text::KEY_FORM)};
   PublicKey key;
   std::memcpy(key.key_id.data(), raw.data() + 2, 8);
   std::memcpy(key.key.data(), raw.data() + 10, 32);
@@ -88,33 +106,33 @@ Result<PublicKey> read_public_key(std::string_view base64_file) {
 Result<Signature> read_signature(std::string_view file_text) {
   auto lines = lines_of(file_text);
   if (lines.size() < 4 || !lines[0].starts_with(UNTRUSTED) || !lines[2].starts_with(TRUSTED))
-    return Error{"签名文件格式不对"};
+    return Error{in_current_script(text::SIGNATURE_FILE_FORM)};
   Signature sig;
   std::string raw;
-  if (!decode_base64(lines[1], raw) || raw.size() != 74) return Error{"签名格式不对"};
+  if (!decode_base64(lines[1], raw) || raw.size() != 74) return Error{in_current_script(text::SIGNATURE_FORM)};
   if (raw.compare(0, 2, "ED") == 0)
     sig.prehashed = true;
   else if (raw.compare(0, 2, "Ed") != 0)
-    return Error{"签名算法不受支持"};
+    return Error{in_current_script(text::ALGORITHM)};
   std::memcpy(sig.key_id.data(), raw.data() + 2, 8);
   std::memcpy(sig.signature.data(), raw.data() + 10, 64);
   sig.trusted_comment = lines[2].substr(TRUSTED.size());
-  if (!decode_base64(lines[3], raw) || raw.size() != 64) return Error{"签名格式不对"};
+  if (!decode_base64(lines[3], raw) || raw.size() != 64) return Error{in_current_script(text::SIGNATURE_FORM)};
   std::memcpy(sig.global_signature.data(), raw.data(), 64);
   return sig;
 }
 
 Status verify_package(std::span<const std::uint8_t> package, std::string_view base64_signature_file,
                       const PublicKey& key, std::string_view version) {
-  if (!sodium_ready()) return Error{"验签组件无法初始化"};
+  if (!sodium_ready()) return Error{in_current_script(text::NO_SODIUM)};
   std::string file;
-  if (!decode_base64(base64_signature_file, file)) return Error{"签名不是有效的 base64"};
+  if (!decode_base64(base64_signature_file, file)) return Error{in_current_script(text::SIGNATURE_NOT_BASE64)};
   auto read = read_signature(file);
   if (auto* error = error_of(read)) return *error;
   const Signature& sig = std::get<Signature>(read);
 
   if (sig.key_id != key.key_id)
-    return Error{"签名的密钥 " + key_id_text(sig.key_id) + " 不是本程序的更新密钥 " + key_id_text(key.key_id)};
+    return Error{in_current_script(text::FOREIGN_KEY, {key_id_text(sig.key_id), key_id_text(key.key_id)})};
 
   int bad;
   if (sig.prehashed) {
@@ -124,17 +142,17 @@ Status verify_package(std::span<const std::uint8_t> package, std::string_view ba
   } else {
     bad = crypto_sign_verify_detached(sig.signature.data(), package.data(), package.size(), key.key.data());
   }
-  if (bad) return Error{"更新包的签名不符"};
+  if (bad) return Error{in_current_script(text::NOT_MATCHING)};
 
   std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
   global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
   if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(), key.key.data()))
-    return Error{"签名的可信注释被改动过"};
+    return Error{in_current_script(text::COMMENT_CHANGED)};
 
   auto named = versions_named(sig.trusted_comment);
-  if (named.empty()) return Error{"签名没有写明版本"};
+  if (named.empty()) return Error{in_current_script(text::NO_VERSION)};
   if (std::any_of(named.begin(), named.end(), [&](std::string_view v) { return v != version; }))
-    return Error{"签名写明的版本与公布的版本 " + std::string(version) + " 不符"};
+    return Error{in_current_script(text::OTHER_VERSION, {version})};
   return std::nullopt;
 }
 

@@ -1,7 +1,6 @@
 #include "updates/update_check.hpp"
 
 #include "platform/dialog.hpp"
-#include "base/script_flag.hpp"
 #include "updates/updater.hpp"
 
 namespace vesmire {
@@ -20,14 +19,14 @@ struct RunningFlagRelease {
   }
 };
 
-bool ask(const platform::AppHandle& app, const std::string& text, const Text& accept) {
+bool ask(const platform::AppHandle& app, const std::string& text, const ScriptText& accept) {
   platform::MessageDialog dialog{in_current_script(TITLE), text, {}, {}};
   dialog.accept_label = in_current_script(accept);
   dialog.decline_label = in_current_script(LATER);
   return platform::show_message_blocking(app, std::move(dialog));
 }
 
-std::string with_error(const Text& first_line, const Error& error) {
+std::string with_error(const ScriptText& first_line, const Error& error) {
   return in_current_script(first_line) + "\n" + error.message;
 }
 
@@ -37,10 +36,6 @@ updates::UpdaterSettings settings_of(const platform::AppHandle& app) {
 }
 
 }  // namespace
-
-std::string in_current_script(const Text& text) {
-  return std::string(TRADITIONAL.load() ? text.traditional : text.simplified);
-}
 
 std::string found_message(std::string_view version, std::string_view current) {
   return in_current_script(FOUND) + " " + std::string(version) + "（" + in_current_script(CURRENT) + " " +

@@ -29,6 +29,17 @@ inline constexpr ScriptText NO_TEMPORARY{"无法在程序所在的文件夹写�
 inline constexpr ScriptText NOT_WRITTEN{"写入新程序失败", "寫入新程式失敗"};
 inline constexpr ScriptText NO_MODE{"无法设置新程序的权限", "無法設定新程式的權限"};
 inline constexpr ScriptText NOT_REPLACED{"无法替换程序文件", "無法替換程式檔案"};
+inline constexpr ScriptText NO_PROGRAM{"找不到正在运行的程序文件", "找不到正在執行的程式檔案"};
+inline constexpr ScriptText ENDPOINT_NOT_HTTPS{"更新地址不是 https 地址", "更新網址不是 https 網址"};
+inline constexpr ScriptText CURRENT_NOT_SEMVER{"当前版本号不是语义化版本：{}", "目前版本號不是語意化版本：{}"};
+inline constexpr ScriptText KEY_UNUSABLE{"更新公钥不可用：{}", "更新公鑰無法使用：{}"};
+inline constexpr ScriptText NOT_AN_OBJECT{"更新清单不是有效的 JSON 对象", "更新清單不是有效的 JSON 物件"};
+inline constexpr ScriptText NO_VERSION{"更新清单缺少版本号", "更新清單缺少版本號"};
+inline constexpr ScriptText VERSION_NOT_SEMVER{"更新清单的版本号不是语义化版本：{}", "更新清單的版本號不是語意化版本：{}"};
+inline constexpr ScriptText NO_PLATFORMS{"更新清单缺少 platforms", "更新清單缺少 platforms"};
+inline constexpr ScriptText NO_PACKAGE{"更新清单里没有 {} 的更新包", "更新清單裡沒有 {} 的更新檔"};
+inline constexpr ScriptText PACKAGE_NOT_HTTPS{"更新包的地址不是 https 地址", "更新檔的網址不是 https 網址"};
+inline constexpr ScriptText NO_SIGNATURE{"更新清单缺少更新包的签名", "更新清單缺少更新檔的簽章"};
 }  // namespace text
 
 // `what` failed for the reason errno holds now.
@@ -78,10 +89,11 @@ UpdaterSettings settings_from(const AppContext& context) {
 }
 
 Result<Updater> Updater::make(UpdaterSettings settings) {
-  if (!is_https(settings.endpoint)) return Error{"更新地址不是 https 地址"};
-  if (!parse_semver(settings.current_version)) return Error{"当前版本号不是语义化版本：" + settings.current_version};
+  if (!is_https(settings.endpoint)) return Error{in_current_script(text::ENDPOINT_NOT_HTTPS)};
+  if (!parse_semver(settings.current_version))
+    return Error{in_current_script(text::CURRENT_NOT_SEMVER, {settings.current_version})};
   auto key = read_public_key(settings.pubkey);
-  if (auto* error = error_of(key)) return Error{"更新公钥不可用：" + error->message};
+  if (auto* error = error_of(key)) return Error{in_current_script(text::KEY_UNUSABLE, {error->message})};
   return Updater(std::move(settings), std::get<PublicKey>(key));
 }
 
@@ -90,25 +102,25 @@ Result<std::optional<Update>> Updater::check() const {
   if (auto* error = error_of(fetched)) return *error;
   const auto& body = std::get<std::vector<std::uint8_t>>(fetched);
   auto manifest = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) return Error{"更新清单不是有效的 JSON 对象"};
+  if (manifest.is_discarded() || !manifest.is_object()) return Error{in_current_script(text::NOT_AN_OBJECT)};
 
   auto version = manifest.find("version");
-  if (version == manifest.end() || !version->is_string()) return Error{"更新清单缺少版本号"};
+  if (version == manifest.end() || !version->is_string()) return Error{in_current_script(text::NO_VERSION)};
   auto announced = parse_semver(version->get<std::string>());
-  if (!announced) return Error{"更新清单的版本号不是语义化版本：" + version->get<std::string>()};
+  if (!announced) return Error{in_current_script(text::VERSION_NOT_SEMVER, {version->get<std::string>()})};
   const SemVer current = read_semver(settings_.current_version);
   if (compare_versions(*announced, current) <= 0) return std::optional<Update>{};
 
   auto platforms = manifest.find("platforms");
-  if (platforms == manifest.end() || !platforms->is_object()) return Error{"更新清单缺少 platforms"};
+  if (platforms == manifest.end() || !platforms->is_object()) return Error{in_current_script(text::NO_PLATFORMS)};
   auto entry = platforms->find(PLATFORM_KEY);
   if (entry == platforms->end() || !entry->is_object())
-    return Error{"更新清单里没有 " + std::string(PLATFORM_KEY) + " 的更新包"};
+    return Error{in_current_script(text::NO_PACKAGE, {PLATFORM_KEY})};
   auto url = entry->find("url");
   auto signature = entry->find("signature");
   if (url == entry->end() || !url->is_string() || !is_https(url->get<std::string>()))
-    return Error{"更新包的地址不是 https 地址"};
-  if (signature == entry->end() || !signature->is_string()) return Error{"更新清单缺少更新包的签名"};
+    return Error{in_current_script(text::PACKAGE_NOT_HTTPS)};
+  if (signature == entry->end() || !signature->is_string()) return Error{in_current_script(text::NO_SIGNATURE)};
   return std::optional<Update>{
       Update{version->get<std::string>(), settings_.current_version, url->get<std::string>(), signature->get<std::string>()}};
 }
@@ -130,7 +142,7 @@ Result<std::string> Updater::install(const Update& update, const std::vector<std
   if (program.empty()) {
     std::error_code ec;
     program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    if (ec || program.empty()) return Error{"找不到正在运行的程序文件"};
+    if (ec || program.empty()) return Error{in_current_script(text::NO_PROGRAM)};
   }
   const std::filesystem::path target(program);
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();

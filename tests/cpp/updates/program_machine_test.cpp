@@ -7,28 +7,17 @@
 #include <iterator>
 #include <vector>
 
+#include "update_fixture.hpp"
 #include "updates/program_machine.hpp"
 #include "updates/updater.hpp"
 
 namespace {
 
+using update_fixture::Bytes;
+using update_fixture::elf_header;
 using vesmire::updates::BUILD_MACHINE;
 using vesmire::updates::check_program_machine;
 using vesmire::updates::Machine;
-using Bytes = std::vector<std::uint8_t>;
-
-// The first 64 bytes of an ELF file with these fields, the rest zero.
-Bytes elf_header(std::uint8_t elf_class, std::uint8_t data, std::uint16_t type, std::uint16_t machine) {
-  Bytes b(64, 0);
-  b[0] = 0x7f, b[1] = 'E', b[2] = 'L', b[3] = 'F', b[4] = elf_class, b[5] = data, b[6] = 1;
-  auto put = [&](std::size_t at, std::uint16_t v) {
-    b[at + (data == 1 ? 0 : 1)] = v & 0xff;
-    b[at + (data == 1 ? 1 : 0)] = v >> 8;
-  };
-  put(16, type);
-  put(18, machine);
-  return b;
-}
 
 constexpr Machine X86_64{"x86_64", 62, 2, 1};
 constexpr Machine AARCH64{"aarch64", 183, 2, 1};

@@ -28,15 +28,6 @@ fs::path* Keys::dir;
 KeyPair* Keys::ours;
 KeyPair* Keys::theirs;
 
-// Swaps the signature line's algorithm, keeping everything else.
-std::string with_algorithm(const std::string& file, const std::string& algorithm) {
-  auto start = file.find('\n') + 1, end = file.find('\n', start);
-  std::string raw;
-  EXPECT_TRUE(vesmire::updates::decode_base64(file.substr(start, end - start), raw));
-  raw.replace(0, 2, algorithm);
-  return file.substr(0, start) + base64(raw) + file.substr(end);
-}
-
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   auto at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
 
 #include "../shell/fake_app.hpp"
 #include "base/script_flag.hpp"
+#include "platform/replace_process.hpp"
 #include "update_fixture.hpp"
 #include "updates/update_check.hpp"
 
@@ -391,6 +393,153 @@ TEST_F(UpdateCheck, EveryTextFollowsTheScriptAtTheMomentItIsShown) {
   serve_text(*service, "latest.json", "{");
   check(true);
   expect_notice(dialogs().back(), "暫時無法檢查更新，請稍後再試。\n", "JSON");
+}
+
+template <class T>
+std::string reason(const vesmire::Result<T>& result) {
+  const vesmire::Error* error = vesmire::error_of(result);
+  return error ? error->message : "(no failure)";
+}
+std::string reason(const vesmire::Status& status) { return status ? status->message : "(no failure)"; }
+
+// Characters that Traditional writes otherwise, and mainland words that it
+// says otherwise: none of them may reach a page shown in Traditional.
+constexpr std::string_view SIMPLIFIED_ONLY[] = {
+    "签", "验", "证", "钥", "书", "体", "务", "网", "络", "时", "节", "这", "说", "没", "续", "应", "无",
+    "设", "为", "机", "号", "码", "数", "据", "错", "误", "个", "与", "写", "态", "传", "单", "对", "载",
+    "连", "线", "头", "识", "别", "执", "权", "启", "动", "组", "运", "内", "复", "过", "语", "义", "释",
+    "编", "里", "程序", "文件", "更新包", "地址", "支持"};
+
+TEST_F(UpdateCheck, EveryReasonForAFailureIsToldInThePagesScript) {
+  using vesmire::updates::Updater;
+  using vesmire::updates::UpdaterSettings;
+  const std::string platform(vesmire::updates::PLATFORM_KEY);
+  const auto made_with = [this](std::function<void(UpdaterSettings&)> spoil) {
+    return [this, spoil] {
+      UpdaterSettings s = updater_settings();
+      spoil(s);
+      return reason(Updater::make(s));
+    };
+  };
+  const auto checked_with = [this](nlohmann::json manifest_json, std::function<void(UpdaterSettings&)> spoil = {}) {
+    return [this, manifest_json, spoil] {
+      serve_text(*service, "latest.json", manifest_json.is_string() ? manifest_json.get<std::string>() : manifest_json.dump());
+      UpdaterSettings s = updater_settings();
+      if (spoil) spoil(s);
+      return reason(std::get<Updater>(Updater::make(s)).check());
+    };
+  };
+  const auto key = std::get<vesmire::updates::PublicKey>(vesmire::updates::read_public_key(ours->pubkey_setting()));
+  const auto verified = [key](Bytes bytes, std::string signature_file) {
+    return [key, bytes, signature_file] {
+      return reason(vesmire::updates::verify_package(bytes, base64(signature_file), key, "0.2.0"));
+    };
+  };
+  const auto on_x86_64 = [](Bytes package) {
+    return [package] { return reason(vesmire::updates::check_program_machine(package, {"x86_64", 62, 2, 1})); };
+  };
+  const auto started = [](int error_number) {
+    return [error_number] { return vesmire::platform::exec_error("/opt/vesmire", error_number).message; };
+  };
+
+  const std::string signature = ours->sign(dir / "package", "version:0.2.0");
+  Bytes changed = new_program;
+  changed.back() ^= 1;
+  const std::string zeros(72, '\0');
+  const Bytes script = {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'};
+  write_bytes(dir / "script", script);
+  serve(*service, "script", script);
+  const vesmire::updates::Update script_update{"0.2.0", "0.1.13", service->origin("/download/script"),
+                                               base64(ours->sign(dir / "script", "version:0.2.0"))};
+  const fs::path missing = dir / "missing";
+
+  struct Case {
+    const char* name;
+    std::function<std::string()> fail;
+    std::string simplified;
+    bool whole = true;  // else a part of it: the rest is not ours to fix
+  };
+  const Case cases[] = {
+      {"endpoint over http", made_with([](auto& s) { s.endpoint = "http://example.com/latest.json"; }),
+       "更新地址不是 https 地址"},
+      {"running version not semantic", made_with([](auto& s) { s.current_version = "0.1"; }),
+       "当前版本号不是语义化版本：0.1"},
+      {"key not base64", made_with([](auto& s) { s.pubkey = "not a key"; }), "更新公钥不可用：公钥不是有效的 base64"},
+      {"key file without its comment", made_with([](auto& s) { s.pubkey = base64("no comment\nRWQ=\n"); }),
+       "更新公钥不可用：公钥文件格式不对"},
+      {"key line broken", made_with([](auto& s) { s.pubkey = base64("untrusted comment: k\nRWQ=\n"); }),
+       "更新公钥不可用：公钥格式不对"},
+      {"HTTP error status", checked_with("{}", [this](auto& s) { s.endpoint = service->origin("/download/none.json"); }),
+       "服务器回复 HTTP 404"},
+      {"manifest over its limit", checked_with("{}", [](auto& s) { s.max_manifest_bytes = 1; }),
+       "文件超过 1 字节 的上限"},
+      {"service hangs",
+       checked_with("{}",
+                    [this](auto& s) {
+                      s.endpoint = service->origin("/slow?delay=20000");
+                      s.check_timeout = std::chrono::milliseconds(1000);
+                    }),
+       "网络超时（1 秒）"},
+      {"manifest not JSON", checked_with("{"), "更新清单不是有效的 JSON 对象"},
+      {"manifest without a version", checked_with({{"platforms", nlohmann::json::object()}}), "更新清单缺少版本号"},
+      {"version not semantic", checked_with({{"version", "2"}}), "更新清单的版本号不是语义化版本：2"},
+      {"no platforms", checked_with({{"version", "0.2.0"}}), "更新清单缺少 platforms"},
+      {"no package for this machine", checked_with({{"version", "0.2.0"}, {"platforms", nlohmann::json::object()}}),
+       "更新清单里没有 " + platform + " 的更新包"},
+      {"package over http",
+       checked_with({{"version", "0.2.0"}, {"platforms", {{platform, {{"url", "http://example.com/p"}, {"signature", ""}}}}}}),
+       "更新包的地址不是 https 地址"},
+      {"package without a signature",
+       checked_with({{"version", "0.2.0"}, {"platforms", {{platform, {{"url", "https://example.com/p"}}}}}}),
+       "更新清单缺少更新包的签名"},
+      {"bad signature", verified(changed, signature), "更新包的签名不符"},
+      {"foreign key", verified(new_program, theirs->sign(dir / "package", "version:0.2.0")), "不是本程序的更新密钥",
+       false},
+      {"trusted comment changed",
+       verified(new_program, [&] {
+         std::string sig = ours->sign(dir / "package", "version:0.1.9");
+         return sig.replace(sig.find("version:0.1.9"), 13, "version:0.2.0");
+       }()),
+       "签名的可信注释被改动过"},
+      {"no version signed", verified(new_program, ours->sign(dir / "package", "file:package")), "签名没有写明版本"},
+      {"another version signed", verified(new_program, ours->sign(dir / "package", "version:0.1.9")),
+       "签名写明的版本与公布的版本 0.2.0 不符"},
+      {"unknown algorithm", verified(new_program, with_algorithm(signature, "Xx")), "签名算法不受支持"},
+      {"signature file cut short", verified(new_program, "untrusted comment: x\n"), "签名文件格式不对"},
+      {"signature line broken", verified(new_program, "untrusted comment: x\nQQ==\ntrusted comment: v\nQQ==\n"),
+       "签名格式不对"},
+      {"signature not base64",
+       [&] { return reason(vesmire::updates::verify_package(new_program, "@@@@", key, "0.2.0")); },
+       "签名不是有效的 base64"},
+      {"non-ELF package, signed and downloaded",
+       [&] { return reason(std::get<Updater>(Updater::make(updater_settings())).download(script_update)); },
+       "更新包不是 Linux 程序（没有 ELF 文件头）"},
+      {"another machine", on_x86_64(elf_header(2, 1, 3, 183)), "更新包是 aarch64 的程序，本机是 x86_64"},
+      {"unknown big-endian machine", on_x86_64(elf_header(2, 2, 2, 9999)),
+       "更新包是机器编号 9999（64 位，大端）的程序，本机是 x86_64"},
+      {"unknown ELF class", on_x86_64(elf_header(3, 1, 2, 62)), "更新包的 ELF 文件头无法识别"},
+      {"object file", on_x86_64(elf_header(2, 1, 1, 62)), "更新包不是可执行程序"},
+      {"restart into a missing program", [&] { return vesmire::platform::replace_process(missing.string()).message; },
+       "无法启动 " + missing.string() + "：找不到程序文件"},
+      {"restart refused", started(EACCES), "无法启动 /opt/vesmire：没有执行权限"},
+      {"restart into no program", started(ENOEXEC), "无法启动 /opt/vesmire：不是本机能运行的程序"},
+      {"restart into a program being written", started(ETXTBSY), "无法启动 /opt/vesmire：程序文件正被改写"},
+      {"restart without memory", started(ENOMEM), "无法启动 /opt/vesmire：内存不足"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vesmire::TRADITIONAL = 0;
+    const std::string simplified = c.fail();
+    if (c.whole)
+      EXPECT_EQ(simplified, c.simplified);
+    else
+      EXPECT_NE(simplified.find(c.simplified), std::string::npos) << simplified;
+    vesmire::TRADITIONAL = 1;
+    const std::string traditional = c.fail();
+    EXPECT_NE(traditional, simplified);
+    for (std::string_view mark : SIMPLIFIED_ONLY)
+      EXPECT_EQ(traditional.find(mark), std::string::npos) << mark << " in " << traditional;
+  }
 }
 
 TEST_F(UpdateCheck, InstallingVerifiesThePackageAgain) {

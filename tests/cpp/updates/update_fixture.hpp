@@ -1,6 +1,7 @@
 #pragma once
 // Update packages signed at test time with minisign, a served manifest on
-// the fake service, and the updater settings that reach it.
+// the fake service, the updater settings that reach it, and signatures and
+// program headers spoilt on purpose.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,29 @@ inline std::string base64(const std::string& text) {
     out += {digits[v >> 18], digits[(v >> 12) & 63], digits[(v >> 6) & 63], '='};
   }
   return out;
+}
+
+// Swaps the signature line's algorithm, keeping everything else.
+inline std::string with_algorithm(const std::string& file, const std::string& algorithm) {
+  auto start = file.find('\n') + 1, end = file.find('\n', start);
+  std::string raw;
+  if (!vesmire::updates::decode_base64(file.substr(start, end - start), raw))
+    throw std::runtime_error("no signature line");
+  raw.replace(0, 2, algorithm);
+  return file.substr(0, start) + base64(raw) + file.substr(end);
+}
+
+// The first 64 bytes of an ELF file with these fields, the rest zero.
+inline Bytes elf_header(std::uint8_t elf_class, std::uint8_t data, std::uint16_t type, std::uint16_t machine) {
+  Bytes b(64, 0);
+  b[0] = 0x7f, b[1] = 'E', b[2] = 'L', b[3] = 'F', b[4] = elf_class, b[5] = data, b[6] = 1;
+  auto put = [&](std::size_t at, std::uint16_t v) {
+    b[at + (data == 1 ? 0 : 1)] = v & 0xff;
+    b[at + (data == 1 ? 1 : 0)] = v >> 8;
+  };
+  put(16, type);
+  put(18, machine);
+  return b;
 }
 
 // A minisign key pair made for this run, without a password.
