@@ -24,10 +24,13 @@ const lineIs = (dev, text) => dev.page.waitForFunction((t) => document.querySele
 const shadow = (dev) => shadowOf(dev.page);
 const count = (dev, path) => dev.calls.filter((c) => c.path === path).length;
 
+// Signed in, with its first exchange answered: the line already reads as
+// synced before that, when the device has nothing of its own to push.
 async function signedInDevice(email) {
   const dev = await env.device({ seed: SEEN });
   await signIn(dev.page, email, 'password 1');
   await lineIs(dev, TICK);
+  await until(async () => Boolean(await shadow(dev)), 'the first exchange answered');
   return dev;
 }
 
