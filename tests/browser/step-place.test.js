@@ -3,11 +3,15 @@
 // whatever the redrawn text around the control says.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite, serveShellRules } from './harness.js';
+import { SHOTS, openPage, pageScrollTop, pageSuite, scrollPageTo, serveShellRules } from './harness.js';
 
 const suite = pageSuite(serveShellRules);
 const NOW = new Date('2026-03-15T10:20:00+08:00');
 const BIRTH = 'time=1990-05-12T08%3A30&sex=m';
+const CAST = {
+  'ziwei.mode': 'pan',
+  'ziwei.current': JSON.stringify({ id: 'a', name: '甲', year: 1990, month: 5, day: 12, hour: 12, minute: 30, gender: '男', leapRule: 'split', ziRule: 'next' }),
+};
 
 // What a press must change: the control's own page state, read as text.
 const dialText = (host) => (page) => page.$$eval(`${host} .cell__val`, (els) => els.map((e) => e.value).join(' '));
@@ -36,6 +40,14 @@ const CASES = [
       await page.click('#fortuneRows [data-fortune="decade"] [data-nav="1"]');
     },
     control: '#fortuneRows [data-fortune="year"] [data-nav="1"]', state: textOf('#fortuneRows [data-fortune="year"]'), sizes: [[1200, 900], [420, 900]] },
+  // An hour step changes how many stars a row of the board holds, and the first
+  // one in the 排盘 brings the centre's message; the buttons sit in the centre.
+  // A third size figure scrolls the page that far first: 0 leaves it at its
+  // top, where no scroll can make up a rise.
+  { name: 'Zi Wei 时盘 加时辰', path: 'ziwei.html', ready: '#chart .palace', control: '#increaseShichen',
+    state: dialText('#shiCells'), sizes: [[1200, 900, 0], [420, 900, 0], [1200, 900, 150], [420, 900, 200]] },
+  { name: 'Zi Wei 排盘 减时辰', path: 'ziwei.html', seed: CAST, ready: '#chart .palace', control: '#decreaseShichen',
+    state: textOf('#centerContent .center-data'), sizes: [[1200, 900, 0], [420, 900, 0], [1200, 900, 150], [420, 900, 200]] },
 ];
 
 const PRESSES = 8;
@@ -43,16 +55,20 @@ const PRESSES = 8;
 for (const c of CASES) {
   test(`${c.name}: pressed at one spot, every press lands`, async () => {
     for (const language of ['zh-Hans', 'zh-Hant']) {
-      for (const [width, height] of c.sizes) {
-        const where = `${language} ${width}×${height}`;
+      for (const [width, height, scrolled] of c.sizes) {
+        const where = `${language} ${width}×${height}${scrolled === undefined ? '' : ` scrolled ${scrolled}`}`;
         const { page, errors, context } = await openPage(suite, c.path, {
           contextOptions: { viewport: { width, height }, timezoneId: 'Asia/Shanghai' },
-          seed: { 'shared.language.v1': language }, now: NOW, ready: c.ready,
+          seed: { ...c.seed, 'shared.language.v1': language }, now: NOW, ready: c.ready,
         });
         await page.waitForFunction((l) => document.documentElement.lang === l, language);
         await c.before?.(page);
         const control = page.locator(c.control);
-        await control.scrollIntoViewIfNeeded();
+        if (scrolled === undefined) await control.scrollIntoViewIfNeeded();
+        else {
+          await scrollPageTo(page, scrolled);
+          assert.equal(await pageScrollTop(page), scrolled, `${where}: the page scrolls that far`);
+        }
         const start = await control.boundingBox();
         const x = start.x + start.width / 2;
         const y = start.y + start.height / 2;
@@ -67,7 +83,7 @@ for (const c of CASES) {
             `${where}: after press ${i + 1} the control moved from ${start.x},${start.y} to ${box.x},${box.y}`);
         }
         if (width !== 1000) {
-          const name = `${c.path.split('.')[0]}-${c.control.replace(/\W+/g, '')}`;
+          const name = `${c.path.split('.')[0]}-${c.control.replace(/\W+/g, '')}${scrolled ? `-${scrolled}` : ''}`;
           await page.screenshot({ path: `${SHOTS}step-place-${name}-${width}-${language}.png` });
         }
         assert.deepEqual(errors, []);

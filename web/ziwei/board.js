@@ -120,8 +120,25 @@ export function mountBoard(page) {
     });
   }
 
+  // A run of hour steps keeps each row of the board at least as tall as it
+  // was and the centre's texts where they began: a row with fewer stars, or the
+  // step's message under the buttons, would lift the buttons, and a page at its
+  // top cannot scroll that back. Any other redraw, or a new width, lets go.
+  const center = doc.getElementById('chartCenter');
+  let stepping = false;
+  let heldWidth = null;
+  function hold(on) {
+    const rows = on ? win.getComputedStyle(el.chart).gridTemplateRows.split(' ').map((h) => `minmax(${h}, auto)`) : [];
+    const top = on ? el.centerContent.getBoundingClientRect().top - center.getBoundingClientRect().top : null;
+    heldWidth = on ? el.chart.getBoundingClientRect().width : null;
+    el.chart.style.gridTemplateRows = rows.join(' ');
+    center.style.justifyContent = on ? 'flex-start' : '';
+    center.style.paddingTop = on ? `${top}px` : '';
+  }
+
   function render() {
     const chart = state.chart;
+    if (!stepping) hold(false);
     const timing = timingOf(chart, state.timing);
     drawPalaces(palaceHtmlList(chart, { selected: state.selected, markedPalace: markedPalace(state), timing }));
     put(el.centerContent, centerHtml(chart, { timing, mode: state.mode }));
@@ -214,7 +231,15 @@ export function mountBoard(page) {
     if (b) selectPalace(Number(b.dataset.palace));
   });
   for (const [button, dir] of [[el.decreaseShichen, -1], [el.increaseShichen, 1]]) {
-    button.addEventListener('click', () => keepInPlace(doc, () => button, () => stepHour(dir)));
+    button.addEventListener('click', () => keepInPlace(doc, () => button, () => {
+      hold(true);
+      stepping = true;
+      try {
+        stepHour(dir);
+      } finally {
+        stepping = false;
+      }
+    }));
   }
   el.saveCurrentChart.addEventListener('click', () => {
     if (state.mode === 'shi') {
@@ -251,7 +276,12 @@ export function mountBoard(page) {
 
   // Lines follow the fonts and the board's size.
   doc.fonts?.ready.then(redrawLines);
-  if (typeof win.ResizeObserver === 'function') new win.ResizeObserver(() => redrawLines()).observe(el.chart);
+  if (typeof win.ResizeObserver === 'function') {
+    new win.ResizeObserver(() => {
+      if (heldWidth !== null && el.chart.getBoundingClientRect().width !== heldWidth) hold(false);
+      redrawLines();
+    }).observe(el.chart);
+  }
 
   return { render, recast, redrawLines, selectPalace, writeCurrent };
 }
