@@ -32,10 +32,6 @@ std::optional<std::string> outside_address(const platform::LinkClick& click, con
   return service_file_address(*url, service);
 }
 
-}  // namespace vesmire
-
-namespace vesmire {
-
 void open_outside(const platform::AppHandle& app, const std::string& address) {
   std::optional<Url> url = read_address(address);
   bool web = url && (url->scheme == "http" || url->scheme == "https");

@@ -6,7 +6,7 @@
 import { mountDial, WHEEL_STEP } from '../shared/dial.js';
 import { civilAt, clockYmd } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
-import { keepInPlace } from '../shared/step-place.js';
+import { mountStepButtons } from '../shared/step-place.js';
 import { paipan, localTzOf } from './bazi.js';
 import { impossible, stepTo, noHitMessage } from './search.js';
 import { gridHtml, benZi, pinZiOf, heldHtml, foundZhuHtml, PIN_ORDER, SHI_NAME } from './view.js';
@@ -112,9 +112,7 @@ export function mountBoard(page) {
     page.render();
   });
 
-  for (const [button, dir] of [[el.prevHit, -1], [el.nextHit, 1]]) {
-    button.addEventListener('click', () => keepInPlace(doc, () => button, () => walk(dir)));
-  }
+  mountStepButtons(doc, el.prevHit, el.nextHit, walk);
   el.found.addEventListener(
     'wheel',
     (e) => {

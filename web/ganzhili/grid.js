@@ -4,7 +4,7 @@
 import { gridHtml, monthSub, FIRST_DAY, LAST_DAY } from './view.js';
 import { ymdOf } from './almanac.js';
 import { keyTarget } from './state.js';
-import { keepInPlace } from '../shared/step-place.js';
+import { mountStepButtons } from '../shared/step-place.js';
 
 const FIRST = ymdOf(FIRST_DAY);
 const LAST = ymdOf(LAST_DAY);
@@ -52,9 +52,7 @@ export function mountGrid(page) {
     page.go(n, { focus: true });
   });
 
-  for (const [button, dir] of [[el.prev, -1], [el.next, 1]]) {
-    button.addEventListener('click', () => keepInPlace(page.doc, () => button, () => page.flip(dir)));
-  }
+  mountStepButtons(page.doc, el.prev, el.next, (dir) => page.flip(dir));
   el.todayBtn.addEventListener('click', () => page.go(state.today));
 
   return { render };

@@ -3,7 +3,7 @@
 // and the reasons. Every new moment goes through `setWhen`.
 
 import { mountDial } from '../shared/dial.js';
-import { keepInPlace } from '../shared/step-place.js';
+import { mountStepButtons } from '../shared/step-place.js';
 import { civilOfClock } from '../shared/calendar.js';
 import { ZHI } from '../shared/ganzhi.js';
 import { JIANG } from './liuren.js';
@@ -124,9 +124,7 @@ export function mountBoard(page) {
     });
   }
 
-  for (const [button, dir] of [[el.prev, -1], [el.next, 1]]) {
-    button.addEventListener('click', () => keepInPlace(doc, () => button, () => setWhen(stepWhen(state.when, dir))));
-  }
+  mountStepButtons(doc, el.prev, el.next, (dir) => setWhen(stepWhen(state.when, dir)));
   el.now.addEventListener('click', () => {
     state.source = null;
     state.opts = { ...state.opts, month: null, hour: null };

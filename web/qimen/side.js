@@ -2,7 +2,7 @@
 // and the ju box. Every new moment goes through `setWhen`.
 
 import { mountDial } from '../shared/dial.js';
-import { keepInPlace } from '../shared/step-place.js';
+import { mountStepButtons } from '../shared/step-place.js';
 import { juHtml } from './view.js';
 import { UNIT, inRange, stepWhen } from './flow.js';
 
@@ -51,9 +51,7 @@ export function mountSide(page) {
     });
   }
 
-  for (const [button, dir] of [[el.prev, -1], [el.next, 1]]) {
-    button.addEventListener('click', () => keepInPlace(doc, () => button, () => setWhen(stepWhen(state.when, state.opts.jia, dir))));
-  }
+  mountStepButtons(doc, el.prev, el.next, (dir) => setWhen(stepWhen(state.when, state.opts.jia, dir)));
   el.now.addEventListener('click', () => setWhen(page.nowMinute()));
 
   return { marks, drawJu, paint: dial.paint, setWhen };

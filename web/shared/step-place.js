@@ -17,3 +17,10 @@ export function keepInPlace(doc, find, change) {
   if (before === undefined || after === undefined || after === before) return;
   pageScroller(doc).scrollBy({ top: after - before, behavior: 'instant' });
 }
+
+/** Wires a back and a forward button: each runs `step(dir)` and stays where it was pressed. */
+export function mountStepButtons(doc, back, forward, step) {
+  for (const [button, dir] of [[back, -1], [forward, 1]]) {
+    button.addEventListener('click', () => keepInPlace(doc, () => button, () => step(dir)));
+  }
+}

@@ -4,7 +4,7 @@
 
 import { clockNowMinute as nowMinute } from '../shared/calendar.js';
 import { mountDial } from '../shared/dial.js';
-import { keepInPlace } from '../shared/step-place.js';
+import { mountStepButtons } from '../shared/step-place.js';
 import { YEAR_MIN, YEAR_MAX, paipan, relatedPalaces } from './ziwei.js';
 import {
   palaceHtmlList, centerHtml, huaListHtml, fortuneHuaHtml, timingLayers, starNameMarkup, huaMarkup,
@@ -128,6 +128,7 @@ export function mountBoard(page) {
   let stepping = false;
   let heldWidth = null;
   function hold(on) {
+    if (!on && heldWidth === null) return;
     const rows = on ? win.getComputedStyle(el.chart).gridTemplateRows.split(' ').map((h) => `minmax(${h}, auto)`) : [];
     const top = on ? el.centerContent.getBoundingClientRect().top - center.getBoundingClientRect().top : null;
     heldWidth = on ? el.chart.getBoundingClientRect().width : null;
@@ -230,17 +231,15 @@ export function mountBoard(page) {
     const b = e.target.closest?.('.palace');
     if (b) selectPalace(Number(b.dataset.palace));
   });
-  for (const [button, dir] of [[el.decreaseShichen, -1], [el.increaseShichen, 1]]) {
-    button.addEventListener('click', () => keepInPlace(doc, () => button, () => {
-      hold(true);
-      stepping = true;
-      try {
-        stepHour(dir);
-      } finally {
-        stepping = false;
-      }
-    }));
-  }
+  mountStepButtons(doc, el.decreaseShichen, el.increaseShichen, (dir) => {
+    hold(true);
+    stepping = true;
+    try {
+      stepHour(dir);
+    } finally {
+      stepping = false;
+    }
+  });
   el.saveCurrentChart.addEventListener('click', () => {
     if (state.mode === 'shi') {
       page.entry.openNew(shiRecord(state));
