@@ -234,9 +234,10 @@ export function monthName(num, leap) {
   return (leap ? '闰' : '') + MONTH_NAME[num - 1] + '月';
 }
 
-// The sui the calendar lays out: from the 冬月 before the first year of the
-// range to the one in the year after its last, so that the first days of year 1
-// and the next-day 子 hour of its last evening have their lunar dates too.
+// The sui the calendar lays out, those of the years of the range and the one
+// after: from the 冬月 before year 1 to the month before the 冬月 of 3001, so
+// that the first days of year 1 and the next-day 子 hour of 3000-12-31 have
+// their lunar dates too.
 const SUI_FIRST = YEAR_MIN;
 const SUI_LAST = YEAR_MAX + 1;
 
