@@ -183,6 +183,20 @@ test('a deep link with sex opens 命盘 for this visit and can be saved', async 
   assert.deepEqual(errors, []);
 });
 
+test('a flow year stepped back before the birth shows no age', async () => {
+  const { page, errors } = await open('bazi.html?time=2024-05-12T08%3A30&tz=480&sex=m&year=2024');
+  assert.equal(await rowSub(page, 'year'), '2024 · 1岁');
+  await nav(page, 'year', -1);
+  assert.equal(await rowSub(page, 'year'), '2023');
+  assert.equal(await rowSub(page, 'step'), '尚未出生');
+  await nav(page, 'year', -1);
+  assert.equal(await rowSub(page, 'year'), '2022');
+  await nav(page, 'year', 1);
+  await nav(page, 'year', 1);
+  assert.equal(await rowSub(page, 'year'), '2024 · 1岁');
+  assert.deepEqual(errors, []);
+});
+
 test('a deep link without sex shows the pillars only and offers both sexes', async () => {
   const { page, errors } = await open('bazi.html?pillars=庚午辛巳丁丑甲辰');
   assert.match(await text(page, '#ben'), /日主/);

@@ -210,6 +210,31 @@ test('delete from the list and the year edge of hour stepping', async () => {
   await context.close();
 });
 
+test('saved charts at the first and last hours of the range read and cast', async () => {
+  const storage = {
+    'ziwei.charts.v1': JSON.stringify([
+      record({ id: 'last', name: '末', year: 3000, month: 12, day: 31, hour: 23, minute: 30 }),
+      record({ id: 'first', name: '初', year: 1, month: 1, day: 1, hour: 0, minute: 0 }),
+    ]),
+    'ziwei.mode': 'ming',
+  };
+  const { page, errors, context } = await open('ziwei.html', { storage });
+  assert.equal(await text(page, '#savedCount'), '·贰');
+  const cases = [
+    [0, /公历 3000年12月31日\s*23:30 · 子时\s*农历 3000年冬月十五/],
+    [1, /公历（儒略） 1年1月1日\s*00:00 · 子时\s*农历（官历） 前1年冬月十八/],
+  ];
+  for (const [i, centre] of cases) {
+    await page.click('#modeMing');
+    await page.locator('#savedList li').nth(i).locator('[data-action="cast"]').click();
+    assert.equal(await page.locator('#chart .palace').count(), 12);
+    assert.match(await text(page, '#centerContent'), centre);
+    assert.equal(await visible(page, '#chartMessage'), false);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('the three dialogs: timing rows, taiji marks and intake', async () => {
   const { page, errors, context } = await open(LINK);
   // Timing: the decade of this year, then years and months across a decade's end.

@@ -116,7 +116,9 @@ test('past the range a day keeps its civil facts and goes without lunar ones', (
   const last = info(3000, 12, 31);
   assert.ok(last.lunar);
   assert.ok(!last.festivals.includes('除夕'));
-  const past = info(3001, 1, 2);
+  // The lunar count runs on to the 冬月 of 3001.
+  assert.ok(info(3001, 1, 2).lunar);
+  const past = info(3002, 1, 2);
   assert.equal(past.lunar, null);
   assert.equal(past.gz.day.length, 2);
   assert.deepEqual(cellNote(past), { text: '', kind: 'day' });

@@ -125,6 +125,17 @@ test('the flow panel of a birth: ages, the start note, nav limits and the now bu
   assert.match(edge.match(/data-flow="month">.*?<\/div>/)[0], /data-nav="1"[^>]*disabled/);
 });
 
+test('a flow year shows an age only from the year of birth on', () => {
+  const luck = dayun(BIRTH, 480, 1);
+  const cases = [[1988, '<span>1988</span>'], [1989, '<span>1989</span>'], [1990, '<span>1990</span> · <span>1岁</span>'],
+    [1991, '<span>1991</span> · <span>2岁</span>']];
+  for (const [year, sub] of cases) {
+    const html = flowPanelHtml(flowOf(luck, { year, month: 0, step: null, day: null, hour: null }, 1, NOW, TZ));
+    const row = html.match(/data-flow="year">.*?<\/div>/)[0];
+    assert.ok(row.includes(`<span class="flow__sub">${sub}</span>`), `${year}: ${row}`);
+  }
+});
+
 test('guessed births are listed with the one in use pressed', () => {
   const luck = { ...dayun(BIRTH, 480, 1), guess: { list: [clockDate(1930, 4, 3, 8), BIRTH], idx: 1 } };
   const html = flowPanelHtml(flowOf(luck, null, 1, NOW, TZ));

@@ -87,3 +87,17 @@ test('bad arguments fail with their message; a missing time is filled at the zon
   const { args } = fillNow(tool.now, { tz: 0 }, Date.UTC(2026, 9, 29, 7, 20));
   assert.equal(tool.run(args).data.time, '2026-10-29T07:20');
 });
+
+test('the first two days of year 1 are refused with a true sentence; the range around them casts', () => {
+  const refused = '1 年 1 月 1 日、2 日折成格里历尚在公元前 1 年，排不出课；最早可起 1 年 1 月 3 日 00:00';
+  for (const time of ['0001-01-01T00:00', '0001-01-02T23:59']) {
+    assert.throws(() => tool.run({ time }), (e) => e instanceof ToolInputError && e.message === refused, time);
+  }
+  const cases = [
+    ['0001-01-03T00:00', 480, '0001-01-03T00:00（UTC+08:00）：己卯日，丑将大吉（冬至换将），加子时'],
+    ['0001-01-03T00:00', 840, '0001-01-03T00:00（UTC+14:00）：己卯日，丑将大吉（冬至换将），加子时'],
+    ['3000-12-31T23:59', 480, '3000-12-31T23:59（UTC+08:00）：丙戌日，丑将大吉（冬至换将），加子时'],
+    ['3000-12-31T23:59', -720, '3000-12-31T23:59（UTC-12:00）：丙戌日，丑将大吉（冬至换将），加子时'],
+  ];
+  for (const [time, tz, head] of cases) assert.equal(tool.run({ time, tz }).summary.split('\n')[0], head, `${time} ${tz}`);
+});

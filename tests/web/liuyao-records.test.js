@@ -35,6 +35,24 @@ test('normalize keeps fields in order and cleans what it may', () => {
   assert.ok(!('at' in normalize(base)), 'reading never adds a time of the matter');
 });
 
+test('a question, a note or an imported id cut to its length never keeps half a character', () => {
+  const cases = [
+    ['question', `${'问'.repeat(79)}🀄🀄`, 80, `${'问'.repeat(79)}`],
+    ['question', `${'问'.repeat(78)}🀄🀄`, 80, `${'问'.repeat(78)}🀄`],
+    ['note', `${'记'.repeat(3999)}😀`, 4000, `${'记'.repeat(3999)}`],
+    ['note', `${'记'.repeat(3998)}😀记`, 4000, `${'记'.repeat(3998)}😀`],
+  ];
+  for (const [field, text, max, want] of cases) {
+    const got = normalize({ ...base, [field]: text })[field];
+    assert.equal(got, want, `${field} of ${text.length}`);
+    assert.ok(got.length <= max);
+  }
+  const long = normalize({ ...base, id: `${'L'.repeat(79)}😀${'L'.repeat(19)}` });
+  const renamed = merge([long], [{ ...long, note: 'x' }])[1];
+  assert.equal(renamed.id, `${'L'.repeat(79)}-导入1`);
+  assert.ok(normalize(renamed));
+});
+
 test('normalize refuses what cannot be cast', () => {
   for (const patch of [{ id: '' }, { id: 'x'.repeat(101) }, { id: 7 }, { values: [7, 8, 9, 6, 6, 5] },
     { values: [7, 8, 9] }, { time: '2024-02-30T10:00' }, { time: '1899-12-31T23:00' }, { time: '2026-10-29 15:20' }]) {

@@ -152,8 +152,24 @@ test('a day the calendar cannot place gives null, never an error', () => {
   const cases = [
     ['NaN', NaN], ['undefined', undefined], ['text', '甲子'], ['a number as text', '20000'],
     ['a fraction', 20000.5], ['Infinity', Infinity],
-    ['the day after the range', dayNo(3001, 1, 1)], ['the day before it', dayNo(0, 12, 31)],
-    ['a day past the date range', 1e9],
+    ['the day before the first sui', dayNo(0, 12, 14)], ['the day after the last sui', dayNo(3001, 12, 7)],
+    ['a year past the last sui', dayNo(3002, 6, 1)], ['a year before the first', dayNo(-1, 6, 1)],
+    ['a day past the date range', 1e9], ['a day before it', -1e9],
   ];
   for (const [what, n] of cases) assert.equal(lunarOf(n), null, what);
+});
+
+test('the civil range is placed to its edges and past them, as far as its sui run', () => {
+  const cases = [
+    [[0, 12, 15], '0 冬月初一', 'the first day of the first sui'],
+    [[0, 12, 31], '0 冬月十七', 'the last day of year 0'],
+    [[1, 1, 1], '0 冬月十八', 'the first day of the range'],
+    [[3000, 12, 31], '3000 冬月十四', 'the last day of the range'],
+    [[3001, 1, 1], '3000 冬月十五', 'the day after it, where a next-day 子 hour lands'],
+    [[3001, 12, 6], '3001 十月三十', 'the last day of the last sui'],
+  ];
+  for (const [ymd, want, what] of cases) assert.equal(lunarText(...ymd), want, what);
+  assert.equal(suiOf(1)[0].start, dayNo(0, 12, 15));
+  const last = suiOf(3001).at(-1);
+  assert.equal(last.start + last.days, dayNo(3001, 12, 7));
 });

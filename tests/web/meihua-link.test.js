@@ -125,6 +125,17 @@ test('the tool reads an early date as Julian', () => {
   assert.ok(tool.run({ method: 'shi', time: '1500-03-01T10:00' }).summary);
 });
 
+test('the tool casts the first and last hours of its years by the lunar count', () => {
+  // From 23:00 of 3000-12-31 the cast counts the lunar day of 3001-01-01.
+  const cases = [
+    ['0001-01-01T00:00', '农历庚申年（申数9）冬月（11）十八（18）子时（1）：上卦 38÷8 余 6，下卦 39÷8 余 7，动爻 39÷6 余 3'],
+    ['3000-12-31T22:59', '农历庚申年（申数9）冬月（11）十四（14）亥时（12）：上卦 34÷8 余 2，下卦 46÷8 余 6，动爻 46÷6 余 4'],
+    ['3000-12-31T23:30', '农历庚申年（申数9）冬月（11）十五（15）子时（1）：上卦 35÷8 余 3，下卦 36÷8 余 4，动爻 36÷6 余 6'],
+    ['3000-12-31T23:59', '农历庚申年（申数9）冬月（11）十五（15）子时（1）：上卦 35÷8 余 3，下卦 36÷8 余 4，动爻 36÷6 余 6'],
+  ];
+  for (const [time, qishu] of cases) assert.equal(tool.run({ method: 'shi', time }).data.qishu, qishu, time);
+});
+
 test('the declaration fills the present and keeps its schema closed', () => {
   assert.equal(tool.name, 'meihua_qigua');
   assert.deepEqual(tool.now, { key: 'time', kind: 'clock' });

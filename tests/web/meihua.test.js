@@ -153,8 +153,8 @@ test('parseGuaInput reads two trigram names, upper first', () => {
 test('a moment the lunar count cannot place gives the cast its own sentence', () => {
   const cases = [
     ['no moment', new Date(NaN)],
-    ['past the range', at(3001, 1, 1, 12)],
-    ['23:00 of the range\'s last day', at(3000, 12, 31, 23, 30)],
+    ['past the last lunar year the calendar lays out', at(3001, 12, 7, 12)],
+    ['23:00 of the last day it places', at(3001, 12, 6, 23, 30)],
   ];
   for (const [what, when] of cases) {
     assert.throws(() => shiQi(when), { constructor: Error, message: '此日不在可排年限之内' }, what);

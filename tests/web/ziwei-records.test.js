@@ -28,6 +28,24 @@ test('records are dropped for each broken field, kept in field order otherwise',
   assert.deepEqual(Object.keys(kept), ['id', 'name', 'year', 'month', 'day', 'hour', 'minute', 'gender', 'leapRule', 'ziRule']);
 });
 
+test('a record lacking a field the engine would default is refused, and stays in the store', () => {
+  for (const key of ['minute', 'gender', 'leapRule', 'ziRule']) {
+    const { [key]: _, ...half } = rec();
+    assert.equal(normalizeRecord(half), null, key);
+    const s = memory(JSON.stringify([half, rec({ id: 'b' })]));
+    assert.deepEqual(readRecords(s).map((r) => r.id), ['b'], key);
+    writeRecords(s, readRecords(s));
+    assert.deepEqual(JSON.parse(s.text()), [rec({ id: 'b' }), half], key);
+  }
+});
+
+test('the last hour of the range is a valid record under the next-day 子 rule', () => {
+  const last = rec({ year: 3000, month: 12, day: 31, hour: 23, minute: 30 });
+  assert.deepEqual(normalizeRecord(last), last);
+  assert.deepEqual(readRecords(memory(JSON.stringify([last]))), [last]);
+  assert.ok(normalizeRecord(rec({ year: 1, month: 1, day: 1, hour: 0, minute: 0 })));
+});
+
 test('a wall time that a machine zone skips is still a valid record', () => {
   // 1991-04-14 02:30 skipped on China's summer clock; 2021-03-14 02:30 in New York.
   assert.ok(normalizeRecord(rec({ year: 1991, month: 4, day: 14, hour: 2, minute: 30 })));

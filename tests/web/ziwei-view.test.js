@@ -93,3 +93,13 @@ test('the centre and the lists', () => {
   assert.equal(count(f, /timing-subtitle/g), 2);
   assert.match(f, /<h3 class="timing-subtitle">流年 · 丙午<\/h3><div class="hua-row"><span><span class="timing-hua">年禄<\/span>/);
 });
+
+test('the centre at the first and last hours of the range; no lunar year 0', () => {
+  const cases = [
+    [{ year: 1, month: 1, day: 1, hour: 0, minute: 0 }, '公历（儒略） 1年1月1日<br>00:00 · 子时<br>农历（官历） 前1年冬月十八<br>庚申年 · 阳男'],
+    [{ year: 3000, month: 12, day: 31, hour: 23, minute: 59 }, '公历 3000年12月31日<br>23:59 · 子时<br>农历 3000年冬月十五<br>庚申年 · 阳男'],
+  ];
+  for (const [when, data] of cases) {
+    assert.ok(centerHtml(paipan({ ...birth, ...when })).endsWith(`<p class="center-data">${data}</p>`), JSON.stringify(when));
+  }
+});

@@ -58,6 +58,22 @@ test('23:30 follows the zi rule; 0:30 is 子 of its own day', () => {
   }
 });
 
+test('the first and last hours of the range chart under both 子 rules', () => {
+  // 3000-12-31 from 23:00 under the next-day rule takes the lunar date of 3001-01-01.
+  const cases = [
+    [{ year: 1, month: 1, day: 1, hour: 0, minute: 0 }, 'next', '0 冬月十八'],
+    [{ year: 1, month: 1, day: 1, hour: 0, minute: 0 }, 'same', '0 冬月十八'],
+    [{ year: 3000, month: 12, day: 31, hour: 23, minute: 30 }, 'next', '3000 冬月十五'],
+    [{ year: 3000, month: 12, day: 31, hour: 23, minute: 59 }, 'next', '3000 冬月十五'],
+    [{ year: 3000, month: 12, day: 31, hour: 23, minute: 59 }, 'same', '3000 冬月十四'],
+  ];
+  for (const [b, ziRule, want] of cases) {
+    const c = paipan({ ...b, ziRule });
+    assert.equal(`${c.lunar.year} ${c.lunar.monthName}${c.lunar.dayName}`, want, `${JSON.stringify(b)} ${ziRule}`);
+    assert.equal(c.time, '子时');
+  }
+});
+
 test('leap months: split at day 16, same keeps the repeated month', () => {
   // 2023-03-22 opens the leap second month; day 16 of it is 2023-04-06.
   const day15 = { year: 2023, month: 4, day: 5, hour: 8 };

@@ -262,7 +262,8 @@ function rowHtml(kind, label, pillar, note, prevOff, nextOff) {
 /** The flow panel of a flow state. */
 export function flowPanelHtml(f) {
   const { luck, sel, months, ri, day, hours, hour } = f;
-  const age = (y) => (luck.birthYear !== null && luck.birthYear !== undefined ? ` · ${y - luck.birthYear + 1}岁` : '');
+  // No age before the year of birth.
+  const age = (y) => (luck.birthYear !== null && luck.birthYear !== undefined && y >= luck.birthYear ? ` · ${y - luck.birthYear + 1}岁` : '');
   const dir = luck.forward ? '顺' : '逆';
   const note = luck.start
     ? `${luck.start.years} 岁 ${luck.start.months} 月起运 · ${dir}行`

@@ -13,7 +13,13 @@ const MSG_LIST = '请导入六爻备份文件，一次最多 1000 条。';
 const MSG_BAD = '备份含无效日期、爻值或重复编号，未导入任何记录。';
 const MSG_MERGE = '合并后超过 1000 条，请先导出备份并整理卦例。';
 
-const text = (v, max) => (typeof v === 'string' ? v.slice(0, max) : '');
+// At most `max` UTF-16 units, never keeping the first half of a pair cut off.
+const clip = (s, max) => {
+  if (s.length <= max) return s;
+  const last = s.charCodeAt(max - 1);
+  return s.slice(0, last >= 0xd800 && last <= 0xdbff ? max - 1 : max);
+};
+const text = (v, max) => (typeof v === 'string' ? clip(v, max) : '');
 const validTz = (v) => Number.isInteger(v) && v >= -720 && v <= 840;
 
 function civilOk(t) {
@@ -92,7 +98,7 @@ export function merge(existing, incoming) {
     if (same && JSON.stringify(same) === JSON.stringify(r)) continue;
     let id = r.id;
     if (ids.has(id)) {
-      const stem = r.id.slice(0, 80);
+      const stem = clip(r.id, 80);
       let n = 1;
       while (ids.has(`${stem}-导入${n}`)) n++;
       id = `${stem}-导入${n}`;

@@ -234,12 +234,18 @@ export function monthName(num, leap) {
   return (leap ? '闰' : '') + MONTH_NAME[num - 1] + '月';
 }
 
+// The sui the calendar lays out, those of the years of the range and the one
+// after: from the 冬月 before year 1 to the month before the 冬月 of 3001, so
+// that the first days of year 1 and the next-day 子 hour of 3000-12-31 have
+// their lunar dates too.
+const SUI_FIRST = YEAR_MIN;
+const SUI_LAST = YEAR_MAX + 1;
+
 export function lunarOf(n) {
   if (!Number.isInteger(n)) return null;
   const y = civilOf(n).y;
-  // The term tables hold the years of the range only.
-  if (!(y >= YEAR_MIN && y <= YEAR_MAX)) return null;
   for (const sy of [y + 1, y, y - 1]) {
+    if (!(sy >= SUI_FIRST && sy <= SUI_LAST)) continue;
     const months = suiOf(sy);
     if (months[0].start > n) continue;
     let m = null;

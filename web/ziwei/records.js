@@ -48,6 +48,9 @@ export function normalizeRecord(record) {
     const { id, name } = record;
     if (!isText(id) || id.length < 1 || id.length > 100) return null;
     if (!isText(name) || name.length > 20) return null;
+    // The engine fills a missing minute, sex or rule with its default; a stored
+    // record must carry its own, or its card and its chart would disagree.
+    if (FIELDS.some((k) => record[k] === undefined)) return null;
     // The engine reads the civil face alone (no local Date), so a record synced
     // from a zone whose clock skips its wall time stays valid everywhere.
     paipan(record);

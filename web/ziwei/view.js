@@ -161,6 +161,9 @@ export function palacesHtml(chart, options = {}) {
   return palaceHtmlList(chart, options).join('');
 }
 
+// The era count has no year 0: the lunar year before 1 is 前1年.
+const lunarYearText = (y) => (y < 1 ? `前${1 - y}` : `${y}`);
+
 const beforeReform = ({ year, month, day }) => year < 1582 || (year === 1582 && (month < 10 || (month === 10 && day < 15)));
 
 function kicker(timing, mode) {
@@ -176,7 +179,7 @@ export function centerDataHtml(chart) {
   const l = chart.lunar;
   return `<p class="center-data">公历${beforeReform(s) ? '（儒略）' : ''} ${s.year}年${s.month}月${s.day}日<br>`
     + `${pad2(s.hour)}:${pad2(s.minute)} · ${chart.time}<br>`
-    + `农历${s.year < 1645 ? '（官历）' : ''} ${l.year}年${l.monthName}${l.dayName}<br>`
+    + `农历${s.year < 1645 ? '（官历）' : ''} ${lunarYearText(l.year)}年${l.monthName}${l.dayName}<br>`
     + `${chart.yearGanzhi}年 · ${chart.yinYang}${chart.gender}</p>`;
 }
 
