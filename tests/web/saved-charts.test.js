@@ -2,7 +2,7 @@
 // and this page's storage event has not arrived yet. A save, an edit and a
 // deletion here change only their own record in the store as it stands, and
 // the list shown catches up. The page is a small stand-in document.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { attachSavedCharts } from '../../web/shared/saved-charts.js';
 import { storedRecords, writeKeepingDropped } from '../../web/shared/record-store.js';
@@ -55,15 +55,27 @@ class El {
 const IDS = ['savedCount', 'savedEmpty', 'savedList', 'savedMessage', 'chartFormTitle', 'newSavedChart', 'cancelSavedEdit',
   'savedName', 'saveChart'];
 const GLOBALS = ['document', 'window', 'localStorage'];
-let kept;
 
-before(() => { kept = GLOBALS.map((name) => [name, Object.getOwnPropertyDescriptor(globalThis, name)]); });
-after(() => {
-  for (const [name, descriptor] of kept) {
-    if (descriptor) Object.defineProperty(globalThis, name, descriptor);
-    else delete globalThis[name];
+// Runs `steps` with the page's globals in place and puts the process's back:
+// the steps never wait, so nothing else in the process sees the page.
+function inPage(storage, steps) {
+  const els = Object.fromEntries(IDS.map((id) => [id, new El('x', id)]));
+  const kept = GLOBALS.map((name) => [name, Object.getOwnPropertyDescriptor(globalThis, name)]);
+  const page = {
+    document: { getElementById: (id) => els[id], createElement: (tag) => new El(tag) },
+    window: new El('window'),
+    localStorage: storage,
+  };
+  for (const name of GLOBALS) Object.defineProperty(globalThis, name, { value: page[name], configurable: true, writable: true });
+  try {
+    steps(mount(els));
+  } finally {
+    for (const [name, descriptor] of kept) {
+      if (descriptor) Object.defineProperty(globalThis, name, descriptor);
+      else delete globalThis[name];
+    }
   }
-});
+}
 
 const normalize = (r) => (r && typeof r.id === 'string' && r.id && Number.isInteger(r.year)
   ? { id: r.id, name: typeof r.name === 'string' ? r.name : '', year: r.year } : null);
@@ -75,14 +87,8 @@ const store = {
   same: (a, b) => a.name === b.name && a.year === b.year,
 };
 
-// A page of the origin whose local storage is `storage`; its storage events are never delivered.
-function page(storage) {
-  const els = Object.fromEntries(IDS.map((id) => [id, new El('x', id)]));
-  const win = new El('window');
-  for (const [name, value] of [['document', { getElementById: (id) => els[id], createElement: (tag) => new El(tag) }],
-    ['window', win], ['localStorage', storage]]) {
-    Object.defineProperty(globalThis, name, { value, configurable: true, writable: true });
-  }
+// The panel on the page's elements; the page's storage events are never delivered.
+function mount(els) {
   const panel = attachSavedCharts({ store, describe: (r) => ({ detail: `${r.year} 年`, note: '' }) });
   const click = (action, id) => {
     const button = els.savedList.all().find((e) => e.dataset.action === action && e.dataset.id === id);
@@ -133,38 +139,41 @@ test('a save, an edit and a deletion keep what another page wrote before its sto
   ];
   for (const { what, act, names, said } of cases) {
     const storage = memoryStorage({ [KEY]: JSON.stringify([A, B]) });
-    const here = page(storage);
-    assert.deepEqual(here.shown(), ['a', 'b'], what);
-    // The other page saves; this one has not heard of it yet.
-    storage.setItem(KEY, JSON.stringify([OTHER, A, B]));
-    act(here);
-    const now = storage.json(KEY);
-    assert.deepEqual(now.map((r) => r.name), names, what);
-    assert.deepEqual(now.find((r) => r.id === 'o'), OTHER, what);
-    assert.equal(here.message(), said, what);
-    assert.deepEqual(here.shown(), now.map((r) => r.id), `${what}: the list shows the store`);
+    inPage(storage, (here) => {
+      assert.deepEqual(here.shown(), ['a', 'b'], what);
+      // The other page saves; this one has not heard of it yet.
+      storage.setItem(KEY, JSON.stringify([OTHER, A, B]));
+      act(here);
+      const now = storage.json(KEY);
+      assert.deepEqual(now.map((r) => r.name), names, what);
+      assert.deepEqual(now.find((r) => r.id === 'o'), OTHER, what);
+      assert.equal(here.message(), said, what);
+      assert.deepEqual(here.shown(), now.map((r) => r.id), `${what}: the list shows the store`);
+    });
   }
 });
 
 test('an edit of a chart another page deleted meanwhile writes nothing and ends the edit', () => {
   const storage = memoryStorage({ [KEY]: JSON.stringify([A, B]) });
-  const here = page(storage);
-  here.click('edit', 'b');
-  storage.setItem(KEY, JSON.stringify([A]));
-  assert.equal(here.panel.commit({ name: '乙改', year: 1985 }), false);
-  assert.equal(here.message(), '原命盘已不存在，请从「已存命盘」重新选择。');
-  assert.deepEqual(storage.json(KEY), [A]);
-  assert.deepEqual(here.shown(), ['a']);
-  assert.equal(here.panel.editing(), null);
+  inPage(storage, (here) => {
+    here.click('edit', 'b');
+    storage.setItem(KEY, JSON.stringify([A]));
+    assert.equal(here.panel.commit({ name: '乙改', year: 1985 }), false);
+    assert.equal(here.message(), '原命盘已不存在，请从「已存命盘」重新选择。');
+    assert.deepEqual(storage.json(KEY), [A]);
+    assert.deepEqual(here.shown(), ['a']);
+    assert.equal(here.panel.editing(), null);
+  });
 });
 
 test('the same chart saved in another page meanwhile is not stored twice', () => {
   const storage = memoryStorage({ [KEY]: JSON.stringify([A]) });
-  const here = page(storage);
-  storage.setItem(KEY, JSON.stringify([OTHER, A]));
-  const twin = here.panel.commit({ name: OTHER.name, year: OTHER.year });
-  assert.deepEqual(twin, OTHER);
-  assert.equal(here.message(), '这条命盘已经保存。');
-  assert.deepEqual(storage.json(KEY), [OTHER, A]);
-  assert.deepEqual(here.shown(), ['o', 'a']);
+  inPage(storage, (here) => {
+    storage.setItem(KEY, JSON.stringify([OTHER, A]));
+    const twin = here.panel.commit({ name: OTHER.name, year: OTHER.year });
+    assert.deepEqual(twin, OTHER);
+    assert.equal(here.message(), '这条命盘已经保存。');
+    assert.deepEqual(storage.json(KEY), [OTHER, A]);
+    assert.deepEqual(here.shown(), ['o', 'a']);
+  });
 });
