@@ -4,6 +4,8 @@
 // answer lets the others go on and sign out.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdir } from 'node:fs/promises';
+import { SHOTS } from './harness.js';
 import { createMaterial } from '../../web/shared/e2e.js';
 import { REQUEST_MS } from '../../web/shared/account-ui.js';
 import {
@@ -16,7 +18,10 @@ const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const PAUSED = '存档同步已暂停，这台设备解锁后接着传。';
 let env;
 
-before(async () => { env = await startDevices(); });
+before(async () => {
+  env = await startDevices();
+  await mkdir(SHOTS, { recursive: true });
+});
 after(() => env?.close());
 
 const accountIdOf = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('account.v1')).account.id);
@@ -78,6 +83,7 @@ test('An unlock in one tab opens the other open tabs at once, and a forget in on
   await dev.page.close();
   // The second tab, never reloaded, sends what it saves, sealed.
   await lineIs(second, TICK);
+  await second.screenshot({ path: `${SHOTS}account-sync-tabs-followed.png` });
   await save(second, BAZI, [{ id: 't1', name: '甲' }]);
   await until(async () => (await cloud(id)).some((r) => r.id === 't1'), 'the chart of the second tab on the service');
   const [sent] = await cloud(id);
