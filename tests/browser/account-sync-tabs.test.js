@@ -96,9 +96,11 @@ test('An unlock in one tab opens the other open tabs at once, and a forget in on
   await lineIs(third, TICK);
   await third.click('#accountDialog [data-act="logout"]');
   await waitMessage(third, '已退出登录。');
+  const entryIs = (text) => second.waitForFunction((t) => document.querySelector('.account-entry')?.textContent === t, text);
+  await entryIs('登录');
   await logIn(third, email);
   await lineIs(third, PAUSED);
-  await second.waitForFunction(() => document.querySelector('.account-entry')?.textContent === '账号');
+  await entryIs('账号');
   await save(second, BAZI, [{ id: 't2', name: '乙' }]);
   await accountView(second);
   await lineIs(second, PAUSED);
