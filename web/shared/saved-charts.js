@@ -193,11 +193,14 @@ export function attachSavedCharts({
     draw();
   }
 
-  // A fresh read before a write becomes the list shown, redrawn when the one shown was stale.
+  // A fresh read before a write becomes the list shown; one that differs from
+  // the list shown is a reload that had not come yet.
   function take(fresh) {
     const stale = !readable || JSON.stringify(fresh) !== JSON.stringify(records);
     adopt(fresh);
-    if (stale) draw();
+    if (!stale) return;
+    pendingId = null;
+    draw();
   }
 
   // The store as read now, taken as the list shown (redrawn when that was
