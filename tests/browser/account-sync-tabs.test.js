@@ -9,7 +9,7 @@ import { SHOTS } from './harness.js';
 import { createMaterial } from '../../web/shared/e2e.js';
 import { REQUEST_MS } from '../../web/shared/account-ui.js';
 import {
-  startDevices, waitTitle, waitMessage, signIn, go, storeOf, save, comeBack, until,
+  startDevices, waitTitle, waitMessage, signIn, logIn, go, storeOf, save, comeBack, until,
 } from './account-devices.js';
 
 const BAZI = 'bazi.charts.v1';
@@ -28,21 +28,6 @@ const accountIdOf = (page) => page.evaluate(() => JSON.parse(localStorage.getIte
 const cloud = async (id) => (await env.control('/__records', { account: id, op: 'dump' })).records.filter((r) => !r.deleted);
 const lineIs = (page, text) => page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, text);
 
-async function newAccount(name) {
-  const email = env.uniqueEmail(name);
-  await env.control('/__account', { email, password: 'password 1' });
-  return email;
-}
-
-// The account's own request to the service, as another device makes it.
-async function asAccount(id, path, body) {
-  const reply = await env.toService({
-    method: 'POST', path, body: JSON.stringify(body),
-    headers: { 'Content-Type': 'application/json', Cookie: `sid=${encodeURIComponent(id)}` },
-  });
-  assert.equal(reply.status, 200, reply.body.toString());
-}
-
 // The account view of `page`, shown afresh from the page's state.
 async function accountView(page) {
   await page.evaluate(() => document.getElementById('accountDialog').close());
@@ -50,15 +35,8 @@ async function accountView(page) {
   await waitTitle(page, '账号');
 }
 
-async function logIn(page, email) {
-  await page.fill('#acct-email', email);
-  await page.fill('#acct-password', 'password 1');
-  await page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
-  await waitTitle(page, '账号');
-}
-
 test('An unlock in one tab opens the other open tabs at once, and a forget in one locks them all', async () => {
-  const email = await newAccount('tabs-keys');
+  const email = await env.newAccount('tabs-keys');
   const dev = await env.device({ seed: SEEN });
   await signIn(dev.page, email, 'password 1');
   await lineIs(dev.page, TICK);
@@ -67,9 +45,9 @@ test('An unlock in one tab opens the other open tabs at once, and a forget in on
   const { material } = await createMaterial({
     accountId: id, passphrase: 'tabs pass', recovery: 'ABCDE-FGHJK-MNPQR-STVWX-YZ012', iter: 100000,
   });
-  await asAccount(id, '/api/records/e2e/stage', { fresh: true, items: [] });
+  await env.asAccount(id, '/api/records/e2e/stage', { fresh: true, items: [] });
   const { version } = await env.control('/__records', { account: id, op: 'dump' });
-  await asAccount(id, '/api/records/e2e/enable', { material, version });
+  await env.asAccount(id, '/api/records/e2e/enable', { material, version });
   await comeBack(dev.page);
   await lineIs(dev.page, PAUSED);
   const second = await env.otherPage(dev);
@@ -112,7 +90,7 @@ test('An unlock in one tab opens the other open tabs at once, and a forget in on
 });
 
 test('A tab whose records exchange never gets an answer lets another tab sign out in bounded time, losing nothing', async () => {
-  const email = await newAccount('tabs-stalled');
+  const email = await env.newAccount('tabs-stalled');
   const dev = await env.device({ seed: SEEN });
   // The page clock: the request's time limit is reached without waiting for it.
   await dev.context.clock.install();
