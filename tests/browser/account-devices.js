@@ -95,8 +95,25 @@ export async function startDevices() {
 
   const uniqueEmail = (name) => `${name}-${process.pid}-${(serial += 1)}@example.com`;
 
+  // A new account on the service, with the password 'password 1'; its address.
+  async function newAccount(name) {
+    const email = uniqueEmail(name);
+    await control('/__account', { email, password: 'password 1' });
+    return email;
+  }
+
+  // The account's own request to the service, as another device makes it; its answer.
+  async function asAccount(id, path, body) {
+    const reply = await toService({
+      method: 'POST', path, body: JSON.stringify(body),
+      headers: { 'Content-Type': 'application/json', Cookie: `sid=${encodeURIComponent(id)}` },
+    });
+    if (reply.status !== 200) throw new Error(`${path}: ${reply.status} ${reply.body.toString()}`);
+    return JSON.parse(reply.body.toString('utf8'));
+  }
+
   return {
-    server, browser, control, device, reload, otherPage, holdAnswer, uniqueEmail, googleSignIn, toService,
+    server, browser, control, device, reload, otherPage, holdAnswer, uniqueEmail, newAccount, asAccount, googleSignIn, toService,
     async close() {
       await browser.close();
       await server.close();
@@ -122,6 +139,14 @@ export async function signIn(page, email, password) {
   if (await page.$('#accountDialog form[data-form="register"]')) await page.click('.acct__tabs a[data-go="signin"]');
   await page.fill('#acct-email', email);
   await page.fill('#acct-password', password);
+  await page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
+  await waitTitle(page, '账号');
+}
+
+// A page whose sign-in view is open signs in with the password 'password 1'.
+export async function logIn(page, email) {
+  await page.fill('#acct-email', email);
+  await page.fill('#acct-password', 'password 1');
   await page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
   await waitTitle(page, '账号');
 }

@@ -34,24 +34,8 @@ async function signedInDevice(email) {
   return dev;
 }
 
-async function newAccount(name) {
-  const email = env.uniqueEmail(name);
-  await env.control('/__account', { email, password: 'password 1' });
-  return email;
-}
-
-// The account's own request to the service, as another device makes it.
-async function asAccount(id, path, body) {
-  const reply = await env.toService({
-    method: 'POST', path, body: JSON.stringify(body),
-    headers: { 'Content-Type': 'application/json', Cookie: `sid=${encodeURIComponent(id)}` },
-  });
-  assert.equal(reply.status, 200, reply.body.toString());
-  return JSON.parse(reply.body.toString('utf8'));
-}
-
 test('A reply that names another id inside a record is refused whole: the second device keeps its own and later gets both right', async () => {
-  const email = await newAccount('foreign');
+  const email = await env.newAccount('foreign');
   const a = await signedInDevice(email);
   await save(a.page, BAZI, [{ id: 'b1', name: '甲' }, { id: 'b2', name: '乙' }]);
   await until(async () => Object.keys((await shadow(a))?.items?.[BAZI] ?? {}).length === 2, 'both synced');
@@ -77,7 +61,7 @@ test('A reply that names another id inside a record is refused whole: the second
 });
 
 test('A service whose api/me and sync replies keep naming different modes gets one bounded run per trigger', async () => {
-  const email = await newAccount('disagree');
+  const email = await env.newAccount('disagree');
   const a = await signedInDevice(email);
   const id = await accountIdOf(a);
   await env.control('/__records', { account: id, op: 'misbehave', how: 'mode-other' });
@@ -95,7 +79,7 @@ test('A service whose api/me and sync replies keep naming different modes gets o
 });
 
 test('Devices learn at their next exchange that another device switched encryption on, with or without records to push', async () => {
-  const email = await newAccount('switched');
+  const email = await env.newAccount('switched');
   const a = await signedInDevice(email);
   await save(a.page, BAZI, [{ id: 's1', name: '甲' }]);
   await until(async () => Boolean((await shadow(a))?.items?.[BAZI]?.s1), 's1 synced');
@@ -109,10 +93,10 @@ test('Devices learn at their next exchange that another device switched encrypti
   const id = await accountIdOf(a);
   const { material, keys } = await createMaterial({ accountId: id, passphrase: 'passphrase', recovery: 'ABCDE-FGHJK-MNPQR-STVWX-YZ012', iter: 100000 });
   const sealed = (rid, value) => sealRecord(keys, id, BAZI, rid, JSON.stringify(value));
-  await asAccount(id, '/api/records/e2e/stage', { fresh: true, items: [{ store: BAZI, id: 's1', ...(await sealed('s1', { id: 's1', name: '甲' })) }] });
+  await env.asAccount(id, '/api/records/e2e/stage', { fresh: true, items: [{ store: BAZI, id: 's1', ...(await sealed('s1', { id: 's1', name: '甲' })) }] });
   const state = await env.control('/__records', { account: id, op: 'dump' });
-  await asAccount(id, '/api/records/e2e/enable', { material, version: state.version });
-  await asAccount(id, '/api/records/sync', {
+  await env.asAccount(id, '/api/records/e2e/enable', { material, version: state.version });
+  await env.asAccount(id, '/api/records/sync', {
     since: state.version, epoch: state.epoch, changes: [{ store: BAZI, id: 's2', base: 0, ...(await sealed('s2', { id: 's2' })) }],
   });
 

@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startDevices, waitTitle, waitMessage, signIn, storeOf, save, comeBack, until,
+  startDevices, waitMessage, signIn, logIn, storeOf, save, comeBack, until,
 } from './account-devices.js';
 
 const BAZI = 'bazi.charts.v1';
@@ -38,14 +38,6 @@ const settled = (page, accountId) => until(async () => {
   }, accountId);
   return here && JSON.stringify(byId(await list(page))) === JSON.stringify(await cloud(accountId));
 }, 'the device and the service agree');
-
-// A page whose account view is open signs in.
-async function logIn(page, email) {
-  await page.fill('#acct-email', email);
-  await page.fill('#acct-password', 'password 1');
-  await page.click('#accountDialog form[data-form="login"] .sheet__btn--main');
-  await waitTitle(page, '账号');
-}
 
 async function logOut(page) {
   if (!(await page.$('#accountDialog[open]'))) await page.click('.account-entry');

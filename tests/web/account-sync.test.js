@@ -32,8 +32,12 @@ function driver({
 }) {
   const cache = { account: { id: 'u1', email: 'u1@example.com' }, records };
   const stats = { me: 0, posts: 0, inFlight: 0, most: 0, shown: [], said: [] };
+  const listeners = [];
   const ctx = {
-    win: { setTimeout, clearTimeout, setInterval: () => 0, indexedDB: idb, navigator: locks ? { locks } : {} },
+    win: {
+      setTimeout, clearTimeout, setInterval: () => 0, indexedDB: idb, navigator: locks ? { locks } : {},
+      addEventListener: (type, fn) => listeners.push([type, fn]),
+    },
     doc: { visibilityState: 'visible', addEventListener() {} },
     dialog: { open: true, querySelector: () => null },
     storage,
@@ -67,7 +71,9 @@ function driver({
   const api = mountSync(ctx);
   // Inert once the test is over: the records bus is shared by every driver here.
   const done = () => { cache.account = null; };
-  return { ...api, ctx, stats, cache, done };
+  // Another page of the origin wrote `key` in the shared storage.
+  const hear = (key) => { for (const [type, fn] of listeners) if (type === 'storage') fn({ key }); };
+  return { ...api, ctx, stats, cache, done, hear };
 }
 
 const empty = (version = 0) => ({ version, epoch: 'e1', mode: 'server', records: [] });
@@ -320,6 +326,49 @@ test('a key lookup that began before an unlock or a forget never undoes it', asy
     assert.equal(Boolean(await loadKeys('u1', idb)), c.keys, c.act);
     d.done();
   }
+});
+
+// Mended fault: the keys live in IndexedDB, which tells no page of a change:
+// a page kept the miss it looked up before another page's unlock, and stayed
+// locked until it was opened again; one that had its keys kept sealing and
+// sending after another page forgot them.
+test('the pages of one device follow each other\'s unlock and forget of the device keys at once', async () => {
+  const { material, keys } = await createMaterial({ accountId: 'u1', passphrase: 'a good pass', recovery: '0123456789ABCDEFGHJKMNPQR', iter: 1000 });
+  const storage = memoryStorage({ [BAZI]: '[{"id":"r1"}]' });
+  const idb = memoryIdb();
+  const sent = [];
+  const post = async (body) => {
+    sent.push(...body.changes);
+    return { ...taken(body, sent.length), mode: 'e2e', records: [] };
+  };
+  const pages = [0, 1].map(() => driver({ storage, idb, post, records: { mode: 'e2e', e2e: material } }));
+  const [first, second] = pages;
+  for (const [from, to] of [[first, second], [second, first]]) {
+    from.ctx.save = (key, value) => {
+      storage.setItem(key, value);
+      to.hear(key);
+    };
+  }
+  const until = async (check, what) => {
+    for (let i = 0; i < 1000 && !check(); i += 1) await new Promise((ok) => setTimeout(ok, 1));
+    assert.ok(check(), what);
+  };
+  await Promise.all(pages.map((d) => d.refreshLock()));
+  assert.deepEqual(pages.map((d) => d.lockState()), ['locked', 'locked']);
+
+  // The second page sends the record that waited, sealed, without a save of its own.
+  await first.remember(keys, material.check);
+  await until(() => sent.length === 1, 'the waiting record sent');
+  assert.equal(second.lockState(), 'open');
+  assert.equal(typeof sent[0].sealed, 'string');
+  assert.equal(sent[0].data, undefined);
+
+  await second.forget();
+  await until(() => first.lockState() === 'locked', 'the first page locked');
+  storage.setItem(BAZI, '[{"id":"r2"},{"id":"r1"}]');
+  await assert.rejects(first.syncNow(), { code: 'locked' });
+  assert.equal(sent.length, 1);
+  for (const d of pages) d.done();
 });
 
 // Mended fault: a record too long for the service was counted as waiting for

@@ -19,6 +19,10 @@ export const MODE_REFRESHES = 3;
 // The Web Lock under which the pages of one origin move records: one round,
 // or one logout, at a time.
 export const SYNC_LOCK = 'vesmire.records';
+// Moved by a page that unlocked or forgot the device keys: they belong to the
+// device, kept in IndexedDB, which tells no other page; this key's storage
+// event does, and each page looks its keys up again.
+export const KEYS_TURN_KEY = 'account.keysTurn';
 
 const LOGOUT_REFUSED = '还有存档没传上服务器，联网后再退出，免得丢失。';
 const MODE_UNCLEAR = '服务器对存档是否端到端加密前后说法不一，请稍后再试。';
@@ -124,6 +128,7 @@ export function mountSync(ctx) {
     deviceKeys = { owner: id, enc: keys.enc, mac: keys.mac, check };
     try {
       await saveKeys(id, { enc: keys.enc, mac: keys.mac, check }, idb());
+      keysMoved();
     } catch {
       // kept in memory until the page closes
     }
@@ -135,6 +140,22 @@ export function mountSync(ctx) {
     deviceKeys = null;
     lockState = 'none';
     await dropKeys(idb());
+    keysMoved();
+  }
+
+  // Tells the other pages, once the key store holds what this one did.
+  function keysMoved() {
+    ctx.save(KEYS_TURN_KEY, `${Date.now()}-${Math.random().toString(36).slice(2)}`);
+  }
+
+  // Another page unlocked or forgot the keys: this one looks them up again,
+  // and sends at once what waited for an unlock.
+  async function followKeys() {
+    keysTurn += 1;
+    deviceKeys = null;
+    const before = lockState;
+    await refreshLock();
+    if (before !== 'open' && lockState === 'open' && ctx.signedIn()) syncSoon(0);
   }
 
   async function codec() {
@@ -510,6 +531,7 @@ export function mountSync(ctx) {
   // Another page signed out or in: this one follows at once rather than at its next round.
   win.addEventListener?.('storage', (event) => {
     if ((event.key === CACHE_KEY || event.key === null) && accountMoved()) ctx.refreshMe().catch(() => {});
+    if (event.key === KEYS_TURN_KEY || event.key === null) followKeys().catch(() => {});
   });
 
   win.setInterval(() => {

@@ -61,6 +61,24 @@ const tabs = (current) => '<nav class="acct__tabs" aria-label="登录或注册">
 
 const OR = '<p class="acct__or" data-way><span>或</span></p>';
 
+// A page's own requests have no time limit: a stalled connection would hold
+// a sync round, and with it the lock that every page of the origin waits on.
+// Longer than the program's own forwarding waits, so that its answer comes first there.
+export const REQUEST_MS = 20000;
+
+// An abort signal that fires after REQUEST_MS, on the page's timers; none
+// where the browser has no AbortController.
+function timeLimit(win) {
+  let controller;
+  try {
+    controller = new win.AbortController();
+  } catch {
+    return { signal: null, done() {} };
+  }
+  const timer = win.setTimeout(() => controller.abort(), REQUEST_MS);
+  return { signal: controller.signal, done: () => win.clearTimeout(timer) };
+}
+
 function failure(message, code, status) {
   const error = new Error(message);
   error.code = code;
@@ -140,16 +158,21 @@ export function mountAccount(win) {
         method: 'POST', credentials: 'same-origin', headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify(json),
       };
+    const limit = timeLimit(win);
     let res;
+    let text;
     try {
-      res = await win.fetch(path, init);
-    } catch {
-      throw failure(OFFLINE, 'offline');
+      res = await win.fetch(path, limit.signal ? { ...init, signal: limit.signal } : init);
+      if (!(res.headers.get('Content-Type') ?? '').includes('json')) throw failure(NO_ANSWER, 'offline');
+      text = await res.text();
+    } catch (error) {
+      throw error?.code === 'offline' ? error : failure(OFFLINE, 'offline');
+    } finally {
+      limit.done();
     }
-    if (!(res.headers.get('Content-Type') ?? '').includes('json')) throw failure(NO_ANSWER, 'offline');
     let data = {};
     try {
-      const parsed = JSON.parse(await res.text());
+      const parsed = JSON.parse(text);
       if (parsed && typeof parsed === 'object') data = parsed;
     } catch {
       data = {};

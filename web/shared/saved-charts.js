@@ -2,9 +2,11 @@
 // with cast, edit and delete, and one form for adding and editing. It knows
 // nothing of a tool's fields: the page brings a store and a describer.
 //
-// Stored records are never lost. Until a read of the store has succeeded the
-// in-memory list may not match what is stored, so every write is refused and
-// the stored text stays as it was.
+// Stored records are never lost. A save, an edit or a deletion reads the
+// store at that moment and changes only its one record there: the list shown
+// may lag behind a write of another tab whose storage event has not arrived.
+// When the store cannot be read nothing is written and the stored text stays
+// as it was.
 
 import { recordsSaved, onPulled } from './membership.js';
 
@@ -170,6 +172,13 @@ export function attachSavedCharts({
     (own ?? newBtn).focus({ preventScroll: true });
   }
 
+  // Takes a fresh read as the list shown; the edit ends when its record is gone.
+  function adopt(fresh) {
+    records = fresh;
+    readable = true;
+    if (!byId(editingId)) editingId = null;
+  }
+
   function reload() {
     let fresh;
     try {
@@ -179,11 +188,34 @@ export function attachSavedCharts({
       say(refused ? '无法同步已存命盘，请允许站点存储后重试。' : '无法同步已存命盘，请刷新后重试。', true);
       return;
     }
-    records = fresh;
-    readable = true;
-    if (!byId(editingId)) editingId = null;
+    adopt(fresh);
     pendingId = null;
     draw();
+  }
+
+  // A fresh read before a write becomes the list shown; one that differs from
+  // the list shown is a reload that had not come yet.
+  function take(fresh) {
+    const stale = !readable || JSON.stringify(fresh) !== JSON.stringify(records);
+    adopt(fresh);
+    if (!stale) return;
+    pendingId = null;
+    draw();
+  }
+
+  // The store as read now, taken as the list shown (redrawn when that was
+  // stale); null, with the refusal said, when it cannot be read.
+  function current() {
+    let fresh;
+    try {
+      fresh = readStore();
+    } catch {
+      readable = false;
+      say(refused ? WRITE_FAILED : UNREAD_REFUSED, true);
+      return null;
+    }
+    take(fresh);
+    return fresh;
   }
 
   listEl.addEventListener('click', (e) => {
@@ -199,12 +231,14 @@ export function attachSavedCharts({
       case 'cancel':
         pendingId = null;
         break;
-      case 'confirm':
-        if (write(records.filter((r) => r.id !== record.id), '命盘已删除。')) {
+      case 'confirm': {
+        const fresh = current();
+        if (fresh && write(fresh.filter((r) => r.id !== record.id), '命盘已删除。')) {
           if (editingId === record.id) editingId = null;
           pendingId = null;
         }
         break;
+      }
       case 'edit':
         editingId = record.id;
         pendingId = null;
@@ -285,20 +319,12 @@ export function attachSavedCharts({
         say(refused ? '无法读取原命盘，请允许站点存储后重试。' : '无法读取原命盘，请刷新后重试。', true);
         return false;
       }
-      if (!fresh.some((r) => r.id === record.id)) {
+      take(fresh);
+      if (!byId(record.id)) {
         say('原命盘已不存在，请从「已存命盘」重新选择。', true);
         return false;
       }
-      if (!readable) {
-        // The first good read since a failed one: the list shown was stale.
-        records = fresh;
-        readable = true;
-        if (!byId(editingId)) editingId = null;
-        pendingId = null;
-        draw();
-      }
       if (!write(fresh.map((r) => (r.id === record.id ? record : r)), '命盘修改已保存。')) return false;
-      if (!byId(editingId)) editingId = null;
       draw();
       return record;
     },
@@ -310,15 +336,22 @@ export function attachSavedCharts({
         say(INVALID, true);
         return false;
       }
+      const wasEditing = editingId !== null;
+      const fresh = current();
+      if (!fresh) return false;
       const editing = byId(editingId);
+      if (wasEditing && !editing) {
+        say('原命盘已不存在，请从「已存命盘」重新选择。', true);
+        return false;
+      }
       if (!editing) {
-        const twin = records.find((r) => store.same(r, record));
+        const twin = fresh.find((r) => store.same(r, record));
         if (twin) {
           say('这条命盘已经保存。');
           return twin;
         }
       }
-      const next = editing ? records.map((r) => (r.id === editing.id ? record : r)) : [record, ...records];
+      const next = editing ? fresh.map((r) => (r.id === editing.id ? record : r)) : [record, ...fresh];
       if (!write(next, editing ? '命盘修改已保存。' : '命盘已保存。')) return false;
       editingId = null;
       pendingId = null;
