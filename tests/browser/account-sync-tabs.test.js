@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { SHOTS } from './harness.js';
 import { createMaterial } from '../../web/shared/e2e.js';
-import { REQUEST_MS } from '../../web/shared/account-ui.js';
+import { REQUEST_MS } from '../../web/shared/time-limit.js';
 import {
   startDevices, waitTitle, waitMessage, signIn, logIn, go, storeOf, save, comeBack, until,
 } from './account-devices.js';

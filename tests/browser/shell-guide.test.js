@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { SHOTS, browser, forwardTo, open, rows, server, service } from './shell-page.js';
+import { REQUEST_MS } from '../../web/shared/time-limit.js';
 
 test('the guide menu: items, keys, Escape closes it without going back, the guide dialog', async () => {
   const { page, context } = await open('ganzhili.html');
@@ -98,6 +99,23 @@ test('anonymous feedback sends only the message; a service error shows its own m
   page.once('dialog', (d) => { asked = true; d.dismiss(); });
   await page.click('.sheet__close[data-fb="close"]');
   assert.equal(asked, false);
+  await context.close();
+});
+
+test('a send whose answer never comes gives the button back after the time limit, with the text kept', async () => {
+  const { page, context } = await open('zhouyi.html');
+  await page.clock.install();
+  // Held for good: the connection stalls.
+  await page.route('**/api/feedback', () => {});
+  await openFeedback(page);
+  await page.fill('#fb-message', '排盘很好用');
+  await page.check('input[value="anon"]');
+  await page.click('dialog.fb button[type="submit"]');
+  assert.equal(await page.isEnabled('dialog.fb button[type="submit"]'), false);
+  await page.clock.fastForward(REQUEST_MS);
+  await page.waitForFunction(() => document.querySelector('.sheet__message').textContent === '连不上服务器，请检查网络后再试。');
+  assert.equal(await page.isEnabled('dialog.fb button[type="submit"]'), true);
+  assert.equal(await page.inputValue('#fb-message'), '排盘很好用');
   await context.close();
 });
 

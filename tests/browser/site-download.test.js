@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { SHOTS, pageSuite, serveShellRules } from './harness.js';
+import { REQUEST_MS } from '../../web/shared/time-limit.js';
 
 const suite = pageSuite(serveShellRules);
 const PHONE = { width: 390, height: 844 };
@@ -80,6 +81,18 @@ test('the download page: the Android entry for each kind of release reply', asyn
     assert.deepEqual(errors, [], name);
     await context.close();
   }
+});
+
+test('a release lookup that never answers ends in the quiet status line after the time limit', async () => {
+  const context = await suite.browser.newContext({ locale: 'zh-CN' });
+  await context.route('**/api/releases/android', () => {});
+  const page = await context.newPage();
+  await page.clock.install();
+  await page.goto(`${suite.url}xiazai.html`);
+  await page.waitForLoadState('load');
+  await page.clock.fastForward(REQUEST_MS);
+  await page.waitForFunction(() => document.querySelector('[data-android-status]').textContent === '安卓下载暂未开放，请稍后再来。');
+  await context.close();
 });
 
 test('a published release fills the Android entry; outside downloads open in a new window', async () => {

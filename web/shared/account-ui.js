@@ -4,6 +4,7 @@
 // shell forwards them with its cookie jar); the sign-in lives in the service's
 // cookie, so this module keeps no token of its own.
 import { esc } from './html.js';
+import { timeLimit, withLimit } from './time-limit.js';
 import { mountSync } from './account-sync.js';
 import { mountSettings } from './account-settings-ui.js';
 import { mountCipher } from './account-e2e-ui.js';
@@ -60,24 +61,6 @@ const tabs = (current) => '<nav class="acct__tabs" aria-label="登录或注册">
   + `<a href="#" data-go="register"${current === 'register' ? ' aria-current="page"' : ''}>免费注册</a></nav>`;
 
 const OR = '<p class="acct__or" data-way><span>或</span></p>';
-
-// A page's own requests have no time limit: a stalled connection would hold
-// a sync round, and with it the lock that every page of the origin waits on.
-// Longer than the program's own forwarding waits, so that its answer comes first there.
-export const REQUEST_MS = 20000;
-
-// An abort signal that fires after REQUEST_MS, on the page's timers; none
-// where the browser has no AbortController.
-function timeLimit(win) {
-  let controller;
-  try {
-    controller = new win.AbortController();
-  } catch {
-    return { signal: null, done() {} };
-  }
-  const timer = win.setTimeout(() => controller.abort(), REQUEST_MS);
-  return { signal: controller.signal, done: () => win.clearTimeout(timer) };
-}
 
 function failure(message, code, status) {
   const error = new Error(message);
@@ -162,7 +145,7 @@ export function mountAccount(win) {
     let res;
     let text;
     try {
-      res = await win.fetch(path, limit.signal ? { ...init, signal: limit.signal } : init);
+      res = await win.fetch(path, withLimit(init, limit));
       if (!(res.headers.get('Content-Type') ?? '').includes('json')) throw failure(NO_ANSWER, 'offline');
       text = await res.text();
     } catch (error) {

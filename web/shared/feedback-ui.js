@@ -2,6 +2,7 @@
 // through the program's forwarding. What the user typed survives any failure.
 import { esc } from './html.js';
 import { confirmInScript } from './language-ui.js';
+import { timeLimit, withLimit } from './time-limit.js';
 
 const CLOSE_ICON = '<svg viewBox="0 0 24 24" aria-hidden="true"><path d="M6 6l12 12M18 6L6 18"/></svg>';
 const HEAD = '<header class="sheet__head"><span class="seal seal--vesmire sheet__seal" aria-hidden="true"></span>'
@@ -104,18 +105,22 @@ export function mountFeedback(doc) {
     message.hidden = true;
     try {
       let reply;
+      let json;
+      const limit = timeLimit(win);
       try {
-        reply = await win.fetch('api/feedback', {
+        reply = await win.fetch('api/feedback', withLimit({
           method: 'POST',
           credentials: 'same-origin',
           headers: { 'Content-Type': 'application/json' },
           body: JSON.stringify(body),
-        });
+        }, limit));
+        const type = reply.headers.get('Content-Type') ?? '';
+        json = type.includes('json') ? await reply.json().catch(() => null) : null;
       } catch {
         throw new Error(NO_REPLY);
+      } finally {
+        limit.done();
       }
-      const type = reply.headers.get('Content-Type') ?? '';
-      const json = type.includes('json') ? await reply.json().catch(() => null) : null;
       if (!reply.ok) throw new Error(typeof json?.message === 'string' && json.message ? json.message : NOT_SENT);
       sent = true;
       dialog.innerHTML = THANKS;
