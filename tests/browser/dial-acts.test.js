@@ -29,14 +29,13 @@ async function typeYear(page, host, year) {
 }
 
 // A real press and release at the middle of what `sel` shows now; resolves
-// to how far the control then stands from where it was pressed.
+// to where it was pressed.
 async function pressAt(page, sel) {
   const box = await page.locator(sel).boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.mouse.down();
   await page.mouse.up();
-  const now = await page.locator(sel).boundingBox();
-  return Math.max(Math.abs(now.x - box.x), Math.abs(now.y - box.y));
+  return box;
 }
 
 test('four pillars: the wheel over the walker right after typing walks from the typed year and keeps it', async () => {
@@ -87,10 +86,12 @@ for (const c of STEPS) {
         // Where the dial and the control are far apart the page has moved to the dial.
         await page.locator(c.control).scrollIntoViewIfNeeded();
         await page.clock.runFor(150);
-        const moved = await pressAt(page, c.control);
+        const start = await pressAt(page, c.control);
         assert.equal(await shown(page, c.host), c.after, where);
         // Scrolling goes by whole pixels; the spot stays on the control for the next press.
-        assert.ok(moved < 3, `${where}: the control moved ${moved} px from the pointer`);
+        const box = await page.locator(c.control).boundingBox();
+        assert.ok(Math.abs(box.x - start.x) < 3 && Math.abs(box.y - start.y) < 3,
+          `${where}: the control moved from ${start.x},${start.y} to ${box.x},${box.y}`);
         await c.check?.(page);
         if (width !== 1000) {
           const name = `${c.path.split('.')[0]}-${c.control.replace(/\W+/g, '')}`;
@@ -102,5 +103,30 @@ for (const c of STEPS) {
         await context.close();
       }
     }
+  });
+}
+
+// A save pressed right after typing keeps the typed moment, not the one before.
+// (The form starts at the present, which the paused clock has moved to 11:20.)
+const SAVES = [
+  { name: 'four pillars new chart 保存', path: 'bazi.html', ready: '#grid .zi', host: '#formCells', control: '#saveChart',
+    before: async (page) => {
+      await page.click('#modeMing');
+      await page.click('#newSavedChart');
+    },
+    saved: async (page) => page.locator('#savedList .saved-item').first().innerText(), year: 1985, expect: /男 · 1985-03-15 11:20/ },
+  { name: 'Zi Wei 时盘 保存至命盘', path: 'ziwei.html', ready: '#chart .palace', host: '#shiCells', control: '#saveShi',
+    saved: (page) => page.inputValue('#birthDate'), year: 1977, expect: /^1977-03-15$/ },
+];
+
+for (const c of SAVES) {
+  test(`${c.name} pressed right after typing a year saves the typed year`, async () => {
+    const { page, errors } = await open(c.path, c.ready);
+    await c.before?.(page);
+    await typeYear(page, c.host, c.year);
+    await page.clock.runFor(150);
+    await pressAt(page, c.control);
+    assert.match(await c.saved(page), c.expect);
+    assert.deepEqual(errors, []);
   });
 }
