@@ -265,7 +265,7 @@ test('typing commits at the last digit or on Enter and moves on; the page gets i
   await close();
 });
 
-test('an act beside the dial starts from the typed moment: a press at its click, a wheel at once', async () => {
+test('an act beside the dial starts from the typed moment: a press at its click, a wheel at once, a release that clicks nothing after it', async () => {
   const { page, errors, close } = await open('Asia/Shanghai', { clock: true });
   const acts = () => page.evaluate(() => window.acts);
   await page.focus(val('y'));
@@ -294,6 +294,15 @@ test('an act beside the dial starts from the typed moment: a press at its click,
   assert.deepEqual(await page.evaluate(() => window.sets.map((s) => s.iso)),
     ['1987-05-20T08:30:00.000Z', '1987-05-03T08:30:00.000Z', '1990-05-03T08:30:00.000Z']);
   assert.equal((await acts(page)).length, 2);
+  // A cell still being typed is taken as the press leaves it, and handed on at the click too.
+  await page.focus(val('m'));
+  await page.keyboard.type('7');
+  await page.hover('#act');
+  await page.mouse.down();
+  assert.equal(await sets(page), 3);
+  await page.mouse.up();
+  assert.deepEqual((await acts(page)).at(-1), 'click 1990-07-03T08:30');
+  assert.equal(await sets(page), 4);
   assert.deepEqual(errors, []);
   await close();
 });

@@ -157,9 +157,10 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
   // moment they were typed over (a page that changes its time drops them).
   let held = null;
   let heldTimer = 0;
-  // A mouse press begun outside the dial while cells are held: they are handed
-  // on when it clicks, not when it takes the focus, so that the redraw of the
-  // typed moment cannot move what was pressed from under the pointer.
+  // A mouse press begun outside the dial while cells are typed or held: they
+  // are handed on when it clicks, not when it takes the focus, so that the
+  // redraw of the typed moment cannot move what was pressed from under the
+  // pointer.
   let pressing = false;
   // The cell the focus just moved into on its own: the Tab or separator that
   // habit types next belongs to the move already made.
@@ -408,7 +409,7 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
   // capture phase hands the held cells on before the act's own listeners run.
   // A touch takes the focus only at its tap, which hands them then.
   doc.addEventListener('pointerdown', (e) => {
-    pressing = held !== null && e.pointerType !== 'touch' && !host.contains(e.target);
+    pressing = (held !== null || typed.size > 0) && e.pointerType !== 'touch' && !host.contains(e.target);
   }, true);
   // A release that clicks nothing (dragged off, another button) hands them next.
   const released = () => {
