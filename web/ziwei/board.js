@@ -245,7 +245,8 @@ export function mountBoard(page) {
     }
   });
   for (const b of [el.decreaseShichen, el.increaseShichen]) {
-    b.addEventListener('pointerdown', () => {
+    b.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0) return;
       hold(true);
       pressed = true;
     });
