@@ -265,6 +265,48 @@ test('typing commits at the last digit or on Enter and moves on; the page gets i
   await close();
 });
 
+test('an act beside the dial starts from the typed moment: a press at its click, a wheel at once, a release that clicks nothing after it', async () => {
+  const { page, errors, close } = await open('Asia/Shanghai', { clock: true });
+  const acts = () => page.evaluate(() => window.acts);
+  await page.focus(val('y'));
+  await page.keyboard.type('1987');
+  await page.hover('#act');
+  // The press takes the focus, yet the page is not redrawn under the pointer
+  // before the release: the typed moment reaches it at the click, first.
+  await page.mouse.down();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'act');
+  assert.equal(await sets(page), 0);
+  await page.mouse.up();
+  assert.deepEqual(await acts(page), ['click 1987-05-20T08:30']);
+  assert.equal(await sets(page), 1);
+  // The focus stays in the dial while the wheel turns beside it.
+  await page.focus(val('d'));
+  await page.keyboard.type('03');
+  await page.$eval('#act', (b) => b.dispatchEvent(new WheelEvent('wheel', { deltaY: 40, bubbles: true })));
+  assert.deepEqual(await acts(page), ['click 1987-05-20T08:30', 'wheel 1987-05-03T08:30']);
+  assert.equal(await sets(page), 2);
+  // A press that clicks nothing hands it on after its release.
+  await page.focus(val('y'));
+  await page.keyboard.type('1990');
+  await page.mouse.down({ button: 'right' });
+  await page.mouse.up({ button: 'right' });
+  await page.clock.runFor(1);
+  assert.deepEqual(await page.evaluate(() => window.sets.map((s) => s.iso)),
+    ['1987-05-20T08:30:00.000Z', '1987-05-03T08:30:00.000Z', '1990-05-03T08:30:00.000Z']);
+  assert.equal((await acts(page)).length, 2);
+  // A cell still being typed is taken as the press leaves it, and handed on at the click too.
+  await page.focus(val('m'));
+  await page.keyboard.type('7');
+  await page.hover('#act');
+  await page.mouse.down();
+  assert.equal(await sets(page), 3);
+  await page.mouse.up();
+  assert.deepEqual((await acts(page)).at(-1), 'click 1990-07-03T08:30');
+  assert.equal(await sets(page), 4);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test('Escape, the same value or an empty cell change nothing', async () => {
   const { page, close } = await open('Asia/Shanghai', { clock: true });
   await page.focus(val('y'));

@@ -4,6 +4,7 @@
 
 import { YEAR_MIN, YEAR_MAX } from './solar.js';
 import { civilOfClock, clockOfCivil, civilDaysIn, farNotesOfClock } from './calendar.js';
+import { keepInPlace } from './step-place.js';
 
 /** Wheel delta that makes one step; touchpad deltas add up until they reach it. */
 export const WHEEL_STEP = 40;
@@ -156,6 +157,11 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
   // moment they were typed over (a page that changes its time drops them).
   let held = null;
   let heldTimer = 0;
+  // A mouse press begun outside the dial while cells are typed or held: they
+  // are handed on when it clicks, not when it takes the focus, so that the
+  // redraw of the typed moment cannot move what was pressed from under the
+  // pointer.
+  let pressing = false;
   // The cell the focus just moved into on its own: the Tab or separator that
   // habit types next belongs to the move already made.
   let advancedInto = null;
@@ -190,10 +196,23 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
     set(at);
   }
 
+  function handUnlessPressing() {
+    if (!pressing) hand();
+  }
+
+  // Hands the held cells on before an act outside the dial reads the page's
+  // moment, keeping what the act is on where it stood.
+  function handBefore(e) {
+    pressing = false;
+    if (!held || host.contains(e.target)) return;
+    const at = e.target;
+    keepInPlace(doc, () => (at.isConnected ? at : null), hand);
+  }
+
   function hold(next) {
     held = { at: next, over: held?.over ?? get() };
     clearTimeout(heldTimer);
-    heldTimer = setTimeout(hand, TYPING_PAUSE_MS);
+    heldTimer = setTimeout(handUnlessPressing, TYPING_PAUSE_MS);
   }
 
   function paint() {
@@ -383,8 +402,26 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
   });
 
   host.addEventListener('focusout', (e) => {
-    if (!host.contains(e.relatedTarget)) hand();
+    if (!host.contains(e.relatedTarget)) handUnlessPressing();
   });
+
+  // Every act outside the dial starts from the moment the cells show: the
+  // capture phase hands the held cells on before the act's own listeners run.
+  // A touch takes the focus only at its tap, which hands them then.
+  doc.addEventListener('pointerdown', (e) => {
+    pressing = (held !== null || typed.size > 0) && e.pointerType !== 'touch' && !host.contains(e.target);
+  }, true);
+  // A release that clicks nothing (dragged off, another button) hands them next.
+  const released = () => {
+    if (!pressing) return;
+    pressing = false;
+    clearTimeout(heldTimer);
+    heldTimer = setTimeout(hand, 0);
+  };
+  doc.addEventListener('pointerup', released, true);
+  doc.addEventListener('pointercancel', released, true);
+  doc.addEventListener('click', handBefore, true);
+  doc.addEventListener('wheel', handBefore, { capture: true, passive: true });
 
   paint();
   return { paint };

@@ -124,8 +124,12 @@ export function mountBoard(page) {
   // was and the centre's texts where they began: a row with fewer stars, or the
   // step's message under the buttons, would lift the buttons, and a page at its
   // top cannot scroll that back. Any other redraw, or a new width, lets go.
+  // A press of an hour button holds them from the press on: a moment typed
+  // into the dial just before reaches the board at the press's click, ahead of
+  // the step.
   const center = doc.getElementById('chartCenter');
   let stepping = false;
+  let pressed = false;
   let heldWidth = null;
   function hold(on) {
     if (!on && heldWidth === null) return;
@@ -139,7 +143,7 @@ export function mountBoard(page) {
 
   function render() {
     const chart = state.chart;
-    if (!stepping) hold(false);
+    if (!stepping && !pressed) hold(false);
     const timing = timingOf(chart, state.timing);
     drawPalaces(palaceHtmlList(chart, { selected: state.selected, markedPalace: markedPalace(state), timing }));
     put(el.centerContent, centerHtml(chart, { timing, mode: state.mode }));
@@ -240,6 +244,19 @@ export function mountBoard(page) {
       stepping = false;
     }
   });
+  for (const b of [el.decreaseShichen, el.increaseShichen]) {
+    b.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0) return;
+      hold(true);
+      pressed = true;
+    });
+  }
+  // A press ends in a click, on the button or wherever it was let go.
+  const unpress = () => {
+    pressed = false;
+  };
+  doc.addEventListener('click', unpress);
+  doc.addEventListener('pointercancel', unpress);
   el.saveCurrentChart.addEventListener('click', () => {
     if (state.mode === 'shi') {
       page.entry.openNew(shiRecord(state));

@@ -1,11 +1,14 @@
-// The Four Pillars dial under real keys in the WebKitGTK window: digits, Tabs
+// The dial under real keys and presses in the WebKitGTK window: digits, Tabs
 // and separators come from the display server (XTest), typed the way people
 // fill date forms, and the dial must take them as the date they mean; Ctrl+A
-// selects a cell, not the page.
+// selects a cell, not the page; a button pressed right after typing acts on
+// the typed moment.
 // Runs under xvfb-run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,72 @@ TEST(DialKeys, DatesTypedWithTabsOrSeparatorsOrNeitherLandWhereMeant) {
       "return [f.closest('.cell')?.dataset.key, f.selectionEnd - f.selectionStart === f.value.length, s === '' || s === f.value]";
   EXPECT_TRUE(pump_until([&] { return page(window, selected) == "[\"d\",true,true]"; }, SCRIPT_LIMIT))
       << page(window, selected);
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+}
+
+// Zi Wei's time chart: a year typed, then 加时辰 pressed and released at once,
+// while the dial still holds the year. The press takes the focus out of the
+// dial; the step must still land, on the typed year, and the button stay
+// under the pointer.
+TEST(DialKeys, AnHourStepPressedRightAfterTypingAYearStepsFromIt) {
+  auto home = use_scratch_home("dial-press");
+  AppBuilder builder;
+  builder.on_window_event(count_loads)
+      .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
+  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
+  ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
+  App& app = keep_until_exit(std::get<App>(std::move(built)));
+  ASSERT_FALSE(start_without_loop(app));
+  Result<Window> opened =
+      WebviewWindowBuilder(app.handle(), "dial-press", APP_ORIGIN + "/ziwei.html").inner_size(1200, 900).build();
+  ASSERT_FALSE(error_of(opened)) << error_of(opened)->message;
+  Window window = std::get<Window>(std::move(opened));
+  ASSERT_TRUE(pump_until([] { return loads > 0; }, LOAD_LIMIT)) << "the page did not load";
+  ASSERT_TRUE(pump_until([&] { return page(window, "return document.querySelectorAll('#chart .palace').length") == "12"; },
+                         LOAD_LIMIT));
+  const char* const shown =
+      "return [...document.querySelectorAll('#shiCells .cell__val')].map((e) => e.value).join(' ')";
+  const char* const centre = "return document.getElementById('centerContent').innerText.replace(/\\s+/g, ' ')";
+  // The page's timers stand still, so the pause after typing never comes on its own.
+  page(window, "window.setTimeout = () => 0");
+
+  for (const auto& [width, height] : {std::pair{1200, 900}, std::pair{420, 900}}) {
+    const std::string where = std::to_string(width) + "x" + std::to_string(height);
+    resize(window, width, height);
+    ASSERT_TRUE(pump_until([&] { return page(window, "return innerWidth") == std::to_string(width); }, SCRIPT_LIMIT));
+    ScreenPoint origin = page_origin(window);
+    auto type_into_year = [&](const std::vector<const char*>& keys) {
+      page(window, "document.activeElement?.blur()");
+      auto [x, y, found] = middle_of(window, "'#shiCells .cell[data-key=\"y\"] .cell__val'");
+      ASSERT_TRUE(found);
+      real_click(origin.x + x, origin.y + y, false, false);
+      ASSERT_TRUE(pump_until([&] {
+        return page(window, "return document.activeElement?.closest('.cell')?.dataset.key ?? ''") == "\"y\"";
+      }, SCRIPT_LIMIT)) << where << ": the year cell did not take the focus";
+      for (const char* key : keys) real_key(origin.x + x, origin.y + y, key);
+    };
+    // A whole moment reaches the chart as its minute is typed.
+    type_into_year({"1", "9", "9", "0", "0", "3", "1", "5", "1", "0", "2", "0"});
+    ASSERT_TRUE(pump_until([&] { return page(window, centre).find("1990年3月15日 10:20") != std::string::npos; },
+                           SCRIPT_LIMIT)) << where << ": " << page(window, centre);
+    // A year alone is held by the dial: the chart still shows 1990.
+    type_into_year({"1", "9", "8", "9"});
+    ASSERT_TRUE(pump_until([&] { return page(window, shown) == "\"1989 03 15 10 20\""; }, SCRIPT_LIMIT))
+        << where << ": " << page(window, shown);
+    ASSERT_NE(page(window, centre).find("1990年3月15日"), std::string::npos) << where << ": " << page(window, centre);
+
+    auto [x, y, found] = middle_of(window, "'#increaseShichen'");
+    ASSERT_TRUE(found);
+    real_click(origin.x + x, origin.y + y, false, false);
+    EXPECT_TRUE(pump_until([&] { return page(window, centre).find("1989年3月15日 12:20") != std::string::npos; },
+                           SCRIPT_LIMIT)) << where << ": " << page(window, centre);
+    EXPECT_EQ(page(window, shown), "\"1989 03 15 12 20\"") << where;
+    auto [x2, y2, still] = middle_of(window, "'#increaseShichen'");
+    ASSERT_TRUE(still);
+    EXPECT_LT(std::abs(x2 - x) + std::abs(y2 - y), 3) << where << ": the button moved from " << x << "," << y << " to "
+                                                      << x2 << "," << y2;
+  }
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
 }
