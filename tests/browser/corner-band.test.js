@@ -1,5 +1,5 @@
 // The fixed corner buttons (account, guide, script) stand on one band, and
-// nothing readable ever sits under it: whatever the page scrolls stops below it.
+// nothing readable ever shows under it: whatever the page scrolls goes under it unseen.
 // The wider windows are in corner-band-wide.test.js.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
