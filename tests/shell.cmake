@@ -77,6 +77,14 @@ gtest_discover_tests(shell_portal_wheel_tests TEST_PREFIX "shell.pages." DISCOVE
   # On a display of its own the page missed its notches, so it keeps to the shared one.
   PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 
+# A tool page's scroll under a real mouse wheel and a step back, in the real engine.
+add_executable(shell_page_scroll_tests cpp/shell/page_scroll_test.cpp cpp/nav/real_input.cpp)
+target_link_libraries(shell_page_scroll_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table
+  PkgConfig::PORTAL_XTST GTest::gtest_main)
+gtest_discover_tests(shell_page_scroll_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
+  # Real input goes to whatever window is on top, and the wheel keeps to the shared display as the portal's does.
+  PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+
 # The Four Pillars dial under real keys in the real engine.
 add_executable(shell_dial_keys_tests cpp/shell/dial_keys_test.cpp cpp/nav/real_input.cpp)
 target_link_libraries(shell_dial_keys_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table

@@ -4,7 +4,7 @@
 // Shanghai; the natal chart is of 1994, so the flow year reads 33岁.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite, scrollPageTo } from './harness.js';
+import { SHOTS, openPage, pageScrollTop, pageSuite, scrollPageTo } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
 const BEN = JSON.stringify({
@@ -61,11 +61,8 @@ test('the sticky pin panel stays clear of the fixed corner buttons when the page
   let stuck = 0;
   for (let y = 0; y <= 1200; y += 100) {
     await scrollPageTo(page, y);
-    const at = await page.$eval('#side', (e) => ({
-      top: e.getBoundingClientRect().top - document.body.getBoundingClientRect().top,
-      stick: parseFloat(getComputedStyle(e).top), y: document.body.scrollTop,
-    }));
-    if (at.y === 0 || Math.abs(at.top - at.stick) > 0.5) continue;
+    const at = await page.$eval('#side', (e) => ({ top: e.getBoundingClientRect().top, stick: parseFloat(getComputedStyle(e).top) }));
+    if (await pageScrollTop(page) === 0 || Math.abs(at.top - at.stick) > 0.5) continue;
     stuck += 1;
     const buttons = await page.$$eval('.language-picker, .guide-entry, .account-entry', (es) => es.map((e) => {
       const r = e.getBoundingClientRect();

@@ -13,8 +13,10 @@ const PAGES = [
 const HEIGHT = 820;
 
 // The band's buttons, and every piece of text that can be seen inside them at
-// the present scroll: a line box of a shown text, cut by the boxes that clip it.
-const seenUnderBand = (corner) => {
+// the present scroll: a line box of a shown text, cut by the boxes that clip it
+// and, when it scrolls with the page, by the band above `bandBottom` (whose
+// ground the test sees to hide what scrolls under it).
+const seenUnderBand = ([corner, bandBottom]) => {
   const band = [...document.querySelectorAll(corner.join(','))].map((el) => el.getBoundingClientRect());
   const inBand = (node) => node.parentElement.closest(corner.join(','));
   const clipOf = (el) => {
@@ -29,9 +31,9 @@ const seenUnderBand = (corner) => {
         };
       }
       // A fixed box is cut only by the window.
-      if (cs.position === 'fixed') break;
+      if (cs.position === 'fixed') return box;
     }
-    return box;
+    return { ...box, top: Math.max(box.top, bandBottom) };
   };
   const seen = [];
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
@@ -89,6 +91,11 @@ export function bandTests(suite, widths) {
           const sorted = [...band].sort((a, b) => a.left - b.left);
           assert.equal(new Set(sorted.map((b) => b.bottom)).size, 1, name);
           for (let i = 1; i < sorted.length; i++) assert.ok(sorted[i].left <= sorted[i - 1].right + 1, `${name}: gap in the band`);
+          // The band, the window's width down to the buttons' edge, looks the
+          // same however far the page is scrolled: nothing shows through it.
+          const bandBottom = sorted[0].bottom;
+          const strip = { x: 0, y: 0, width: await page.evaluate(() => document.documentElement.clientWidth), height: bandBottom };
+          const bandShot = () => page.screenshot({ clip: strip, mask: [page.locator(CORNER.join(','))], animations: 'disabled' });
 
           // Scroll through the whole page, in steps shorter than the window, with
           // small steps at the top where the crown passes under the band.
@@ -96,9 +103,13 @@ export function bandTests(suite, widths) {
           const steps = [0, 20, 45, 80];
           for (let y = 160; y < most; y += HEIGHT / 2) steps.push(y);
           steps.push(most);
+          let unscrolled;
           for (const y of steps) {
             await scrollPageTo(page, y);
-            for (const seen of await page.evaluate(seenUnderBand, CORNER)) faults.push(`${name} scrolled ${y}: ${seen}`);
+            for (const seen of await page.evaluate(seenUnderBand, [CORNER, bandBottom])) faults.push(`${name} scrolled ${y}: ${seen}`);
+            const shot = await bandShot();
+            unscrolled ??= shot;
+            if (!shot.equals(unscrolled)) faults.push(`${name} scrolled ${y}: the band shows what scrolls under it`);
           }
           if (width === 1200 || width === 420 || width === 380) {
             await scrollPageTo(page, 260);

@@ -1,9 +1,9 @@
 // The fixed corner buttons (account, guide, script) stand on one band, and
-// nothing readable ever sits under it: whatever the page scrolls stops below it.
+// nothing readable ever shows under it: whatever the page scrolls goes under it unseen.
 // The wider windows are in corner-band-wide.test.js.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, pageScrollTop, pageSuite, serveShellRules } from './harness.js';
+import { openPage, pageScrollTop, pageSuite, serveShellRules, until } from './harness.js';
 import { bandTests } from './corner-band-page.js';
 
 const suite = pageSuite(serveShellRules);
@@ -16,10 +16,8 @@ test('the keys scroll a tool page while nothing in it has the focus', async () =
   await page.waitForLoadState('load');
   assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
   await page.keyboard.press('PageDown');
-  await page.waitForFunction(() => document.body.scrollTop > 0);
-  const scrolled = await pageScrollTop(page);
+  await until(async () => await pageScrollTop(page) > 0, 'PageDown scrolls');
   await page.keyboard.press('Home');
-  await page.waitForFunction(() => document.body.scrollTop === 0);
-  assert.ok(scrolled > 0);
+  await until(async () => await pageScrollTop(page) === 0, 'Home scrolls back');
   await context.close();
 });

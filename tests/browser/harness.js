@@ -96,11 +96,11 @@ export const twoFrames = (target) => target.evaluate(
   () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))),
 );
 
-// A tool page scrolls in its body, below the corner buttons; any other page in
-// the window. What it has scrolled, and a scroll of it to `top`.
-export const pageScrollTop = (page) => page.evaluate(() => document.body.scrollTop || window.scrollY);
+// Every page scrolls in the window (a tool page's text passes under the corner
+// buttons' band, unseen). What the page has scrolled, and a scroll of it to `top`.
+export const pageScrollTop = (page) => page.evaluate(() => document.scrollingElement.scrollTop);
 export const scrollPageTo = (page, top) => page.evaluate((y) => {
-  for (const s of [document.scrollingElement, document.body]) s.scrollTop = y;
+  document.scrollingElement.scrollTop = y;
 }, top);
 
 // Asks `check` again and again until it holds; fails as hung after WAIT_LIMIT.

@@ -2,7 +2,7 @@
 // trip to the I Ching reader and back, deep links, and the phone width.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, pageScrollTop } from './harness.js';
+import { SHOTS, pageScrollTop, until } from './harness.js';
 import {
   movingTitle, open, suite, waitChart, watchCalc,
 } from './meihua-page.js';
@@ -101,7 +101,7 @@ test('a line leads to the reader, and the reader leads back to the very same cas
   assert.ok(await pageScrollTop(page) > 0);
   // The click may scroll again before it lands (a busy machine retries it):
   // the page promises the scroll it had when the link was followed.
-  await page.evaluate(() => addEventListener('click', () => sessionStorage.setItem('test.followedAt', String(document.body.scrollTop)), { capture: true, once: true }));
+  await page.evaluate(() => addEventListener('click', () => sessionStorage.setItem('test.followedAt', String(document.scrollingElement.scrollTop)), { capture: true, once: true }));
   await link.click();
   await page.waitForURL(/zhouyi\.html\?meihua=.*#28$/);
   await page.waitForSelector('.study-return');
@@ -115,7 +115,7 @@ test('a line leads to the reader, and the reader leads back to the very same cas
   assert.equal(await page.locator('#tilesUpper .tile[aria-pressed="true"]').getAttribute('data-id'), 'li');
   const scrolled = Number(await page.evaluate(() => sessionStorage.getItem('test.followedAt')));
   assert.ok(scrolled > 0);
-  await page.waitForFunction((y) => document.body.scrollTop === y, scrolled);
+  await until(async () => await pageScrollTop(page) === scrolled, 'the scroll comes back');
   assert.equal(new URL(page.url()).search, '');
   // A step back from a fresh study link comes back the same way.
   await page.click('#plate a.hexrow--study >> nth=0');

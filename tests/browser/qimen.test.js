@@ -4,7 +4,7 @@
 // 10:20 in Shanghai.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageScrollTop, pageSuite, scrollPageTo } from './harness.js';
+import { SHOTS, openPage, pageScrollTop, pageSuite, scrollPageTo, until } from './harness.js';
 import { chartOf } from '../../web/qimen/mcp.js';
 import { readLink } from '../../web/qimen/link.js';
 import { wen } from '../../web/qimen/duan.js';
@@ -210,7 +210,7 @@ test('the hour picker: kept while paging, recomputed by its inputs, a pick opens
   assert.deepEqual([Number(cells[1]), Number(cells[2])], [Number(m), Number(d)]);
   assert.equal(Number(cells[3]), (Number(hh) + 1) % 24);
   assert.equal(cells[4], '00');
-  await page.waitForFunction(() => document.body.scrollTop === 0);
+  await until(async () => await pageScrollTop(page) === 0, 'the page scrolls to its top');
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -1,13 +1,11 @@
-// The element a page scrolls in: a tool page scrolls in its body, below the
-// corner buttons (chrome.css); any other page in the window itself.
+// Every page scrolls in the window. A tool page's corner buttons stand on a
+// band across its top (chrome.css), which the page's scroll padding keeps
+// clear: what scrolls there is hidden under the band.
 export function pageScroller(doc) {
-  const { body } = doc;
-  const scrolls = body && doc.defaultView.getComputedStyle(body).overflowY !== 'visible';
-  return scrolls ? body : doc.scrollingElement;
+  return doc.scrollingElement;
 }
 
-// Where the window the page scrolls in begins, from the top of the viewport.
+// Where the part of the window that shows the page begins, from the top of the viewport.
 export function pageTop(doc) {
-  const scroller = pageScroller(doc);
-  return scroller === doc.body ? scroller.getBoundingClientRect().top : 0;
+  return parseFloat(doc.defaultView.getComputedStyle(doc.documentElement).scrollPaddingTop) || 0;
 }

@@ -296,25 +296,6 @@
     markRows();
   }
 
-  // A tool page scrolls in its body, below the corner buttons (chrome.css).
-  // The keys scroll what has the focus, so a scrolling key pressed while
-  // nothing has it, and that the page did not take, first gives it to the body.
-  var SCROLL_KEYS = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End'];
-  function keysScrollBody() {
-    var body = document.body;
-    if (!body || getComputedStyle(body).overflowY === 'visible') return;
-    if (!body.hasAttribute('tabindex')) body.tabIndex = -1;
-    document.addEventListener('keydown', function (e) {
-      if (e.defaultPrevented || SCROLL_KEYS.indexOf(e.key) < 0) return;
-      if (document.activeElement === body && !body.matches(':focus')) body.focus({ preventScroll: true });
-    });
-  }
-
-  function whenParsed() {
-    mountMenu();
-    keysScrollBody();
-  }
-
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', whenParsed);
-  else whenParsed();
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', mountMenu);
+  else mountMenu();
 })();

@@ -10,6 +10,7 @@ import { deckHtml } from './lists.js';
 import { VIEW_KEY, READ_KEY, createState, addressOf, stepHex, yaoParam, hashHex } from './state.js';
 import { mountFind } from './find.js';
 import { loadLocal as load, storeLocal as store } from '../shared/local-store.js';
+import { pageTop } from '../shared/page-scroll.js';
 
 const FLASH_MS = 1600;
 
@@ -83,7 +84,7 @@ function mountReader(doc = document) {
       return;
     }
     const top = el.leaf.getBoundingClientRect().top;
-    if (top < 0 || top > win.innerHeight * 0.45) el.leaf.scrollIntoView({ behavior: 'smooth', block: 'start' });
+    if (top < pageTop(doc) || top > win.innerHeight * 0.45) el.leaf.scrollIntoView({ behavior: 'smooth', block: 'start' });
   }
 
   const page = { doc, win, el, state, drawLeaf, markDeck, rememberLeaf };

@@ -64,8 +64,7 @@ export function mountDialogs(page) {
   for (const [name, [t]] of Object.entries(DIALOGS)) t.addEventListener('click', () => toggle(name));
   const replace = () => state.dialog && place(DIALOGS[state.dialog][1]);
   win.addEventListener('resize', replace);
-  // The page scrolls in its body: its scroll reaches the document only in the capture phase.
-  doc.addEventListener('scroll', replace, { capture: true, passive: true });
+  win.addEventListener('scroll', replace, { passive: true });
   doc.addEventListener('keydown', (e) => {
     if (e.key !== 'Escape' || !state.dialog) return;
     e.preventDefault();
