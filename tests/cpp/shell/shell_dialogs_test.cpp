@@ -136,6 +136,8 @@ TEST_F(SystemFailure, OurSentenceForTheCommonCausesAndTheSystemsWordsOnlyForTheR
   const Case cases[] = {
       {{ENOSPC, std::generic_category()}, "磁盘空间不足。", "磁碟空間不足。"},
       {{EDQUOT, std::generic_category()}, "磁盘空间不足。", "磁碟空間不足。"},
+      {{EDQUOT, std::system_category()}, "磁盘空间不足。", "磁碟空間不足。"},
+      {{EIO, std::system_category()}, "出错了。\nInput/output error", "出錯了。\nInput/output error"},
       {{EACCES, std::generic_category()}, "没有这样做的权限。", "沒有這樣做的權限。"},
       {{EPERM, std::system_category()}, "没有这样做的权限。", "沒有這樣做的權限。"},
       {{EROFS, std::generic_category()}, "这个位置只能读取，不能写入。", "這個位置只能讀取，不能寫入。"},
