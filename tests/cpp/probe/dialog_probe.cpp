@@ -155,6 +155,25 @@ bool click_dialog_button(std::string_view label) {
   return false;
 }
 
+bool choose_print_to_file(const std::string& path) {
+  GtkWidget* dialog = shown_print();
+  if (!dialog) return false;
+  GtkPrintSettings* settings = gtk_print_settings_new();
+  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dialog), settings);
+  g_object_unref(settings);
+  // The printers are listed as they are found.
+  return pump_until([dialog] {
+    GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));
+    GtkWidget* print = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    return printer && gtk_printer_is_virtual(printer) && print && gtk_widget_is_sensitive(print);
+  }, LOAD_LIMIT);
+}
+
 bool type_dialog_entry(const std::string& text) {
   GtkWidget* dialog = shown_dialog();
   GtkWidget* entry = dialog ? entry_of(dialog) : nullptr;

@@ -542,6 +542,20 @@ TEST_F(ShellUi, ThePagesPrintDialogIsCountedWithItsDialogsAndStoppedWithThem) {
   }
 }
 
+TEST_F(ShellUi, WhatIsChosenInThePrintDialogIsPrinted) {
+  load("/csp.html");
+  page_says(true);
+  main().eval("setTimeout(() => print())");
+  ASSERT_TRUE(pump_until([] { return shown_print_dialog().has_value(); }, LOAD_LIMIT)) << "no print dialog";
+  const fs::path pdf = home_ / "printed.pdf";
+  ASSERT_TRUE(choose_print_to_file(pdf.string()));
+  ASSERT_TRUE(click_dialog_button("列印"));
+  EXPECT_FALSE(shown_print_dialog());
+  // Written whole: the file ends with its trailer.
+  ASSERT_TRUE(pump_until([&] { return read_file(pdf).find("%%EOF") != std::string::npos; }, LOAD_LIMIT)) << "nothing printed";
+  EXPECT_TRUE(read_file(pdf).starts_with("%PDF-"));
+}
+
 TEST_F(ShellUi, NoticesOfFailedLinksComeOneAtATimeCountWithThePagesDialogsAndFitTheScreen) {
   const fs::path opened = use_test_browser();
   ASSERT_FALSE(HasFailure());
@@ -566,15 +580,6 @@ TEST_F(ShellUi, NoticesOfFailedLinksComeOneAtATimeCountWithThePagesDialogsAndFit
     const std::string ok = traditional ? "確定" : "确定";
     const std::string stop = traditional ? "不再讓此頁彈出對話框" : "不再让此页弹出对话框";
 
-    // Thirty at once, none taken: one notice, of the first.
-    main().eval("for (let i = 1; i <= 30; i++) { const a = document.createElement('a');"
-                " a.href = 'http://example.org/' + i; a.target = '_blank'; document.body.append(a); a.click(); a.remove(); }");
-    ASSERT_TRUE(one_more_taken());
-    ASSERT_TRUE(notice_shows());
-    EXPECT_EQ(shown_message_dialog()->detail, "http://example.org/1");
-    ASSERT_TRUE(click_dialog_button(ok));
-    EXPECT_FALSE(shown_message_dialog()) << "the notices were stacked";
-
     // An address of 9,000 characters: whole and selectable, in a notice
     // that keeps to the screen with its button.
     const std::string long_address = "http://example.org/" + std::string(9000 - 19, 'x');
@@ -586,6 +591,15 @@ TEST_F(ShellUi, NoticesOfFailedLinksComeOneAtATimeCountWithThePagesDialogsAndFit
     EXPECT_TRUE(dialog_fits_screen(ok)) << "the notice or its button lies off the screen";
     picture(std::string("browser-failed-long-") + script_name(traditional), save_dialog_picture);
     ASSERT_TRUE(click_dialog_button(ok));
+
+    // Thirty at once, none taken: one notice, of the first.
+    main().eval("for (let i = 1; i <= 30; i++) { const a = document.createElement('a');"
+                " a.href = 'http://example.org/' + i; a.target = '_blank'; document.body.append(a); a.click(); a.remove(); }");
+    ASSERT_TRUE(one_more_taken());
+    ASSERT_TRUE(notice_shows());
+    EXPECT_EQ(shown_message_dialog()->detail, "http://example.org/1");
+    ASSERT_TRUE(click_dialog_button(ok));
+    EXPECT_FALSE(shown_message_dialog()) << "the notices were stacked";
 
     // Counted with the page's dialogs: the fourth offers to stop them, and
     // once stopped no notice shows.

@@ -182,12 +182,14 @@ TEST(UpdateSettings, ValuesCurlCouldNeverUseAreRefusedAndAnIpv6HostIsWrittenInIt
         app.handle.context(), UpdateOverrides{c.endpoint, c.ca_file.empty() ? nullptr : c.ca_file.c_str(), nullptr});
     if (!c.refusal.empty()) {
       const vesmire::Error* error = vesmire::error_of(settings);
-      ASSERT_TRUE(error);
+      EXPECT_TRUE(error) << "accepted";
+      if (!error) continue;
       EXPECT_EQ(error->message, c.refusal);
       EXPECT_TRUE(error->stands_alone);
       continue;
     }
-    ASSERT_FALSE(vesmire::error_of(settings)) << vesmire::error_of(settings)->message;
+    EXPECT_FALSE(vesmire::error_of(settings)) << vesmire::error_of(settings)->message;
+    if (vesmire::error_of(settings)) continue;
     const UpdaterSettings& kept = std::get<UpdaterSettings>(settings);
     EXPECT_EQ(kept.endpoint, c.kept.empty() ? vesmire::updates::settings_from(app.handle.context()).endpoint : c.kept);
     EXPECT_EQ(kept.trust.ca_file, c.ca_file);
