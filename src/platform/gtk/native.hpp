@@ -39,8 +39,9 @@ struct WindowNative final : WindowBackend, std::enable_shared_from_this<WindowNa
   // The page's dialogs since it loaded, and whether the user stopped them.
   int page_dialogs = 0;
   bool page_dialogs_stopped = false;
-  // A dialog of the page that it does not wait on (print, notice) is shown.
-  bool page_dialog_waiting = false;
+  // The page's print dialog, or a notice it caused, is shown: the page does
+  // not wait on either, so each kind comes one at a time.
+  bool print_waiting = false, notice_waiting = false;
   // The page's downloads that are being written (download.cpp).
   std::set<WebKitDownload*> downloads_writing;
 };

@@ -88,12 +88,13 @@ std::function<void(DialogAnswer)> noting_stop(const NativeRef& native, std::func
 }
 
 // A dialog the page does not wait on (a print dialog, a notice): the window
-// shows one at a time, and drops one that comes while another waits.
-std::function<void(DialogAnswer)> one_at_a_time(const NativeRef& native) {
-  native->page_dialog_waiting = true;
+// shows one of each kind at a time, and drops one that comes while another
+// of its kind waits; `waiting` is the kind's flag.
+std::function<void(DialogAnswer)> one_at_a_time(const NativeRef& native, bool WindowNative::*waiting) {
+  (*native).*waiting = true;
   std::weak_ptr<WindowNative> weak = native;
-  return noting_stop(native, [weak](DialogAnswer) {
-    if (auto still = weak.lock()) still->page_dialog_waiting = false;
+  return noting_stop(native, [weak, waiting](DialogAnswer) {
+    if (auto still = weak.lock()) (*still).*waiting = false;
   });
 }
 
@@ -146,9 +147,10 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   const NativeRef& native = ref(data);
   if (!native->page_dialog || !native->window) return FALSE;
-  if (native->page_dialog_waiting) return TRUE;
+  if (native->print_waiting) return TRUE;
   std::optional<MessageDialog> shown = next_page_dialog(*native, {PageDialog::Kind::Print, ""});
-  if (shown) present_print(GTK_WINDOW(native->window), operation, *shown, one_at_a_time(native));
+  if (shown)
+    present_print(GTK_WINDOW(native->window), operation, *shown, one_at_a_time(native, &WindowNative::print_waiting));
   return TRUE;
 }
 
@@ -228,11 +230,12 @@ void WindowNative::load_url(const std::string& url) {
 }
 
 void WindowNative::show_page_notice(MessageDialog notice) {
-  if (!window || !page_dialog || page_dialog_waiting) return;
-  auto self = shared_from_this();
+  if (!window || !page_dialog || notice_waiting) return;
   std::optional<MessageDialog> shown = next_page_dialog(*this, {PageDialog::Kind::Notice, "", 0, "", std::move(notice)});
   // Over the window, not modal: the page goes on working while it waits.
-  if (shown) present_message(GTK_WINDOW(window), false, std::move(*shown), one_at_a_time(self));
+  if (shown)
+    present_message(GTK_WINDOW(window), false, std::move(*shown),
+                    one_at_a_time(shared_from_this(), &WindowNative::notice_waiting));
 }
 
 std::string WindowNative::url() const {
