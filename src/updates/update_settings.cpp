@@ -18,10 +18,10 @@ Error refused(std::string_view variable, const std::string& why) {
 // What curl refuses in a host name that the address standard lets through.
 constexpr std::string_view CURL_REFUSES = "=&'()*,;+$!\"{}`";
 
-// Why curl could not reach `endpoint` as it is written, if it could not: a
+// Why `endpoint` could not be used as it is written, if it could not: a
 // user name or password would go out as a login nothing asks for, port 0 is
 // no port, and a host name curl refuses fails every check.
-std::optional<std::string> unreachable(const Url& endpoint) {
+std::optional<std::string> unusable(const Url& endpoint) {
   if (!endpoint.username.empty() || !endpoint.password.empty()) return "不能带用户名或密码";
   if (endpoint.port == 0u) return "端口号不能是 0";
   if (auto at = endpoint.host.find_first_of(CURL_REFUSES); at != std::string::npos)
@@ -39,7 +39,7 @@ Result<UpdaterSettings> settings_with_overrides(const AppContext& context, const
       return refused(UPDATE_ENDPOINT_VARIABLE, "不是合法网址: " + error->message);
     Url& endpoint = std::get<Url>(parsed);
     if (endpoint.scheme != "https") return refused(UPDATE_ENDPOINT_VARIABLE, "只能是 https 地址");
-    if (auto why = unreachable(endpoint)) return refused(UPDATE_ENDPOINT_VARIABLE, *why);
+    if (auto why = unusable(endpoint)) return refused(UPDATE_ENDPOINT_VARIABLE, *why);
     // The address as read, written out again: what the updater and curl take
     // is what was checked here, however leniently it was typed.
     endpoint.fragment.reset();
