@@ -1,8 +1,8 @@
 #pragma once
 // The shell's own dialogs in the page's script: the page's alert, confirm,
 // prompt, leave-page question and print dialog, and the one button of every
-// notice. Each is titled
-// with the program's name and read from TRADITIONAL when it is made.
+// notice. Each is titled with the program's name and read from TRADITIONAL
+// when it is made.
 #include <string>
 
 #include "base/script_flag.hpp"
