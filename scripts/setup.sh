@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake pkg-config git ca-certificates openssl ccache
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxtst-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
+  libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
   libgtest-dev minisign desktop-file-utils
   xvfb xauth x11-utils imagemagick
   chromium chromium-headless-shell fonts-noto-cjk

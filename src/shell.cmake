@@ -36,8 +36,10 @@ add_library(vesmire_platform STATIC
   platform/gtk/program_icon.cpp
   platform/gtk/download.cpp
   platform/gtk/painting.cpp
+  platform/gtk/print.cpp
 )
-target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::WEBKIT vesmire_icon_table)
+target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::GTK_PRINT PkgConfig::WEBKIT
+                      vesmire_icon_table)
 
 # Start-up, set-up and the main window; the program adds only its entry.
 add_library(vesmire_shell STATIC
@@ -74,6 +76,7 @@ add_library(vesmire_updates STATIC
   updates/updater.cpp
   updates/update_check.cpp
   updates/update_settings.cpp
+  updates/ca_file.cpp
 )
-target_link_libraries(vesmire_updates PUBLIC vesmire_core)
+target_link_libraries(vesmire_updates PUBLIC vesmire_core PRIVATE OpenSSL::Crypto)
 target_link_libraries(vesmire_shell PUBLIC vesmire_updates)

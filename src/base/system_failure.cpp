@@ -1,6 +1,7 @@
 #include "base/system_failure.hpp"
 
 #include <cerrno>
+#include <optional>
 
 #include "base/script_flag.hpp"
 
@@ -16,10 +17,19 @@ inline constexpr ScriptText NAME_TOO_LONG{"文件名太长。", "檔名太長。
 inline constexpr ScriptText OTHER{"出错了。", "出錯了。"};
 }  // namespace text
 
-const ScriptText* sentence_for(std::error_code error) {
+// An errno value, whether its code is generic or the system's: the library
+// maps only the system codes that have a portable name (EDQUOT has none).
+std::optional<int> errno_of(std::error_code error) {
   const std::error_condition condition = error.default_error_condition();
-  if (condition.category() != std::generic_category()) return nullptr;
-  switch (condition.value()) {
+  if (condition.category() == std::generic_category()) return condition.value();
+  if (error.category() == std::system_category()) return error.value();
+  return std::nullopt;
+}
+
+const ScriptText* sentence_for(std::error_code error) {
+  const std::optional<int> number = errno_of(error);
+  if (!number) return nullptr;
+  switch (*number) {
     case ENOSPC:
     case EDQUOT: return &text::NO_SPACE;
     case EACCES:

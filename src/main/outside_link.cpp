@@ -1,5 +1,6 @@
 #include "main/outside_link.hpp"
 
+#include "main/main_window.hpp"
 #include "main/navigation_policy.hpp"
 #include "main/shell_dialogs.hpp"
 #include "platform/application.hpp"
@@ -35,7 +36,13 @@ std::optional<std::string> outside_address(const platform::LinkClick& click, con
 void open_outside(const platform::AppHandle& app, const std::string& address) {
   std::optional<Url> url = read_address(address);
   bool web = url && (url->scheme == "http" || url->scheme == "https");
-  auto tell = [app, address] { platform::show_message(app, browser_failed_notice(address)); };
+  // Over the page whose link it was, as one of its dialogs.
+  auto tell = [app, address] {
+    if (auto window = platform::get_window(app, MAIN_WINDOW_LABEL))
+      window->show_page_notice(browser_failed_notice(address));
+    else
+      platform::show_message(app, browser_failed_notice(address));
+  };
   if (!platform::open_url(app, address, web ? std::function<void()>(tell) : nullptr) && web) tell();
 }
 

@@ -22,7 +22,8 @@ std::optional<std::string> outside_address(const platform::LinkClick& click, con
 
 // Hands the address to the system's default handler. When an http or https
 // address finds no handler, or one that exits at once with a failure, a
-// notice says that the browser could not be opened, with the address to copy.
+// notice over the page says that the browser could not be opened, with the
+// address to copy.
 void open_outside(const platform::AppHandle& app, const std::string& address);
 
 }  // namespace vesmire

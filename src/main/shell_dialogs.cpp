@@ -11,6 +11,17 @@ platform::MessageDialog page_dialog(const platform::PageDialog& asked) {
   switch (asked.kind) {
     case Kind::Alert: break;
     case Kind::Confirm: dialog.decline_label = in_current_script(CANCEL); break;
+    case Kind::Prompt:
+      dialog.decline_label = in_current_script(CANCEL);
+      dialog.entry = asked.default_text;
+      break;
+    case Kind::Print:
+      dialog.accept_label = in_current_script(PRINT);
+      dialog.decline_label = in_current_script(CANCEL);
+      break;
+    case Kind::Notice:
+      if (asked.notice) dialog = *asked.notice;
+      break;
     case Kind::BeforeUnload:
       dialog.text = in_current_script(LEAVE_QUESTION);
       dialog.accept_label = in_current_script(LEAVE);
@@ -24,8 +35,8 @@ platform::MessageDialog page_dialog(const platform::PageDialog& asked) {
 std::string notice_button_label() { return in_current_script(dialog_text::OK); }
 
 platform::MessageDialog browser_failed_notice(const std::string& address) {
-  return {std::string(MAIN_WINDOW_TITLE), in_current_script(dialog_text::BROWSER_FAILED), std::nullopt, std::nullopt,
-          address};
+  return {std::string(MAIN_WINDOW_TITLE), in_current_script(dialog_text::BROWSER_FAILED),
+          in_current_script(dialog_text::OK), std::nullopt, address};
 }
 
 }  // namespace vesmire

@@ -1,7 +1,8 @@
 #pragma once
-// The shell's own dialogs in the page's script: the page's alert, confirm and
-// leave-page question, and the one button of every notice. Each is titled
-// with the program's name and read from TRADITIONAL when it is made.
+// The shell's own dialogs in the page's script: the page's alert, confirm,
+// prompt, leave-page question and print dialog, and the one button of every
+// notice. Each is titled with the program's name and read from TRADITIONAL
+// when it is made.
 #include <string>
 
 #include "base/script_flag.hpp"
@@ -16,6 +17,7 @@ inline constexpr ScriptText CANCEL{"取消", "取消"};
 inline constexpr ScriptText LEAVE_QUESTION{"要离开这一页吗？还没保存的内容会丢失。", "要離開這一頁嗎？還沒儲存的內容會遺失。"};
 inline constexpr ScriptText STAY{"留在此页", "留在此頁"};
 inline constexpr ScriptText LEAVE{"离开此页", "離開此頁"};
+inline constexpr ScriptText PRINT{"打印", "列印"};
 inline constexpr ScriptText STOP_DIALOGS{"不再让此页弹出对话框", "不再讓此頁彈出對話框"};
 inline constexpr ScriptText BROWSER_FAILED{"没能打开系统浏览器。请复制下面的网址，到浏览器里打开：",
                                            "沒能打開系統瀏覽器。請複製下面的網址，到瀏覽器裡打開："};
@@ -25,9 +27,10 @@ inline constexpr ScriptText BROWSER_FAILED{"没能打开系统浏览器。请复
 // every later one of the same page carries it.
 inline constexpr int DIALOGS_BEFORE_STOP_OFFER = 3;
 
-// The dialog that stands for the page's: its text (ours before leaving) and
-// buttons in the page's script, the program's name as its title, and the
-// offer to stop the page's dialogs once it has shown several.
+// The dialog that stands for the page's: its text (ours before leaving), its
+// text field (a prompt's) and buttons in the page's script, the program's
+// name as its title, and the offer to stop the page's dialogs once it has
+// shown several. A notice the page caused is shown as the shell made it.
 platform::MessageDialog page_dialog(const platform::PageDialog& asked);
 
 // The label of a notice's one button.

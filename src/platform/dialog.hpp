@@ -20,6 +20,8 @@ struct MessageDialog {
   // The label of a check box that, ticked, stops the page's further dialogs
   // until it is left (a page's dialog only).
   std::optional<std::string> stop_offer = std::nullopt;
+  // A text field below the text, holding this at first (a page's prompt).
+  std::optional<std::string> entry = std::nullopt;
 };
 
 // Put in the state store by set-up: the label of a notice's one button when

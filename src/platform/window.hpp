@@ -22,6 +22,7 @@ class WindowBackend {
   virtual void eval(const std::string& script) = 0;
   virtual void load_url(const std::string& url) = 0;
   virtual std::string url() const = 0;
+  virtual void show_page_notice(MessageDialog notice) = 0;
 };
 
 class Window {
@@ -34,6 +35,11 @@ class Window {
   void eval(const std::string& script) const { backend_->eval(script); }
   void load_url(const std::string& url) const { backend_->load_url(url); }
   std::string url() const { return backend_->url(); }
+  // A notice the page caused (a link it opened), shown over the window as one
+  // of the page's dialogs: counted with them, one at a time (a notice that
+  // comes while another of the page's waits is dropped), and dropped once the
+  // user stopped them.
+  void show_page_notice(MessageDialog notice) const { backend_->show_page_notice(std::move(notice)); }
 
   const std::shared_ptr<WindowBackend>& backend() const { return backend_; }
 
@@ -62,18 +68,24 @@ struct LinkClick {
 // True takes the click over: the webview does not follow it.
 using LinkClickHandler = std::function<bool(const LinkClick& click)>;
 
-// A dialog that the page's script opens.
+// A dialog that the page opens: with its script, or by a link whose notice
+// the shell shows over the page (`Window::show_page_notice`).
 struct PageDialog {
-  enum class Kind { Alert, Confirm, BeforeUnload };
+  enum class Kind { Alert, Confirm, Prompt, BeforeUnload, Print, Notice };
   Kind kind;
-  std::string message;  // the page's text; the question before leaving has none of the page's
+  std::string message;  // the page's text; the question before leaving and the print dialog have none
   int earlier = 0;      // how many dialogs the page opened before this one since it loaded
+  std::string default_text = {};                   // a prompt's first answer
+  std::optional<MessageDialog> notice = std::nullopt;  // a notice as the shell made it
 };
 
-// The message dialog that stands for a page's dialog, shown over its window.
-// Accepting it answers a confirm with true and lets the page be left. Once
-// its stop offer is ticked, the page's later dialogs answer at once until it
-// is left: an alert closes, a confirm says false, and the page may be left.
+// The dialog that stands for a page's dialog, shown over its window: a
+// message dialog, or for a print dialog its title, its two buttons' labels
+// and its stop offer. Accepting it answers a confirm with true, a prompt with
+// the text typed, prints, and lets the page be left. Once its stop offer is
+// ticked, the page's later dialogs answer at once until it is left: an alert
+// closes, a confirm says false, a prompt gives null, a print or a notice does
+// nothing, and the page may be left.
 using PageDialogHandler = std::function<MessageDialog(const PageDialog& asked)>;
 
 // A file the page offers to save (a link with a download name, say): where
@@ -127,7 +139,7 @@ class WebviewWindowBuilder {
   WebviewWindowBuilder& on_navigation(NavigationHandler handler);
   // Sees link clicks first, those meant for a new window included.
   WebviewWindowBuilder& on_link_click(LinkClickHandler handler);
-  // Stands in for the webview's own alert, confirm and leave-page dialogs.
+  // Stands in for the webview's own alert, confirm, prompt, leave-page and print dialogs.
   WebviewWindowBuilder& on_page_dialog(PageDialogHandler handler);
   WebviewWindowBuilder& on_download(DownloadHandler handler);
   Result<Window> build();

@@ -1,12 +1,10 @@
 #include "updates/update_settings.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "updates/ca_file.hpp"
 #include "url/url.hpp"
 
 namespace vesmire::updates {
@@ -17,19 +15,17 @@ Error refused(std::string_view variable, const std::string& why) {
   return Error{std::string(variable) + " " + why, true};
 }
 
-// Opened without waiting, as a FIFO would wait for a writer for ever; only a
-// regular file with something in it will do, since curl reads it at each check.
-Status check_ca_file(const char* path) {
-  const std::string named = path;
-  int fd = named.empty() ? -1 : ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return refused(UPDATE_CA_FILE_VARIABLE, "读不到证书文件：" + named);
-  struct stat info {};
-  char first = 0;
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  const bool readable = regular && ::read(fd, &first, 1) == 1;
-  ::close(fd);
-  if (!regular) return refused(UPDATE_CA_FILE_VARIABLE, "不是普通文件：" + named);
-  if (!readable) return refused(UPDATE_CA_FILE_VARIABLE, "读不到证书文件：" + named);
+// What curl refuses in a host name that the address standard lets through.
+constexpr std::string_view CURL_REFUSES = "=&'()*,;+$!\"{}`";
+
+// Why `endpoint` could not be used as it is written, if it could not: a
+// user name or password would go out as a login nothing asks for, port 0 is
+// no port, and a host name curl refuses fails every check.
+std::optional<std::string> unusable(const Url& endpoint) {
+  if (!endpoint.username.empty() || !endpoint.password.empty()) return "不能带用户名或密码";
+  if (endpoint.port == 0u) return "端口号不能是 0";
+  if (auto at = endpoint.host.find_first_of(CURL_REFUSES); at != std::string::npos)
+    return "主机名里有 curl 不接受的字符“" + endpoint.host.substr(at, 1) + "”";
   return std::nullopt;
 }
 
@@ -43,6 +39,7 @@ Result<UpdaterSettings> settings_with_overrides(const AppContext& context, const
       return refused(UPDATE_ENDPOINT_VARIABLE, "不是合法网址: " + error->message);
     Url& endpoint = std::get<Url>(parsed);
     if (endpoint.scheme != "https") return refused(UPDATE_ENDPOINT_VARIABLE, "只能是 https 地址");
+    if (auto why = unusable(endpoint)) return refused(UPDATE_ENDPOINT_VARIABLE, *why);
     // The address as read, written out again: what the updater and curl take
     // is what was checked here, however leniently it was typed.
     endpoint.fragment.reset();
@@ -50,7 +47,7 @@ Result<UpdaterSettings> settings_with_overrides(const AppContext& context, const
   }
   if (overrides.ca_file) {
     // Checked here: a file curl cannot read would fail every check in silence.
-    if (auto error = check_ca_file(overrides.ca_file)) return *error;
+    if (auto error = check_ca_file(overrides.ca_file)) return refused(UPDATE_CA_FILE_VARIABLE, error->message);
     settings.trust.ca_file = overrides.ca_file;
   }
   if (overrides.pubkey) {

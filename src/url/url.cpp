@@ -2,8 +2,11 @@
 
 #include "url/ascii.hpp"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vesmire {
@@ -136,15 +139,46 @@ std::optional<std::string> parse_ipv4(std::string_view host) {
          std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
 }
 
+// "[v6]" in its one written form: eight pieces in lower-case hex, the first
+// longest run of two or more zero pieces written "::".
+std::optional<std::string> parse_ipv6(std::string_view input) {
+  if (input.size() < 3 || input.front() != '[' || input.back() != ']') return std::nullopt;
+  const std::string inside(input.substr(1, input.size() - 2));
+  if (!std::all_of(inside.begin(), inside.end(), [](char c) { return is_hex(c) || c == ':' || c == '.'; }))
+    return std::nullopt;
+  unsigned char bytes[16];
+  if (::inet_pton(AF_INET6, inside.c_str(), bytes) != 1) return std::nullopt;
+  unsigned pieces[8];
+  for (int i = 0; i < 8; ++i) pieces[i] = unsigned(bytes[2 * i]) << 8 | bytes[2 * i + 1];
+  int run_start = -1, run_length = 1;
+  for (int i = 0; i < 8;) {
+    int end = i;
+    while (end < 8 && pieces[end] == 0) ++end;
+    if (end - i > run_length) run_start = i, run_length = end - i;
+    i = end == i ? i + 1 : end;
+  }
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out = "[";
+  for (int i = 0; i < 8; ++i) {
+    if (i == run_start) {
+      out += i == 0 ? "::" : ":";
+      i += run_length - 1;
+      continue;
+    }
+    std::string piece;
+    for (unsigned value = pieces[i]; piece.empty() || value; value >>= 4) piece.insert(piece.begin(), digits[value & 15]);
+    out += piece;
+    if (i < 7) out += ':';
+  }
+  return out + "]";
+}
+
 std::variant<std::string, Error> parse_host(std::string_view input) {
   if (input.empty()) return Error{"没有主机名"};
   if (input.front() == '[') {
-    if (input.back() != ']' || input.size() < 3) return Error{"IPv6 地址写得不对"};
-    std::string_view inside = input.substr(1, input.size() - 2);
-    if (!std::all_of(inside.begin(), inside.end(), [](char c) { return is_hex(c) || c == ':' || c == '.'; }) ||
-        inside.find(':') == std::string_view::npos)
-      return Error{"IPv6 地址写得不对"};
-    return lowered(input);
+    auto address = parse_ipv6(input);
+    if (!address) return Error{"IPv6 地址写得不对"};
+    return *address;
   }
   std::string host = percent_decode(input);
   for (char ch : host) {

@@ -18,12 +18,13 @@
 
 namespace vesmire::platform {
 
-struct WindowNative final : WindowBackend {
+struct WindowNative final : WindowBackend, std::enable_shared_from_this<WindowNative> {
   const std::string& label() const override { return name; }
   AppHandle app() const override { return AppHandle(core.lock()); }
   void eval(const std::string& script) override;
   void load_url(const std::string& url) override;
   std::string url() const override;
+  void show_page_notice(MessageDialog notice) override;
 
   std::string name;
   std::weak_ptr<AppCore> core;
@@ -38,6 +39,9 @@ struct WindowNative final : WindowBackend {
   // The page's dialogs since it loaded, and whether the user stopped them.
   int page_dialogs = 0;
   bool page_dialogs_stopped = false;
+  // The page's print dialog, or a notice it caused, is shown: the page does
+  // not wait on either, so each kind comes one at a time.
+  bool print_waiting = false, notice_waiting = false;
   // The page's downloads that are being written (download.cpp).
   std::set<WebKitDownload*> downloads_writing;
 };
@@ -74,15 +78,26 @@ WindowNative& native_of(const Window& window);
 // GLib bytes that own the body as it is, without copying it (scheme_bridge.cpp).
 GBytes* bytes_taking(std::vector<std::uint8_t> body);
 
-// How a message dialog was closed: by its accepting button or not, and with
-// its stop offer ticked or not.
+// How a message dialog was closed: by its accepting button or not, with its
+// stop offer ticked or not, and with what its text field held.
 struct DialogAnswer {
   bool accepted = false, stop = false;
+  std::string text;
 };
+
+// The check box of a dialog's stop offer, and whether it is ticked (dialog.cpp).
+GtkWidget* stop_offer_box(const std::string& label);
+bool stop_ticked(GtkWidget* offer);
 
 // Builds and shows a message dialog over `parent` when there is one, modal
 // or not; `done` runs once when it closes (dialog.cpp).
 GtkWidget* present_message(GtkWindow* parent, bool modal, MessageDialog dialog, std::function<void(DialogAnswer)> done);
+
+// Shows the print dialog of the page's print operation over `parent`, titled
+// and labelled by `texts` and carrying its stop offer, if any; the page is
+// printed as chosen there when it is accepted (print.cpp).
+void present_print(GtkWindow* parent, WebKitPrintOperation* operation, const MessageDialog& texts,
+                   std::function<void(DialogAnswer)> done);
 
 // Handles the downloads of the context's webviews whose windows ask for it (download.cpp).
 void handle_downloads(const std::shared_ptr<AppCore>& core);

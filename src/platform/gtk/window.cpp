@@ -70,39 +70,87 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
+// The page's dialogs since it loaded are counted, and once the user ticked
+// the stop offer they are not shown: nothing when they are stopped.
+std::optional<MessageDialog> next_page_dialog(WindowNative& native, PageDialog asked) {
+  if (native.page_dialogs_stopped) return std::nullopt;
+  asked.earlier = native.page_dialogs++;
+  return native.page_dialog(asked);
+}
+
+// `done` after the page's dialog closed, noting a ticked stop offer.
+std::function<void(DialogAnswer)> noting_stop(const NativeRef& native, std::function<void(DialogAnswer)> done) {
+  std::weak_ptr<WindowNative> weak = native;
+  return [weak, done = std::move(done)](DialogAnswer answer) {
+    if (auto still = weak.lock(); still && answer.stop) still->page_dialogs_stopped = true;
+    if (done) done(std::move(answer));
+  };
+}
+
+// A dialog the page does not wait on (a print dialog, a notice): the window
+// shows one of each kind at a time, and drops one that comes while another
+// of its kind waits; `waiting` is the kind's flag.
+std::function<void(DialogAnswer)> one_at_a_time(const NativeRef& native, bool WindowNative::*waiting) {
+  (*native).*waiting = true;
+  std::weak_ptr<WindowNative> weak = native;
+  return noting_stop(native, [weak, waiting](DialogAnswer) {
+    if (auto still = weak.lock()) (*still).*waiting = false;
+  });
+}
+
 // The page waits for the answer while the loop goes on; the dialog is kept
 // until ours closes.
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   const NativeRef& native = ref(data);
   if (!native->page_dialog || !native->window) return FALSE;
-  PageDialog asked{PageDialog::Kind::Alert, "", native->page_dialogs};
+  PageDialog asked{PageDialog::Kind::Alert, ""};
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_ALERT: asked.kind = PageDialog::Kind::Alert; break;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM: asked.kind = PageDialog::Kind::Confirm; break;
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+      asked.kind = PageDialog::Kind::Prompt;
+      const char* first = webkit_script_dialog_prompt_get_default_text(dialog);
+      asked.default_text = first ? first : "";
+      break;
+    }
     case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: asked.kind = PageDialog::Kind::BeforeUnload; break;
-    default: return FALSE;  // no page of ours prompts for text
+    default: return FALSE;
   }
-  const bool answers = asked.kind != PageDialog::Kind::Alert;
-  if (native->page_dialogs_stopped) {
-    // Stopped by the user: a confirm says no, and nothing keeps the page from being left.
-    if (answers) webkit_script_dialog_confirm_set_confirmed(dialog, asked.kind == PageDialog::Kind::BeforeUnload);
-    return TRUE;
-  }
-  ++native->page_dialogs;
-  if (asked.kind != PageDialog::Kind::BeforeUnload) {
+  const PageDialog::Kind kind = asked.kind;
+  const bool confirms = kind == PageDialog::Kind::Confirm || kind == PageDialog::Kind::BeforeUnload;
+  if (kind != PageDialog::Kind::BeforeUnload) {
     const char* message = webkit_script_dialog_get_message(dialog);
     asked.message = message ? message : "";
   }
+  std::optional<MessageDialog> shown = next_page_dialog(*native, std::move(asked));
+  if (!shown) {
+    // Stopped by the user: a confirm says no, a prompt gives null (no text
+    // set), and nothing keeps the page from being left.
+    if (confirms) webkit_script_dialog_confirm_set_confirmed(dialog, kind == PageDialog::Kind::BeforeUnload);
+    return TRUE;
+  }
   webkit_script_dialog_ref(dialog);
-  std::weak_ptr<WindowNative> weak = native;
   // Modal over the window; closing the window still works (see let_windows_close).
-  present_message(GTK_WINDOW(native->window), true, native->page_dialog(asked),
-                  [dialog, answers, weak](DialogAnswer answer) {
-                    if (auto still = weak.lock(); still && answer.stop) still->page_dialogs_stopped = true;
-                    if (answers) webkit_script_dialog_confirm_set_confirmed(dialog, answer.accepted);
+  present_message(GTK_WINDOW(native->window), true, std::move(*shown),
+                  noting_stop(native, [dialog, kind, confirms](DialogAnswer answer) {
+                    if (confirms) webkit_script_dialog_confirm_set_confirmed(dialog, answer.accepted);
+                    if (kind == PageDialog::Kind::Prompt && answer.accepted)
+                      webkit_script_dialog_prompt_set_text(dialog, answer.text.c_str());
                     webkit_script_dialog_close(dialog);
                     webkit_script_dialog_unref(dialog);
-                  });
+                  }));
+  return TRUE;
+}
+
+// Ours in place of the webview's, which waits in a loop of its own that
+// outlives the window.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+  const NativeRef& native = ref(data);
+  if (!native->page_dialog || !native->window) return FALSE;
+  if (native->print_waiting) return TRUE;
+  std::optional<MessageDialog> shown = next_page_dialog(*native, {PageDialog::Kind::Print, ""});
+  if (shown)
+    present_print(GTK_WINDOW(native->window), operation, *shown, one_at_a_time(native, &WindowNative::print_waiting));
   return TRUE;
 }
 
@@ -179,6 +227,15 @@ void WindowNative::eval(const std::string& script) {
 
 void WindowNative::load_url(const std::string& url) {
   if (view) webkit_web_view_load_uri(view, url.c_str());
+}
+
+void WindowNative::show_page_notice(MessageDialog notice) {
+  if (!window || !page_dialog || notice_waiting) return;
+  std::optional<MessageDialog> shown = next_page_dialog(*this, {PageDialog::Kind::Notice, "", 0, "", std::move(notice)});
+  // Over the window, not modal: the page goes on working while it waits.
+  if (shown)
+    present_message(GTK_WINDOW(window), false, std::move(*shown),
+                    one_at_a_time(shared_from_this(), &WindowNative::notice_waiting));
 }
 
 std::string WindowNative::url() const {
@@ -261,6 +318,7 @@ Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions opt
   connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native);
   connect(view, "load-changed", G_CALLBACK(on_load_changed), native);
   connect(view, "script-dialog", G_CALLBACK(on_script_dialog), native);
+  connect(view, "print", G_CALLBACK(on_print), native);
   connect(window, "focus-in-event", G_CALLBACK(on_focus_in), native);
   connect(window, "destroy", G_CALLBACK(on_destroy), native);
 

@@ -44,21 +44,40 @@ TEST_F(PageDialogs, TitledWithTheProgramAndLabelledInThePageScript) {
       {PageDialog::Kind::Confirm, true, "页面的话", "確定", "取消"},
       {PageDialog::Kind::BeforeUnload, false, "要离开这一页吗？还没保存的内容会丢失。", "离开此页", "留在此页"},
       {PageDialog::Kind::BeforeUnload, true, "要離開這一頁嗎？還沒儲存的內容會遺失。", "離開此頁", "留在此頁"},
+      {PageDialog::Kind::Prompt, false, "页面的话", "确定", "取消"},
+      {PageDialog::Kind::Prompt, true, "页面的话", "確定", "取消"},
+      {PageDialog::Kind::Print, false, "", "打印", "取消"},
+      {PageDialog::Kind::Print, true, "", "列印", "取消"},
   };
   for (const auto& c : cases) {
     TRADITIONAL = c.traditional;
-    platform::MessageDialog shown = page_dialog({c.kind, c.kind == PageDialog::Kind::BeforeUnload ? "" : "页面的话"});
+    const bool own_text = c.kind == PageDialog::Kind::BeforeUnload || c.kind == PageDialog::Kind::Print;
+    platform::MessageDialog shown = page_dialog({c.kind, own_text ? "" : "页面的话", 0, "甲子"});
     EXPECT_EQ(shown.title, "Vesmire");
     EXPECT_EQ(shown.text, c.text);
     EXPECT_EQ(shown.accept_label, c.accept);
     EXPECT_EQ(shown.decline_label, c.decline);
+    // Only a prompt has a text field, holding the page's first answer.
+    EXPECT_EQ(shown.entry, c.kind == PageDialog::Kind::Prompt ? std::optional<std::string>("甲子") : std::nullopt);
+  }
+}
+
+TEST_F(PageDialogs, ANoticeThePageCausedIsShownAsTheShellMadeItWithTheOffer) {
+  const platform::MessageDialog notice = browser_failed_notice("http://example.org/");
+  for (int earlier : {0, 3}) {
+    platform::MessageDialog shown = page_dialog({PageDialog::Kind::Notice, "", earlier, "", notice});
+    EXPECT_EQ(shown.text, notice.text);
+    EXPECT_EQ(shown.copyable, notice.copyable);
+    EXPECT_EQ(shown.accept_label, "确定");
+    EXPECT_EQ(shown.stop_offer, earlier ? std::optional<std::string>("不再让此页弹出对话框") : std::nullopt);
   }
 }
 
 TEST_F(PageDialogs, AfterSeveralOfOnePageEachOffersToStopThemInThePageScript) {
   for (bool traditional : {false, true}) {
     TRADITIONAL = traditional;
-    for (auto kind : {PageDialog::Kind::Alert, PageDialog::Kind::Confirm, PageDialog::Kind::BeforeUnload}) {
+    for (auto kind : {PageDialog::Kind::Alert, PageDialog::Kind::Confirm, PageDialog::Kind::Prompt,
+                      PageDialog::Kind::BeforeUnload, PageDialog::Kind::Print}) {
       std::vector<std::optional<std::string>> offers;
       for (int earlier : {0, 1, 2, 3, 4, 40}) offers.push_back(page_dialog({kind, "页面的话", earlier}).stop_offer);
       const std::string offer = traditional ? "不再讓此頁彈出對話框" : "不再让此页弹出对话框";
@@ -136,6 +155,8 @@ TEST_F(SystemFailure, OurSentenceForTheCommonCausesAndTheSystemsWordsOnlyForTheR
   const Case cases[] = {
       {{ENOSPC, std::generic_category()}, "磁盘空间不足。", "磁碟空間不足。"},
       {{EDQUOT, std::generic_category()}, "磁盘空间不足。", "磁碟空間不足。"},
+      {{EDQUOT, std::system_category()}, "磁盘空间不足。", "磁碟空間不足。"},
+      {{EIO, std::system_category()}, "出错了。\nInput/output error", "出錯了。\nInput/output error"},
       {{EACCES, std::generic_category()}, "没有这样做的权限。", "沒有這樣做的權限。"},
       {{EPERM, std::system_category()}, "没有这样做的权限。", "沒有這樣做的權限。"},
       {{EROFS, std::generic_category()}, "这个位置只能读取，不能写入。", "這個位置只能讀取，不能寫入。"},

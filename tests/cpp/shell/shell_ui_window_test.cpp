@@ -248,6 +248,38 @@ class ShellUi : public testing::Test {
     EXPECT_TRUE(save(png.string())) << png;
   }
 
+  // A browser of our own for https that records each address in the file it
+  // returns and fails on one with "fail" in it; nothing takes http.
+  static fs::path use_test_browser() {
+    const fs::path apps = home_ / "data" / "applications";
+    fs::create_directories(apps);
+    const fs::path browser = home_ / "browser.sh", opened = home_ / "opened.txt";
+    std::ofstream(browser) << "#!/bin/sh\necho \"$1\" >> '" << opened.string()
+                           << "'\ncase \"$1\" in *fail*) exit 3;; esac\nexit 0\n";
+    fs::permissions(browser, fs::perms::owner_all);
+    std::ofstream(apps / "test-browser.desktop") << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << browser.string()
+                                                 << " %u\nMimeType=x-scheme-handler/https;\n";
+    {
+      std::ofstream list(home_ / "config" / "mimeapps.list");
+      list << "[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n[Removed Associations]\nx-scheme-handler/http=";
+      for (const auto& id : handler_ids("http")) list << id << ";";
+      list << "\nx-scheme-handler/https=";
+      for (const auto& id : handler_ids("https"))
+        if (id != "test-browser.desktop") list << id << ";";
+      list << "\n";
+    }
+    // The system reads its handlers again once it has seen the files change.
+    EXPECT_TRUE(pump_until([] { return default_handler_id("https") == "test-browser.desktop" && default_handler_id("http").empty(); }, LOAD_LIMIT))
+        << default_handler_id("https") << " " << default_handler_id("http");
+    return opened;
+  }
+
+  // The page opens a link meant for a window of its own.
+  static void click_outside(const std::string& href) {
+    main().eval("{ const a = document.createElement('a'); a.href = " + nlohmann::json(href).dump() +
+               "; a.target = '_blank'; document.body.append(a); a.click(); a.remove(); }");
+  }
+
   static inline App* app_ = nullptr;
   static inline fs::path home_, downloads_;
 };
@@ -391,35 +423,11 @@ TEST_F(ShellUi, WhileAQuestionOfTheProgramWaitsTheMenuOpensAndItStandsOverTheWin
 }
 
 TEST_F(ShellUi, ABrowserThatCannotStartIsToldWithTheAddressToCopy) {
-  // A browser of our own for https that records each address and fails on
-  // one; nothing takes http.
-  const fs::path apps = home_ / "data" / "applications";
-  fs::create_directories(apps);
-  const fs::path browser = home_ / "browser.sh", opened = home_ / "opened.txt";
-  std::ofstream(browser) << "#!/bin/sh\necho \"$1\" >> '" << opened.string()
-                         << "'\ncase \"$1\" in *fail*) exit 3;; esac\nexit 0\n";
-  fs::permissions(browser, fs::perms::owner_all);
-  std::ofstream(apps / "test-browser.desktop") << "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" << browser.string()
-                                               << " %u\nMimeType=x-scheme-handler/https;\n";
-  {
-    std::ofstream list(home_ / "config" / "mimeapps.list");
-    list << "[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n[Removed Associations]\nx-scheme-handler/http=";
-    for (const auto& id : handler_ids("http")) list << id << ";";
-    list << "\nx-scheme-handler/https=";
-    for (const auto& id : handler_ids("https"))
-      if (id != "test-browser.desktop") list << id << ";";
-    list << "\n";
-  }
-  // The system reads its handlers again once it has seen the files change.
-  ASSERT_TRUE(pump_until([] { return default_handler_id("https") == "test-browser.desktop" && default_handler_id("http").empty(); }, LOAD_LIMIT))
-      << default_handler_id("https") << " " << default_handler_id("http");
-
+  const fs::path opened = use_test_browser();
+  ASSERT_FALSE(HasFailure());
   load("/csp.html");
   const std::string service = "https://" + std::string(config::service_host);
-  auto click = [](const std::string& href) {
-    main().eval("{ const a = document.createElement('a'); a.href = " + nlohmann::json(href).dump() +
-                "; a.target = '_blank'; document.body.append(a); a.click(); a.remove(); }");
-  };
+  auto click = click_outside;
   const std::pair<std::string, std::string> cases[] = {
       // The download page's button: its handler exits at once with a failure.
       {"/download/fail-vesmire-mac.dmg", service + "/download/fail-vesmire-mac.dmg"},
@@ -450,6 +458,164 @@ TEST_F(ShellUi, ABrowserThatCannotStartIsToldWithTheAddressToCopy) {
   }
   const std::string taken = service + "/download/vesmire-mac.dmg\n", failed = service + "/download/fail-vesmire-mac.dmg\n";
   EXPECT_EQ(read_file(opened), taken + failed + taken + taken + failed + taken);
+}
+
+TEST_F(ShellUi, ThePagesPromptIsTheShellsDialogInThePageScript) {
+  load("/csp.html");
+  for (bool traditional : {false, true}) {
+    SCOPED_TRACE(script_name(traditional));
+    page_says(traditional);
+    const std::string ok = traditional ? "確定" : "确定";
+    for (bool accept : {true, false}) {
+      main().eval("window.named = prompt('给这张盘起个名字：', '甲子日')");
+      ASSERT_TRUE(dialog_shows("给这张盘起个名字："));
+      auto asked = *shown_message_dialog();
+      EXPECT_EQ(asked.title, "Vesmire");
+      EXPECT_EQ(asked.buttons, (std::vector<std::string>{"取消", ok}));
+      EXPECT_EQ(asked.entry, "甲子日");
+      EXPECT_TRUE(asked.modal);
+      EXPECT_EQ(asked.parent, "Vesmire");
+      if (accept) picture(std::string("page-prompt-") + script_name(traditional), save_dialog_picture);
+      ASSERT_TRUE(type_dialog_entry("乙丑日的盘"));
+      ASSERT_TRUE(click_dialog_button(accept ? ok : "取消"));
+      EXPECT_EQ(page("return String(window.named)"), accept ? "\"乙丑日的盘\"" : "\"null\"");
+    }
+  }
+}
+
+TEST_F(ShellUi, APageThatChainsPromptsIsOfferedToStopThemAndThenHearsNullAtOnce) {
+  for (bool traditional : {false, true}) {
+    SCOPED_TRACE(script_name(traditional));
+    load("/csp.html");
+    page_says(traditional);
+    const std::string ok = traditional ? "確定" : "确定";
+    main().eval("window.answers = null; setTimeout(() => { const got = [];"
+                " for (let i = 1; i <= 8; i++) got.push(prompt('第' + i + '次', '')); window.answers = got; })");
+    for (int i = 1; i <= 4; ++i) {
+      ASSERT_TRUE(dialog_shows("第" + std::to_string(i) + "次"));
+      auto shown = *shown_message_dialog();
+      if (i <= DIALOGS_BEFORE_STOP_OFFER) {
+        EXPECT_FALSE(shown.check) << i;
+        ASSERT_TRUE(click_dialog_button("取消"));
+      } else {
+        EXPECT_EQ(shown.check, traditional ? "不再讓此頁彈出對話框" : "不再让此页弹出对话框");
+        ASSERT_TRUE(tick_dialog_check());
+        ASSERT_TRUE(click_dialog_button(ok));
+      }
+    }
+    ASSERT_TRUE(pump_until([] { return run_page_function(main(), "return window.answers !== null", SCRIPT_LIMIT).value == "true"; }, LOAD_LIMIT));
+    EXPECT_EQ(page("return window.answers.map(String).join()"), "\"null,null,null,,null,null,null,null\"");
+    // However often the page asks now, it hears null at once and nothing shows.
+    EXPECT_EQ(page("const got = []; for (let i = 0; i < 50; i++) got.push(prompt('还要吗？', '要'));"
+                   " return got.every(answer => answer === null)"),
+              "true");
+    EXPECT_FALSE(shown_message_dialog());
+  }
+}
+
+TEST_F(ShellUi, ThePagesPrintDialogIsCountedWithItsDialogsAndStoppedWithThem) {
+  for (bool traditional : {false, true}) {
+    SCOPED_TRACE(script_name(traditional));
+    load("/csp.html");
+    page_says(traditional);
+    // The page asks to print again and again; while its print dialog waits, it is not asked again.
+    main().eval("window.prints = 0; const again = () => { print(); prints++; setTimeout(again, 10); }; again();");
+    for (int i = 1; i <= 4; ++i) {
+      ASSERT_TRUE(pump_until([] { return shown_print_dialog().has_value(); }, LOAD_LIMIT)) << "no print dialog " << i;
+      auto shown = *shown_print_dialog();
+      EXPECT_EQ(shown.title, "Vesmire");
+      EXPECT_EQ(shown.buttons, (std::vector<std::string>{"取消", traditional ? "列印" : "打印"}));
+      EXPECT_TRUE(shown.modal);
+      EXPECT_EQ(shown.parent, "Vesmire");
+      if (i <= DIALOGS_BEFORE_STOP_OFFER) {
+        EXPECT_FALSE(shown.check) << i;
+      } else {
+        EXPECT_EQ(shown.check, traditional ? "不再讓此頁彈出對話框" : "不再让此页弹出对话框");
+        picture(std::string("page-print-stop-offer-") + script_name(traditional), save_dialog_picture);
+        ASSERT_TRUE(tick_dialog_check());
+      }
+      ASSERT_TRUE(click_dialog_button("取消"));
+    }
+    // Stopped: printing does nothing, however often the page asks.
+    EXPECT_EQ(page("for (let i = 0; i < 20; i++) print(); return true"), "true");
+    EXPECT_FALSE(shown_print_dialog());
+  }
+}
+
+TEST_F(ShellUi, WhatIsChosenInThePrintDialogIsPrinted) {
+  load("/csp.html");
+  page_says(true);
+  main().eval("setTimeout(() => print())");
+  ASSERT_TRUE(pump_until([] { return shown_print_dialog().has_value(); }, LOAD_LIMIT)) << "no print dialog";
+  const fs::path pdf = home_ / "printed.pdf";
+  ASSERT_TRUE(choose_print_to_file(pdf.string()));
+  ASSERT_TRUE(click_dialog_button("列印"));
+  EXPECT_FALSE(shown_print_dialog());
+  // Written whole: the file ends with its trailer.
+  ASSERT_TRUE(pump_until([&] { return read_file(pdf).find("%%EOF") != std::string::npos; }, LOAD_LIMIT)) << "nothing printed";
+  EXPECT_TRUE(read_file(pdf).starts_with("%PDF-"));
+}
+
+TEST_F(ShellUi, NoticesOfFailedLinksComeOneAtATimeCountWithThePagesDialogsAndFitTheScreen) {
+  const fs::path opened = use_test_browser();
+  ASSERT_FALSE(HasFailure());
+  const std::string taken = "https://" + std::string(config::service_host) + "/download/vesmire-mac.dmg";
+  int takes = 0;
+  // The browser took one more address: every link the page opened before it was dealt with.
+  auto one_more_taken = [&] {
+    click_outside(taken);
+    ++takes;
+    return pump_until([&] {
+      const std::string text = read_file(opened);
+      int count = 0;
+      for (std::size_t at = 0; (at = text.find(taken + "\n", at)) != std::string::npos; at += taken.size()) ++count;
+      return count >= takes;
+    }, LOAD_LIMIT);
+  };
+  auto notice_shows = [] { return pump_until([] { return shown_message_dialog().has_value(); }, LOAD_LIMIT); };
+  for (bool traditional : {false, true}) {
+    SCOPED_TRACE(script_name(traditional));
+    load("/csp.html");
+    page_says(traditional);
+    const std::string ok = traditional ? "確定" : "确定";
+    const std::string stop = traditional ? "不再讓此頁彈出對話框" : "不再让此页弹出对话框";
+
+    // An address of 9,000 characters: whole and selectable, in a notice
+    // that keeps to the screen with its button.
+    const std::string long_address = "http://example.org/" + std::string(9000 - 19, 'x');
+    click_outside(long_address);
+    ASSERT_TRUE(notice_shows());
+    auto notice = *shown_message_dialog();
+    EXPECT_EQ(notice.detail, long_address);
+    EXPECT_TRUE(notice.detail_selectable);
+    EXPECT_TRUE(dialog_fits_screen(ok)) << "the notice or its button lies off the screen";
+    picture(std::string("browser-failed-long-") + script_name(traditional), save_dialog_picture);
+    ASSERT_TRUE(click_dialog_button(ok));
+
+    // Thirty at once, none taken: one notice, of the first.
+    main().eval("for (let i = 1; i <= 30; i++) { const a = document.createElement('a');"
+                " a.href = 'http://example.org/' + i; a.target = '_blank'; document.body.append(a); a.click(); a.remove(); }");
+    ASSERT_TRUE(one_more_taken());
+    ASSERT_TRUE(notice_shows());
+    EXPECT_EQ(shown_message_dialog()->detail, "http://example.org/1");
+    ASSERT_TRUE(click_dialog_button(ok));
+    EXPECT_FALSE(shown_message_dialog()) << "the notices were stacked";
+
+    // Counted with the page's dialogs: the fourth offers to stop them, and
+    // once stopped no notice shows.
+    click_outside("http://example.org/third");
+    ASSERT_TRUE(notice_shows());
+    EXPECT_FALSE(shown_message_dialog()->check);
+    ASSERT_TRUE(click_dialog_button(ok));
+    click_outside("http://example.org/fourth");
+    ASSERT_TRUE(notice_shows());
+    EXPECT_EQ(shown_message_dialog()->check, stop);
+    ASSERT_TRUE(tick_dialog_check());
+    ASSERT_TRUE(click_dialog_button(ok));
+    click_outside("http://example.org/fifth");
+    ASSERT_TRUE(one_more_taken());
+    EXPECT_FALSE(shown_message_dialog());
+  }
 }
 
 TEST_F(ShellUi, TheWebviewsLanguageFollowsThePageScript) {
@@ -559,10 +725,11 @@ TEST_F(ShellUi, QuittingWhileAFileIsWrittenLeavesNothingOfItBehind) {
 
 // Closing the window as its window manager's close button does, while a
 // dialog waits over it, ends the program.
-enum class Waiting { Alert, Confirm, LeaveQuestion, FileChooser, ProgramQuestion };
+enum class Waiting { Alert, Confirm, LeaveQuestion, FileChooser, ProgramQuestion, Prompt, PrintDialog };
 
 std::string waiting_name(const testing::TestParamInfo<Waiting>& info) {
-  static const char* const names[] = {"Alert", "Confirm", "LeaveQuestion", "FileChooser", "ProgramQuestion"};
+  static const char* const names[] = {"Alert",           "Confirm", "LeaveQuestion", "FileChooser",
+                                      "ProgramQuestion", "Prompt",  "PrintDialog"};
   return names[int(info.param)];
 }
 
@@ -594,12 +761,16 @@ TEST_P(ClosingTheWindow, EndsTheProgramWithTheDialogThatWaits) {
         answered = platform::show_message_blocking(app_->handle(), {"Vesmire更新", "要安装吗？", "安装", "稍后"});
       });
       break;
+    case Waiting::Prompt: main().eval("setTimeout(() => { for (;;) prompt('名字？', '甲子'); })"); break;
+    case Waiting::PrintDialog: main().eval("setTimeout(() => print())"); break;
   }
-  ASSERT_TRUE(pump_until([] { return shown_message_dialog() || shown_file_chooser(); }, LOAD_LIMIT)) << "no dialog";
+  ASSERT_TRUE(pump_until([] { return shown_message_dialog() || shown_file_chooser() || shown_print_dialog(); }, LOAD_LIMIT))
+      << "no dialog";
   EXPECT_TRUE(loop_ends_after([] { close_as_window_manager(main()); }, LOAD_LIMIT)) << "the program did not end";
   EXPECT_FALSE(get_window(app_->handle(), MAIN_WINDOW_LABEL));
   EXPECT_FALSE(shown_message_dialog());
   EXPECT_FALSE(shown_file_chooser());
+  EXPECT_FALSE(shown_print_dialog());
   if (GetParam() == Waiting::ProgramQuestion) {
     // A question left open would hold its task, and the program's end, for ever.
     if (shown_message_dialog()) click_dialog_button("稍后");
@@ -609,7 +780,7 @@ TEST_P(ClosingTheWindow, EndsTheProgramWithTheDialogThatWaits) {
 
 INSTANTIATE_TEST_SUITE_P(Each, ClosingTheWindow,
                          testing::Values(Waiting::Alert, Waiting::Confirm, Waiting::LeaveQuestion, Waiting::FileChooser,
-                                         Waiting::ProgramQuestion),
+                                         Waiting::ProgramQuestion, Waiting::Prompt, Waiting::PrintDialog),
                          waiting_name);
 
 // WebKit tells a write to a full disk as a cancelled load; the page hears

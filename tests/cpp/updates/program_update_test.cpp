@@ -44,7 +44,13 @@ TEST(ProgramUpdate, AnOverrideThatCannotWorkStopsTheProgramAndLeavesNothing) {
   // Read with a blocking open, a FIFO would keep the program waiting for ever.
   const std::string fifo = (keys_dir / "ca.fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A file that holds no certificate, such as a key.
+  const std::string key_file = (keys_dir / "words.pem").string();
+  write_bytes(key_file, Bytes{'n', 'o', 'n', 'e', '\n'});
   const std::pair<std::string, std::string> cases[] = {
+      {"VESMIRE_UPDATE_ENDPOINT=https://a=b/m", "VESMIRE_UPDATE_ENDPOINT 主机名里有 curl 不接受的字符“=”\n"},
+      {"VESMIRE_UPDATE_ENDPOINT=https://[::1::2]/m", "VESMIRE_UPDATE_ENDPOINT 不是合法网址: IPv6 地址写得不对\n"},
+      {"VESMIRE_UPDATE_CA_FILE=" + key_file, "VESMIRE_UPDATE_CA_FILE 证书文件里没有证书：" + key_file + "\n"},
       {"VESMIRE_UPDATE_ENDPOINT=http://127.0.0.1:1/download/latest.json",
        "VESMIRE_UPDATE_ENDPOINT 只能是 https 地址\n"},
       {"VESMIRE_UPDATE_ENDPOINT=", "VESMIRE_UPDATE_ENDPOINT 不是合法网址: "},

@@ -17,6 +17,7 @@
 #include "../shell/fake_app.hpp"
 #include "base/script_flag.hpp"
 #include "update_fixture.hpp"
+#include "updates/ca_file.hpp"
 #include "updates/update_settings.hpp"
 
 namespace {
@@ -126,6 +127,72 @@ TEST(UpdateSettings, AnEndpointIsKeptAsTheOneAddressTheUpdaterAndCurlRead) {
     auto checked = std::get<vesmire::updates::Updater>(made).check();
     ASSERT_FALSE(vesmire::error_of(checked)) << vesmire::error_of(checked)->message;
     EXPECT_FALSE(std::get<std::optional<vesmire::updates::Update>>(checked));
+  }
+  fs::remove_all(dir);
+}
+
+TEST(UpdateSettings, ValuesCurlCouldNeverUseAreRefusedAndAnIpv6HostIsWrittenInItsOneForm) {
+  const fs::path dir = scratch("never");
+  const fs::path certificate = unrelated_ca(dir);
+  const std::string pem = read_text(certificate);
+  auto write = [&dir](const std::string& name, const std::string& text) {
+    write_bytes(dir / name, Bytes(text.begin(), text.end()));
+    return (dir / name).string();
+  };
+  const std::string no_certificate = write("words.pem", "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n");
+  const std::string key_only = write("key.pem", read_text(dir / "other.key"));
+  const std::string text_before = write("commented.pem", "# the test authority\n" + pem);
+  // Certificates past the limit, as a bundle of every authority there is would be.
+  std::string many;
+  while (many.size() <= vesmire::updates::CA_FILE_LIMIT) many += pem;
+  const std::string huge = write("huge.pem", many);
+
+  struct Case {
+    const char* endpoint;
+    std::string ca_file;
+    std::string refusal;  // empty: accepted
+    std::string kept = {};
+  };
+  std::vector<Case> cases = {
+      {"https://[:::]/m", "", "VESMIRE_UPDATE_ENDPOINT 不是合法网址: IPv6 地址写得不对"},
+      {"https://[::1::2]/m", "", "VESMIRE_UPDATE_ENDPOINT 不是合法网址: IPv6 地址写得不对"},
+      {"https://[12345::]/m", "", "VESMIRE_UPDATE_ENDPOINT 不是合法网址: IPv6 地址写得不对"},
+      {"https://[1:2:3:4:5:6:7:8:9]/m", "", "VESMIRE_UPDATE_ENDPOINT 不是合法网址: IPv6 地址写得不对"},
+      {"https://[::1.2.3.999]/m", "", "VESMIRE_UPDATE_ENDPOINT 不是合法网址: IPv6 地址写得不对"},
+      {"https://[0:0:0:0:0:0:0:1]:8443/m", "", "", "https://[::1]:8443/m"},
+      {"https://[2001:DB8::0:1]/m", "", "", "https://[2001:db8::1]/m"},
+      {"https://vesmire.app:0/m", "", "VESMIRE_UPDATE_ENDPOINT 端口号不能是 0"},
+      {"https://vesmire.app:00/m", "", "VESMIRE_UPDATE_ENDPOINT 端口号不能是 0"},
+      {"https://user:secret@vesmire.app/m", "", "VESMIRE_UPDATE_ENDPOINT 不能带用户名或密码"},
+      {"https://user@vesmire.app/m", "", "VESMIRE_UPDATE_ENDPOINT 不能带用户名或密码"},
+      {"https://a%3Db/m", "", "VESMIRE_UPDATE_ENDPOINT 主机名里有 curl 不接受的字符“=”"},
+      {nullptr, no_certificate, "VESMIRE_UPDATE_CA_FILE 证书文件里没有证书：" + no_certificate},
+      {nullptr, key_only, "VESMIRE_UPDATE_CA_FILE 证书文件里没有证书：" + key_only},
+      {nullptr, text_before, ""},
+      {nullptr, huge, "VESMIRE_UPDATE_CA_FILE 证书文件太大（超过 8 MiB）：" + huge},
+  };
+  std::vector<std::string> hosts;
+  for (char refused : std::string_view("=&'()*,;+$!\"{}`")) hosts.push_back("https://a" + std::string(1, refused) + "b/m");
+  for (const std::string& host : hosts)
+    cases.push_back({host.c_str(), "", "VESMIRE_UPDATE_ENDPOINT 主机名里有 curl 不接受的字符“" + host.substr(9, 1) + "”"});
+  FakeApp app;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.endpoint ? c.endpoint : c.ca_file);
+    auto settings = vesmire::updates::settings_with_overrides(
+        app.handle.context(), UpdateOverrides{c.endpoint, c.ca_file.empty() ? nullptr : c.ca_file.c_str(), nullptr});
+    if (!c.refusal.empty()) {
+      const vesmire::Error* error = vesmire::error_of(settings);
+      EXPECT_TRUE(error) << "accepted";
+      if (!error) continue;
+      EXPECT_EQ(error->message, c.refusal);
+      EXPECT_TRUE(error->stands_alone);
+      continue;
+    }
+    EXPECT_FALSE(vesmire::error_of(settings)) << vesmire::error_of(settings)->message;
+    if (vesmire::error_of(settings)) continue;
+    const UpdaterSettings& kept = std::get<UpdaterSettings>(settings);
+    EXPECT_EQ(kept.endpoint, c.kept.empty() ? vesmire::updates::settings_from(app.handle.context()).endpoint : c.kept);
+    EXPECT_EQ(kept.trust.ca_file, c.ca_file);
   }
   fs::remove_all(dir);
 }
