@@ -6,24 +6,18 @@
 #include <filesystem>
 #include <string>
 
-#include "assets/app_context.hpp"
 #include "../scratch_home.hpp"
 #include "../nav/real_input.hpp"
-#include "url/app_origin.hpp"
-#include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
 #include "probe/menu_probe.hpp"
-#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "real_page.hpp"
-
-const vesmire::FileTable& web_file_table();
 
 using namespace vesmire;
 using namespace vesmire::platform;
 using namespace std::chrono_literals;
-using real_page::count_loads;
 using real_page::loads;
+using real_page::open_page;
 using real_page::page;
 
 namespace {
@@ -38,29 +32,20 @@ std::string asked(const Window& window, const std::string& body) {
 }
 
 // The year page in a window of its own, loaded and at its top.
-Window open_year_page(const char* home_name) {
-  AppBuilder builder;
-  builder.on_window_event(count_loads)
-      .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
-  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
-  if (error_of(built)) ADD_FAILURE() << "no display (run under xvfb-run -a): " << error_of(built)->message;
-  App& app = keep_until_exit(std::get<App>(std::move(built)));
-  EXPECT_FALSE(start_without_loop(app)) << home_name;
-  Result<Window> opened =
-      WebviewWindowBuilder(app.handle(), "main", APP_ORIGIN + "/ganzhili/nian/2023.html").inner_size(1000, 700).build();
-  if (error_of(opened)) ADD_FAILURE() << error_of(opened)->message;
-  Window window = std::get<Window>(std::move(opened));
-  // Generous: a limit here only catches a hang.
-  EXPECT_TRUE(pump_until([] { return loads > 0; }, 120s)) << "the page did not load";
-  EXPECT_TRUE(pump_until([&] { return page(window, "return document.readyState") == "\"complete\""; }, 60s));
-  EXPECT_EQ(page(window, SCROLLED), "0");
+std::optional<Window> open_year_page() {
+  std::optional<Window> window = open_page("main", "/ganzhili/nian/2023.html", 1000, 700);
+  if (!window) return window;
+  EXPECT_TRUE(pump_until([&] { return page(*window, "return document.readyState") == "\"complete\""; }, 60s));
+  EXPECT_EQ(page(*window, SCROLLED), "0");
   return window;
 }
 
 TEST(PageScroll, ARealWheelOverTheCornerButtonsBandScrollsAToolPage) {
   auto home = use_scratch_home("page-scroll-wheel");
-  Window window = open_year_page("page-scroll-wheel");
+  std::optional<Window> opened = open_year_page();
+  ASSERT_TRUE(opened);
   ASSERT_FALSE(HasFailure());
+  Window& window = *opened;
   // A point of the band beside the buttons, under the pointer before the wheel turns.
   int y = std::stoi(page(window, "return Math.round(document.querySelector('.language-picker').getBoundingClientRect().bottom / 2)"));
   page(window, "window.over = false; addEventListener('mousemove', () => { window.over = true; })");
@@ -82,8 +67,10 @@ TEST(PageScroll, ARealWheelOverTheCornerButtonsBandScrollsAToolPage) {
 
 TEST(PageScroll, BackReturnsAToolPageToWhereItWasScrolled) {
   auto home = use_scratch_home("page-scroll-back");
-  Window window = open_year_page("page-scroll-back");
+  std::optional<Window> opened = open_year_page();
+  ASSERT_TRUE(opened);
   ASSERT_FALSE(HasFailure());
+  Window& window = *opened;
   page(window, "for (const s of [document.scrollingElement, document.body]) s.scrollTop = 900");
   ASSERT_EQ(page(window, SCROLLED), "900");
   // To another page by a link, and back.

@@ -7,24 +7,18 @@
 #include <iostream>
 #include <string>
 
-#include "assets/app_context.hpp"
 #include "../scratch_home.hpp"
 #include "../nav/real_input.hpp"
-#include "url/app_origin.hpp"
-#include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
 #include "probe/menu_probe.hpp"
-#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "real_page.hpp"
-
-const vesmire::FileTable& web_file_table();
 
 using namespace vesmire;
 using namespace vesmire::platform;
 using namespace std::chrono_literals;
-using real_page::count_loads;
 using real_page::loads;
+using real_page::open_page;
 using real_page::middle_of;
 using real_page::page;
 
@@ -40,18 +34,9 @@ const char* const CENTRED =
 
 TEST(PortalWheel, TwoNotchesOfARealWheelMoveOneCardOnANarrowWindow) {
   auto home = use_scratch_home("portal-wheel");
-  AppBuilder builder;
-  builder.on_window_event(count_loads)
-      .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme);
-  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
-  ASSERT_FALSE(error_of(built)) << "no display (run under xvfb-run -a): " << error_of(built)->message;
-  App& app = keep_until_exit(std::get<App>(std::move(built)));
-  ASSERT_FALSE(start_without_loop(app));
-  Result<Window> opened = WebviewWindowBuilder(app.handle(), "portal", APP_ORIGIN + "/").inner_size(470, 900).build();
-  ASSERT_FALSE(error_of(opened)) << error_of(opened)->message;
-  Window window = std::get<Window>(std::move(opened));
-  // Generous: a limit here only catches a hang.
-  ASSERT_TRUE(pump_until([] { return loads > 0; }, 120s)) << "the portal did not load";
+  std::optional<Window> opened = open_page("portal", "/", 470, 900);
+  ASSERT_TRUE(opened);
+  Window& window = *opened;
   ASSERT_TRUE(pump_until([&] { return page(window, CENTRED) == "\"梅花易数\""; }, 60s)) << page(window, CENTRED);
 
   // Every wheel event the carousel gets is recorded, so that the figures of a
