@@ -307,6 +307,17 @@ test('an act beside the dial starts from the typed moment: a press at its click,
   await close();
 });
 
+test('a page printed while typed cells are held prints the moment they show', async () => {
+  const { page, errors, close } = await open('Asia/Shanghai', { clock: true });
+  await page.focus(val('y'));
+  await page.keyboard.type('1991');
+  assert.equal(await sets(page), 0);
+  await page.pdf();
+  assert.deepEqual(await page.evaluate(() => window.sets.map((s) => s.iso)), ['1991-05-20T08:30:00.000Z']);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test('Escape, the same value or an empty cell change nothing', async () => {
   const { page, close } = await open('Asia/Shanghai', { clock: true });
   await page.focus(val('y'));

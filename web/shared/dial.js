@@ -422,6 +422,8 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
   doc.addEventListener('pointercancel', released, true);
   doc.addEventListener('click', handBefore, true);
   doc.addEventListener('wheel', handBefore, { capture: true, passive: true });
+  // A print made while cells are held prints the chart of the moment they show.
+  doc.defaultView?.addEventListener('beforeprint', hand);
 
   paint();
   return { paint };
