@@ -3,6 +3,7 @@
 // cannot be read is never written.
 
 import { parseCivil } from './liuyao.js';
+import { clip } from '../shared/clip.js';
 import { escape } from './view.js';
 import { KEY, read, write, normalize, newId } from './records.js';
 import { civilText, placeRecord } from './state.js';
@@ -118,7 +119,7 @@ export function mountCases(page) {
       : '<button type="button" class="ghost" data-act="open">复盘</button><button type="button" class="ghost" data-act="edit">修改</button><button type="button" class="ghost" data-act="delete">删除</button>';
     return `<li class="record${current ? ' is-current' : ''}" data-id="${escape(r.id)}"><div>${name}<p>${bits.map(whole).join(' · ')}</p>`
       + (r.at ? `<p>事于 ${whole(r.at.replace('T', ' '))}</p>` : '')
-      + (r.note ? `<p class="record-note" translate="no">${escape(r.note.slice(0, 140))}</p>` : '')
+      + (r.note ? `<p class="record-note" translate="no">${escape(clip(r.note, 140))}</p>` : '')
       + `</div><div class="record-actions">${actions}</div></li>`;
   }
 

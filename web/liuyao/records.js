@@ -2,6 +2,7 @@
 // and written all or nothing, and the backup object "liuyao-v1". A case keeps
 // the cast, never the computed chart.
 
+import { clip } from '../shared/clip.js';
 import { KIN, paipan, parseCivil } from './liuyao.js';
 
 export const KEY = 'liuyao.records.v1';
@@ -13,12 +14,6 @@ const MSG_LIST = '请导入六爻备份文件，一次最多 1000 条。';
 const MSG_BAD = '备份含无效日期、爻值或重复编号，未导入任何记录。';
 const MSG_MERGE = '合并后超过 1000 条，请先导出备份并整理卦例。';
 
-// At most `max` UTF-16 units, never keeping the first half of a pair cut off.
-const clip = (s, max) => {
-  if (s.length <= max) return s;
-  const last = s.charCodeAt(max - 1);
-  return s.slice(0, last >= 0xd800 && last <= 0xdbff ? max - 1 : max);
-};
 const text = (v, max) => (typeof v === 'string' ? clip(v, max) : '');
 const validTz = (v) => Number.isInteger(v) && v >= -720 && v <= 840;
 

@@ -4,6 +4,7 @@
 // last agreed with the service. The same rules (keys, limits, ids, forms of
 // sealed texts and digests) are the service's. Touches only the storage and
 // the functions handed in.
+import { clip } from './clip.js';
 import {
   itemMaps, itemObject, loadShadow, removeShadow, saveShadow, shadowMark,
 } from './sync-shadow.js';
@@ -514,7 +515,7 @@ function recordName(json) {
   try {
     const r = JSON.parse(json);
     const name = [r.name, r.question, r.event].find((v) => typeof v === 'string' && v.trim());
-    return name ? name.trim().slice(0, 20) : '';
+    return name ? clip(name.trim(), 20) : '';
   } catch {
     return '';
   }
