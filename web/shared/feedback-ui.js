@@ -2,7 +2,7 @@
 // through the program's forwarding. What the user typed survives any failure.
 import { esc } from './html.js';
 import { confirmInScript } from './language-ui.js';
-import { timeLimit, withLimit } from './time-limit.js';
+import { fetchText } from './time-limit.js';
 
 const CLOSE_ICON = '<svg viewBox="0 0 24 24" aria-hidden="true"><path d="M6 6l12 12M18 6L6 18"/></svg>';
 const HEAD = '<header class="sheet__head"><span class="seal seal--vesmire sheet__seal" aria-hidden="true"></span>'
@@ -105,21 +105,24 @@ export function mountFeedback(doc) {
     message.hidden = true;
     try {
       let reply;
-      let json;
-      const limit = timeLimit(win);
+      let json = null;
       try {
-        reply = await win.fetch('api/feedback', withLimit({
+        const { res, text } = await fetchText(win, 'api/feedback', {
           method: 'POST',
           credentials: 'same-origin',
           headers: { 'Content-Type': 'application/json' },
           body: JSON.stringify(body),
-        }, limit));
-        const type = reply.headers.get('Content-Type') ?? '';
-        json = type.includes('json') ? await reply.json().catch(() => null) : null;
+        });
+        reply = res;
+        if ((reply.headers.get('Content-Type') ?? '').includes('json')) {
+          try {
+            json = JSON.parse(text);
+          } catch {
+            json = null;
+          }
+        }
       } catch {
         throw new Error(NO_REPLY);
-      } finally {
-        limit.done();
       }
       if (!reply.ok) throw new Error(typeof json?.message === 'string' && json.message ? json.message : NOT_SENT);
       sent = true;
