@@ -1,6 +1,6 @@
 // The time limit of a page's requests ends a request that stalled, never one
 // that keeps moving, and says whether the request may have gone unanswered.
-import { test, mock, beforeEach, afterEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { REQUEST_MS, fetchText } from '../../web/shared/time-limit.js';
 
@@ -36,17 +36,22 @@ function line() {
   return { win, at };
 }
 
-// Lets the page's promises run, then moves its clock on by `ms`.
-async function wait(ms) {
-  for (let i = 0; i < 5; i++) await new Promise((ok) => setImmediate(ok));
-  mock.timers.tick(ms);
-  for (let i = 0; i < 5; i++) await new Promise((ok) => setImmediate(ok));
+// The page's clock, for the test `t`: `wait(ms)` lets the page's promises
+// run, then moves the clock on by `ms`.
+function clock(t) {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const turn = async () => {
+    for (let i = 0; i < 5; i++) await new Promise((ok) => setImmediate(ok));
+  };
+  return async (ms) => {
+    await turn();
+    t.mock.timers.tick(ms);
+    await turn();
+  };
 }
 
-beforeEach(() => mock.timers.enable({ apis: ['setTimeout'] }));
-afterEach(() => mock.timers.reset());
-
-test('an answer that keeps coming arrives whole, however long it takes in all', async () => {
+test('an answer that keeps coming arrives whole, however long it takes in all', async (t) => {
+  const wait = clock(t);
   const { win, at } = line();
   const got = fetchText(win, 'api/x', {});
   await wait(REQUEST_MS - 1);
@@ -71,7 +76,8 @@ const STALLS = [
 ];
 
 for (const c of STALLS) {
-  test(`a request that stalls ends at the limit: ${c.name}`, async () => {
+  test(`a request that stalls ends at the limit: ${c.name}`, async (t) => {
+    const wait = clock(t);
     const { win, at } = line();
     const got = fetchText(win, 'api/x', {});
     let ended = null;
