@@ -7,7 +7,7 @@
 import {
   KEY, readRecords, writeRecords, sortRecords, parseTime, timeValue, timeSay, timeOf,
 } from './records.js';
-import { chartOfStored } from './plate.js';
+import { chartOfStored } from './chart-state.js';
 import { savedJournal, afterReload } from './flow.js';
 import { clockNow } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
