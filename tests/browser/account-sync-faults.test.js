@@ -60,6 +60,28 @@ test('A reply that names another id inside a record is refused whole: the second
   await b.context.close();
 });
 
+test('A merge that finds the device storage full says so in Chinese, and the store stays as it was', async () => {
+  const email = await env.newAccount('full');
+  const a = await signedInDevice(email);
+  await save(a.page, BAZI, [{ id: 'b1', name: '甲' }]);
+  await until(async () => Boolean((await shadow(a))?.items?.[BAZI]?.b1), 'the chart synced');
+  const b = await env.device({ seed: { ...SEEN, [BAZI]: JSON.stringify([{ id: 'mine' }]) } });
+  // The store takes no more, as when it has reached the origin's quota.
+  await b.page.evaluate((key) => {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function setItem(k, v) {
+      if (k === key) throw new DOMException(`Failed to execute 'setItem' on 'Storage': Setting the value of '${k}' exceeded the quota.`, 'QuotaExceededError');
+      return set.call(this, k, v);
+    };
+  }, BAZI);
+  await signIn(b.page, email, 'password 1');
+  await lineIs(b, '存档同步出错：本机存储已满，未写入。请删去一些不用的存档后重试。');
+  assert.deepEqual(JSON.parse(await storeOf(b.page, BAZI)), [{ id: 'mine' }]);
+  assert.deepEqual([...a.page.errors, ...b.page.errors], []);
+  await a.context.close();
+  await b.context.close();
+});
+
 test('A service whose api/me and sync replies keep naming different modes gets one bounded run per trigger', async () => {
   const email = await env.newAccount('disagree');
   const a = await signedInDevice(email);

@@ -217,6 +217,25 @@ test('a write the browser refuses changes nothing and sends nothing', async () =
   await close();
 });
 
+test('a write refused because the storage is full says so, and changes nothing', async () => {
+  const { page, close } = await open([A, B]);
+  const before = await stored(page);
+  await page.evaluate((key) => {
+    const set = Storage.prototype.setItem;
+    Storage.prototype.setItem = function setItem(k, v) {
+      if (k === key) throw new DOMException(`Failed to execute 'setItem' on 'Storage': Setting the value of '${k}' exceeded the quota.`, 'QuotaExceededError');
+      return set.call(this, k, v);
+    };
+  }, KEY);
+  await page.click('#newSavedChart');
+  await typeForm(page, '王五', 2010);
+  assert.deepEqual(await message(page), { text: '保存失败：本机存储已满，未写入。请删去一些不用的存档后重试。', bad: true });
+  assert.deepEqual(await ids(page), ['a', 'b']);
+  assert.equal(await stored(page), before);
+  assert.equal(await page.evaluate(() => window.savedEvents), 0);
+  await close();
+});
+
 test('a store that cannot be read is never written over', async () => {
   const corrupt = '[{"id":"a","name":"张三","year":1990},';
   const { context, page, close } = await open(corrupt);

@@ -4,6 +4,7 @@
 // could not be read.
 
 import { recordsSaved, onPulled } from '../shared/membership.js';
+import { failedWriteText } from '../shared/local-store.js';
 import { KEY, readRecords, writeRecords, putRecord, newId } from './records.js';
 import { applyRecord, recordOf, recordWhen } from './state.js';
 import { recordHtml } from './view.js';
@@ -106,8 +107,8 @@ export function mountArchive(page) {
     const record = recordOf(state, page.chart, id, el.question.value, el.note.value);
     try {
       records = writeRecords(store, putRecord(fresh, record));
-    } catch {
-      say(state.view === 'records' ? el.recordMessage : el.saveMessage, MSG.writeFailed);
+    } catch (e) {
+      say(state.view === 'records' ? el.recordMessage : el.saveMessage, failedWriteText(e, '保存失败', MSG.writeFailed));
       return;
     }
     recordsSaved();
@@ -147,8 +148,8 @@ export function mountArchive(page) {
     }
     try {
       records = writeRecords(store, fresh.filter((r) => r.id !== id));
-    } catch {
-      say(el.recordMessage, MSG.writeFailed);
+    } catch (e) {
+      say(el.recordMessage, failedWriteText(e, '删除失败', MSG.writeFailed));
       return;
     }
     recordsSaved();
