@@ -8,6 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createMaterial, sealRecord } from '../../web/shared/e2e.js';
 import { startDevices, signIn, save, comeBack, storeOf, shadowOf, until } from './account-devices.js';
+import { fillStorageFor } from './harness.js';
 
 const BAZI = 'bazi.charts.v1';
 const SEEN = { 'account.seen': '1' };
@@ -67,13 +68,7 @@ test('A merge that finds the device storage full says so in Chinese, and the sto
   await until(async () => Boolean((await shadow(a))?.items?.[BAZI]?.b1), 'the chart synced');
   const b = await env.device({ seed: { ...SEEN, [BAZI]: JSON.stringify([{ id: 'mine' }]) } });
   // The store takes no more, as when it has reached the origin's quota.
-  await b.page.evaluate((key) => {
-    const set = Storage.prototype.setItem;
-    Storage.prototype.setItem = function setItem(k, v) {
-      if (k === key) throw new DOMException(`Failed to execute 'setItem' on 'Storage': Setting the value of '${k}' exceeded the quota.`, 'QuotaExceededError');
-      return set.call(this, k, v);
-    };
-  }, BAZI);
+  await fillStorageFor(b.page, BAZI);
   await signIn(b.page, email, 'password 1');
   await lineIs(b, '存档同步出错：本机存储已满，未写入。请删去一些不用的存档后重试。');
   assert.deepEqual(JSON.parse(await storeOf(b.page, BAZI)), [{ id: 'mine' }]);

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveFixture } from './harness.js';
+import { fillStorageFor, launchBrowser, serveFixture } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/saved-charts/', import.meta.url));
 const KEY = 'fixture.charts.v1';
@@ -220,13 +220,7 @@ test('a write the browser refuses changes nothing and sends nothing', async () =
 test('a write refused because the storage is full says so, and changes nothing', async () => {
   const { page, close } = await open([A, B]);
   const before = await stored(page);
-  await page.evaluate((key) => {
-    const set = Storage.prototype.setItem;
-    Storage.prototype.setItem = function setItem(k, v) {
-      if (k === key) throw new DOMException(`Failed to execute 'setItem' on 'Storage': Setting the value of '${k}' exceeded the quota.`, 'QuotaExceededError');
-      return set.call(this, k, v);
-    };
-  }, KEY);
+  await fillStorageFor(page, KEY);
   await page.click('#newSavedChart');
   await typeForm(page, '王五', 2010);
   assert.deepEqual(await message(page), { text: '保存失败：本机存储已满，未写入。请删去一些不用的存档后重试。', bad: true });

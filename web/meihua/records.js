@@ -1,5 +1,6 @@
 // The case journal: the user's saved casts as one JSON list in local storage,
-// read all or nothing. A case keeps how the cast was made (method, trigrams,
+// read all or nothing; only a case that cannot be cast here is left out of the
+// list, and kept in the store. A case keeps how the cast was made (method, trigrams,
 // clock), never the computed chart. Every date check runs on plain calendar
 // arithmetic, so a case written in another time zone reads the same here.
 
