@@ -8,6 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createMaterial, sealRecord } from '../../web/shared/e2e.js';
 import { startDevices, signIn, save, comeBack, storeOf, shadowOf, until } from './account-devices.js';
+import { fillStorageFor } from './harness.js';
 
 const BAZI = 'bazi.charts.v1';
 const SEEN = { 'account.seen': '1' };
@@ -55,6 +56,22 @@ test('A reply that names another id inside a record is refused whole: the second
   assert.deepEqual(byId(JSON.parse(await storeOf(b.page, BAZI))), want);
   const cloud = (await env.control('/__records', { account: id, op: 'dump' })).records.filter((r) => !r.deleted);
   assert.deepEqual(byId(cloud.map((r) => JSON.parse(r.data))), want);
+  assert.deepEqual([...a.page.errors, ...b.page.errors], []);
+  await a.context.close();
+  await b.context.close();
+});
+
+test('A merge that finds the device storage full says so in Chinese, and the store stays as it was', async () => {
+  const email = await env.newAccount('full');
+  const a = await signedInDevice(email);
+  await save(a.page, BAZI, [{ id: 'b1', name: '甲' }]);
+  await until(async () => Boolean((await shadow(a))?.items?.[BAZI]?.b1), 'the chart synced');
+  const b = await env.device({ seed: { ...SEEN, [BAZI]: JSON.stringify([{ id: 'mine' }]) } });
+  // The store takes no more, as when it has reached the origin's quota.
+  await fillStorageFor(b.page, BAZI);
+  await signIn(b.page, email, 'password 1');
+  await lineIs(b, '存档同步出错：本机存储已满，未写入。请删去一些不用的存档后重试。');
+  assert.deepEqual(JSON.parse(await storeOf(b.page, BAZI)), [{ id: 'mine' }]);
   assert.deepEqual([...a.page.errors, ...b.page.errors], []);
   await a.context.close();
   await b.context.close();

@@ -103,6 +103,16 @@ export const scrollPageTo = (page, top) => page.evaluate((y) => {
   document.scrollingElement.scrollTop = y;
 }, top);
 
+// Makes the page refuse every write of `key` as a storage at its quota does,
+// with the engine's own QuotaExceededError.
+export const fillStorageFor = (page, key) => page.evaluate((k) => {
+  const set = Storage.prototype.setItem;
+  Storage.prototype.setItem = function setItem(name, value) {
+    if (name === k) throw new DOMException(`Failed to execute 'setItem' on 'Storage': Setting the value of '${name}' exceeded the quota.`, 'QuotaExceededError');
+    return set.call(this, name, value);
+  };
+}, key);
+
 // Asks `check` again and again until it holds; fails as hung after WAIT_LIMIT.
 export async function until(check, what) {
   const end = Date.now() + WAIT_LIMIT;

@@ -9,6 +9,7 @@ import { SHOTS, openPage, pageSuite } from './harness.js';
 const NOW = new Date('2026-10-29T15:20:00+08:00');
 const KEY = 'liuren.records.v1';
 const OUT = '日期须在 1—3000 年内。';
+const FIRST_DAYS = '1 年 1 月 1 日、2 日折成格里历尚在公元前 1 年，排不出课；最早可起 1 年 1 月 3 日 00:00';
 
 const suite = pageSuite();
 
@@ -249,32 +250,39 @@ test('a deep link with its zone and night noble; the dial returns to the machine
   await context.close();
 });
 
-test('the first two days of year 1: refused with the range message, the page stays usable', async () => {
+test('the first two days of year 1: refused with the reason the tool gives, the page stays usable', async () => {
   const edge = record({ id: 'e', clock: [1, 1, 1, 0, 0], question: '元年' });
   const { page, errors, context } = await open('liuren.html?time=0001-01-01T00:00', { stored: JSON.stringify([edge, record()]) });
-  assert.equal(await text(page, '#error'), OUT);
+  // A link to such a moment says why it was not opened; the present lesson stands.
+  assert.ok(await page.locator('#error').isVisible());
+  assert.equal(await text(page, '#error'), FIRST_DAYS);
   assert.equal(await dial(page), '2026 10 29 15 20');
   assert.equal(await page.evaluate(() => location.search), '');
   // The row of the lesson that cannot be cast says so; the others are drawn.
   await page.click('#recordsTab');
-  assert.deepEqual(await rows(page), [`元年 1-01-01 00:00 · ${OUT} 复盘 删除`, '旧事 2026-10-29 15:20 · 丙子日 · 见机 · 子未寅 复盘 删除']);
+  assert.deepEqual(await rows(page), [`元年 1-01-01 00:00 · ${FIRST_DAYS} 复盘 删除`, '旧事 2026-10-29 15:20 · 丙子日 · 见机 · 子未寅 复盘 删除']);
   await page.click('#records [data-action="open"][data-id="e"]');
-  assert.equal(await text(page, '#recordMessage'), OUT);
+  assert.equal(await text(page, '#recordMessage'), FIRST_DAYS);
   assert.equal(await page.getAttribute('#recordsTab', 'aria-selected'), 'true');
   await page.click('#records [data-action="open"][data-id="r1"]');
   assert.equal(await text(page, '#sourceName'), '正在复盘已存课式');
-  // The dial cannot go below 1-01-03; the last good lesson stays.
-  await page.goto(`${suite.url}liuren.html?time=0001-01-03T01:00`);
+  // The dial cannot go below 1-01-03 00:00; the last good lesson stays.
+  await page.goto(`${suite.url}liuren.html?time=0001-01-03T00:00`);
   await page.waitForSelector('#earth .palace');
   assert.ok(await page.locator('#error').isHidden());
   const before = await crown(page);
   const face = await dial(page);
   await page.click('#prev');
-  assert.equal(await text(page, '#error'), OUT);
+  assert.equal(await text(page, '#error'), FIRST_DAYS);
   assert.equal(await dial(page), face);
   assert.deepEqual(await crown(page), before);
   await page.click('#next');
   assert.ok(await page.locator('#error').isHidden());
+  // Past the last year the range itself is the reason.
+  await page.goto(`${suite.url}liuren.html?time=3000-12-31T23:00`);
+  await page.waitForSelector('#earth .palace');
+  await page.click('#next');
+  assert.equal(await text(page, '#error'), OUT);
   assert.deepEqual(errors, []);
   await context.close();
 });

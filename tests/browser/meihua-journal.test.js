@@ -159,3 +159,26 @@ test('a journal that another writer damaged shows an empty list with the message
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('a case whose clock lies past the calendar is left out of the list and kept in the store through a save', async () => {
+  const far = CASE({ id: 'far', name: '远', chart: { upper: 'qian', lower: 'xun', clock: [300000, 0, 1, 10, 0, 0, 0] } });
+  const { page, errors, context } = await open('meihua.html#li', { seed: { [KEY]: JSON.stringify([far, CASE()]) } });
+  await page.waitForSelector('.case-item');
+  assert.deepEqual(await page.locator('.case__name').allInnerTexts(), ['问行']);
+  assert.equal(await page.locator('#caseMsg').isHidden(), true);
+  await page.click('button.case');
+  await waitChart(page, '天风姤');
+  await page.click('#tabXiang');
+  await page.fill('#guaInput', '坎离');
+  await waitChart(page, '水火既济');
+  await page.click('#caseSave');
+  await page.click('.case-form__ok');
+  await page.waitForSelector('#caseDialog:not([open])', { state: 'attached' });
+  assert.equal(await page.locator('.case-item').count(), 2);
+  const kept = JSON.parse(await stored(page));
+  assert.deepEqual(kept.map((c) => c.id).slice(1), ['c1', 'far']);
+  assert.deepEqual(kept[2], far);
+  await shots(page, 'meihua-cases-far');
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, serveFixture } from './harness.js';
+import { fillStorageFor, launchBrowser, serveFixture } from './harness.js';
 
 const FIXTURE = fileURLToPath(new URL('../fixtures/saved-charts/', import.meta.url));
 const KEY = 'fixture.charts.v1';
@@ -211,6 +211,19 @@ test('a write the browser refuses changes nothing and sends nothing', async () =
   assert.equal(await page.$$eval('#savedList button[data-action="confirm"]', (bs) => bs.length), 1);
   assert.equal(await page.evaluate(() => window.panel.replace({ id: 'b', name: '改', year: 1985 })), false);
   assert.equal(await page.evaluate(() => window.panel.persistAll('好了')), false);
+  assert.deepEqual(await ids(page), ['a', 'b']);
+  assert.equal(await stored(page), before);
+  assert.equal(await page.evaluate(() => window.savedEvents), 0);
+  await close();
+});
+
+test('a write refused because the storage is full says so, and changes nothing', async () => {
+  const { page, close } = await open([A, B]);
+  const before = await stored(page);
+  await fillStorageFor(page, KEY);
+  await page.click('#newSavedChart');
+  await typeForm(page, '王五', 2010);
+  assert.deepEqual(await message(page), { text: '保存失败：本机存储已满，未写入。请删去一些不用的存档后重试。', bad: true });
   assert.deepEqual(await ids(page), ['a', 'b']);
   assert.equal(await stored(page), before);
   assert.equal(await page.evaluate(() => window.savedEvents), 0);

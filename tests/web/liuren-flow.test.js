@@ -1,6 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { castLesson, inRange, stepWhen, moveOnBoard, optionValue, branchOption } from '../../web/liuren/flow.js';
+import {
+  castLesson, inRange, refusalOf, stepWhen, moveOnBoard, optionValue, branchOption,
+} from '../../web/liuren/flow.js';
+import { TOOLS } from '../../web/liuren/mcp.js';
 import { createState, applyLink, applyRecord, recordOf } from '../../web/liuren/state.js';
 import { normalizeRecord } from '../../web/liuren/records.js';
 import { readLink } from '../../web/liuren/link.js';
@@ -23,6 +26,24 @@ test('casting is guarded: the first two days of year 1 and dates outside give nu
   assert.equal(inRange(clockOfCivil(3000, 12, 31, 23, 0)), true);
   assert.equal(inRange(new Date(clockOfCivil(3000, 12, 31, 23, 0).getTime() + 7200000)), false);
   assert.equal(castLesson(new Date(NaN), OPTS, null), null);
+});
+
+test('a moment that cannot be cast is refused with its true reason, in the tool\'s words for year 1', () => {
+  let told = null;
+  try {
+    TOOLS[0].run({ time: '0001-01-01T00:00' });
+  } catch (e) {
+    told = e.message;
+  }
+  assert.match(told, /最早可起 1 年 1 月 3 日 00:00/);
+  const cases = [
+    [clockOfCivil(1, 1, 1, 0, 0), told],
+    [clockOfCivil(1, 1, 2, 23, 59), told],
+    [new Date(clockOfCivil(3000, 12, 31, 23, 0).getTime() + 7200000), '日期须在 1—3000 年内。'],
+    [new Date(NaN), '日期须在 1—3000 年内。'],
+    [null, '日期须在 1—3000 年内。'],
+  ];
+  for (const [when, text] of cases) assert.equal(refusalOf(when), text, String(when));
 });
 
 test('the machine\'s offset applies when no zone is given', () => {

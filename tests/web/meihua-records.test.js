@@ -75,6 +75,20 @@ test('a journal with one bad record, a repeated id or bad text does not read, an
   assert.deepEqual(readRecords(memory()), []);
 });
 
+test('a case that cannot be cast is left out on reading, and every write keeps it as it was', () => {
+  // A clock past the dates this calendar can place, as an import or another device may bring.
+  const far = rec({ id: 'far', name: '远', chart: { upper: 'qian', lower: 'xun', clock: [300000, 0, 1, 10, 0, 0, 0] } });
+  const text = JSON.stringify([rec(), far, rec({ id: 'b' })]);
+  const s = memory(text);
+  assert.deepEqual(readRecords(s).map((r) => r.id), ['a', 'b']);
+  assert.equal(s.text(), text);
+  // Deleting a case and saving a new one both carry it over untouched.
+  writeRecords(s, [rec({ id: 'c' }), rec({ id: 'b' })]);
+  assert.deepEqual(JSON.parse(s.text()).map((r) => r.id), ['c', 'b', 'far']);
+  assert.deepEqual(JSON.parse(s.text())[2], far);
+  assert.deepEqual(readRecords(s).map((r) => r.id), ['c', 'b']);
+});
+
 test('writeRecords checks the whole list before it writes', () => {
   const s = memory(JSON.stringify([rec()]));
   const before = s.text();

@@ -6,6 +6,7 @@
 import { YEAR_MIN, YEAR_MAX, parseBazi, paipan } from './bazi.js';
 import { clockOfCivil, civilOfClock } from '../shared/calendar.js';
 import { storedRecords, writeKeepingDropped } from '../shared/record-store.js';
+import { validId } from '../shared/sync.js';
 
 export const STORAGE_KEY = 'bazi.charts.v1';
 export const LEGACY_KEY = 'bazi.benming.v1';
@@ -45,7 +46,7 @@ function birthOk(r) {
 export function normalizeRecord(record) {
   if (!record || typeof record !== 'object' || Array.isArray(record)) return null;
   const { id, name, sex } = record;
-  if (!isText(id) || id.length < 1 || id.length > 100) return null;
+  if (!validId(id)) return null;
   if (!isText(name) || name.length > 20) return null;
   if (sex !== 0 && sex !== 1) return null;
 

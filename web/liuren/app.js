@@ -5,7 +5,7 @@
 import { clockNowMinute as nowMinute } from '../shared/calendar.js';
 import { readLink } from './link.js';
 import { createState, applyLink } from './state.js';
-import { castLesson } from './flow.js';
+import { castLesson, refusalOf } from './flow.js';
 import { mountBoard } from './board.js';
 import { mountArchive } from './archive.js';
 
@@ -44,9 +44,9 @@ export function mountLiuren(doc = document) {
   const link = readLink(win.location.search);
   if (link) {
     const probe = applyLink(createState(state.when), link);
-    // A linked moment the engine cannot cast leaves the present standing.
+    // A linked moment the engine cannot cast leaves the present standing, and says why.
     if (castLesson(probe.when, probe.opts, probe.tzMin)) applyLink(state, link);
-    else board.showError('日期须在 1—3000 年内。');
+    else board.showError(refusalOf(probe.when));
     win.history.replaceState(win.history.state, '', win.location.pathname + win.location.hash);
   }
   render();

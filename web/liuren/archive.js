@@ -4,10 +4,11 @@
 // could not be read.
 
 import { recordsSaved, onPulled } from '../shared/membership.js';
+import { failedWriteText } from '../shared/local-store.js';
 import { KEY, readRecords, writeRecords, putRecord, newId } from './records.js';
 import { applyRecord, recordOf, recordWhen } from './state.js';
 import { recordHtml } from './view.js';
-import { OUT_OF_RANGE, castLesson } from './flow.js';
+import { refusalOf, castLesson } from './flow.js';
 
 const MSG = {
   unreadAtBoot: '无法读取已存课式；仍可起课。请恢复站点存储或检查原数据后重试保存。',
@@ -69,8 +70,8 @@ export function mountArchive(page) {
     el.recordsEmpty.hidden = records.length > 0;
     if (state.view !== 'records') return;
     page.put(el.records, records.map((r) => {
-      const chart = castLesson(recordWhen(r), r.opts, r.tzMin);
-      return recordHtml(r, chart, state.deleting === r.id, OUT_OF_RANGE);
+      const when = recordWhen(r);
+      return recordHtml(r, castLesson(when, r.opts, r.tzMin), state.deleting === r.id, refusalOf(when));
     }).join(''));
   }
 
@@ -106,8 +107,8 @@ export function mountArchive(page) {
     const record = recordOf(state, page.chart, id, el.question.value, el.note.value);
     try {
       records = writeRecords(store, putRecord(fresh, record));
-    } catch {
-      say(state.view === 'records' ? el.recordMessage : el.saveMessage, MSG.writeFailed);
+    } catch (e) {
+      say(state.view === 'records' ? el.recordMessage : el.saveMessage, failedWriteText(e, '保存失败', MSG.writeFailed));
       return;
     }
     recordsSaved();
@@ -124,8 +125,9 @@ export function mountArchive(page) {
   function open(id) {
     const record = records.find((r) => r.id === id);
     if (!record) return;
-    if (!castLesson(recordWhen(record), record.opts, record.tzMin)) {
-      say(el.recordMessage, OUT_OF_RANGE);
+    const when = recordWhen(record);
+    if (!castLesson(when, record.opts, record.tzMin)) {
+      say(el.recordMessage, refusalOf(when));
       return;
     }
     applyRecord(state, record);
@@ -146,8 +148,8 @@ export function mountArchive(page) {
     }
     try {
       records = writeRecords(store, fresh.filter((r) => r.id !== id));
-    } catch {
-      say(el.recordMessage, MSG.writeFailed);
+    } catch (e) {
+      say(el.recordMessage, failedWriteText(e, '删除失败', MSG.writeFailed));
       return;
     }
     recordsSaved();

@@ -10,7 +10,7 @@ import { JIANG } from './liuren.js';
 import {
   earthHtml, lessonsHtml, transmissionsHtml, factsHtml, readingHtml, reasonHtml, ruleName, clockText,
 } from './view.js';
-import { OUT_OF_RANGE, castLesson, inRange, stepWhen, moveOnBoard, optionValue, branchOption } from './flow.js';
+import { refusalOf, castLesson, inRange, stepWhen, moveOnBoard, optionValue, branchOption } from './flow.js';
 
 const SELECTS = ['month', 'hour', 'gui', 'shehai'];
 
@@ -40,7 +40,7 @@ export function mountBoard(page) {
     const next = d instanceof Date ? new Date(d.getTime()) : null;
     if (next) next.setUTCSeconds(0, 0);
     if (!next || !inRange(next) || !cast(next, null)) {
-      showError(OUT_OF_RANGE);
+      showError(refusalOf(next));
       dial.paint();
       return false;
     }
@@ -60,7 +60,7 @@ export function mountBoard(page) {
   function render() {
     const chart = cast(state.when, state.tzMin);
     if (!chart) {
-      showError(OUT_OF_RANGE);
+      showError(refusalOf(state.when));
       dial.paint();
       return false;
     }

@@ -6,6 +6,9 @@ import { paipan, YEAR_MIN, YEAR_MAX } from './liuren.js';
 import { POSITIONS } from './view.js';
 
 export const OUT_OF_RANGE = '日期须在 1—3000 年内。';
+// The Julian 1-01-01 and 1-01-02 are the last two days of the year before 1 on
+// the proleptic-Gregorian count that the engine keeps to.
+export const FIRST_DAYS = '1 年 1 月 1 日、2 日折成格里历尚在公元前 1 年，排不出课；最早可起 1 年 1 月 3 日 00:00';
 
 const TWO_HOURS = 2 * 3600000;
 
@@ -15,6 +18,12 @@ export function inRange(d) {
   const { y } = civilOfClock(d);
   return y >= YEAR_MIN && y <= YEAR_MAX;
 }
+
+/** Whether a clock date is one of the first two days of year 1. */
+export const beforeFirstDay = (d) => inRange(d) && d.getUTCFullYear() < YEAR_MIN;
+
+/** Why a moment (a clock date, or null) that cannot be cast is refused. */
+export const refusalOf = (d) => (beforeFirstDay(d) ? FIRST_DAYS : OUT_OF_RANGE);
 
 /**
  * The lesson of a moment, or null when it cannot be cast: outside the years,

@@ -4,21 +4,18 @@
 
 import { ToolInputError, clockDate, formatClock, tzLabel } from '../shared/chart-link.js';
 import { ZHI } from '../shared/ganzhi.js';
-import { paipan, GENERALS, JIANG, YEAR_MIN } from './liuren.js';
+import { paipan, GENERALS, JIANG } from './liuren.js';
+import { FIRST_DAYS, beforeFirstDay } from './flow.js';
 import { normalizeInput, linkQuery } from './link.js';
 import { LEGEND, earthHtml, lessonsHtml, transmissionsHtml, factsHtml } from './view.js';
 
 const CHUAN = ['初传', '中传', '末传'];
 const KE_NAMES = ['第一课', '第二课', '第三课', '第四课'];
 
-// The Julian 1-01-01 and 1-01-02 are the last two days of the year before 1 on
-// the proleptic-Gregorian count that the engine keeps to.
-const FIRST_DAYS = '1 年 1 月 1 日、2 日折成格里历尚在公元前 1 年，排不出课；最早可起 1 年 1 月 3 日 00:00';
-
 /** The lesson of a normalised input at its zone; month general and hour from the clock. */
 export function chartOf(input) {
   const date = clockDate(input.clock);
-  if (date.getUTCFullYear() < YEAR_MIN) throw new ToolInputError(FIRST_DAYS, 'year-range');
+  if (beforeFirstDay(date)) throw new ToolInputError(FIRST_DAYS, 'year-range');
   return paipan(date, { tzMin: input.tz, gui: input.gui, shehai: input.shehai });
 }
 

@@ -5,6 +5,7 @@
 
 import { YEAR_MIN, YEAR_MAX } from './liuren.js';
 import { civilDayNo, civilDaysIn } from '../shared/calendar.js';
+import { validId } from '../shared/sync.js';
 
 export const KEY = 'liuren.records.v1';
 
@@ -39,7 +40,7 @@ function optsOk(o) {
 export function normalizeRecord(value) {
   if (!value || typeof value !== 'object' || Array.isArray(value)) return null;
   const { id, clock, tzMin, opts, question, note } = value;
-  if (!isText(id) || id.length === 0) return null;
+  if (!validId(id)) return null;
   if (!clockOk(clock)) return null;
   if (!isInt(tzMin) || tzMin < -840 || tzMin > 840) return null;
   if (!optsOk(opts)) return null;

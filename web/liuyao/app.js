@@ -11,6 +11,7 @@ import { mountToss } from './toss.js';
 import { mountPlate } from './plate.js';
 import { mountCases } from './cases.js';
 import { formatClock } from '../shared/chart-link.js';
+import { sayingFull } from '../shared/local-store.js';
 import { inPageScript } from '../shared/language-ui.js';
 
 /** Mounts the page on `doc`. */
@@ -27,9 +28,10 @@ export function mountLiuyao(doc = document) {
     'useLocation', 'manualTab', 'manualPanel', 'coinTab', 'selectTab', 'selectPanel', 'recordsTab', 'recordsPanel',
   ].map((id) => [id, doc.getElementById(id)]));
   const randomByte = () => win.crypto.getRandomValues(new Uint8Array(1))[0];
+  // A full storage fails a save with a message that says so.
   const storage = () => {
     try {
-      return win.localStorage;
+      return sayingFull(win.localStorage);
     } catch {
       return null;
     }

@@ -3,6 +3,7 @@
 // the cast, never the computed chart.
 
 import { clip } from '../shared/clip.js';
+import { validId } from '../shared/sync.js';
 import { KIN, paipan, parseCivil } from './liuyao.js';
 
 export const KEY = 'liuyao.records.v1';
@@ -30,7 +31,7 @@ function civilOk(t) {
 export function normalize(record) {
   if (!record || typeof record !== 'object' || Array.isArray(record)) return null;
   const { id } = record;
-  if (typeof id !== 'string' || id.length < 1 || id.length > 100) return null;
+  if (!validId(id)) return null;
   const tzOk = validTz(record.tzMin);
   try {
     paipan(record.values, parseCivil(record.time), tzOk ? record.tzMin : undefined);

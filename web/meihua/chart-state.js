@@ -1,9 +1,10 @@
 // The page snapshot: enough to come back to the very same cast after a trip
 // to the I Ching reader, a reload or a step back. Stored clocks keep the seven
-// fields of a clock date's face, so a snapshot reads the same in every zone.
+// fields of a clock date's face, so a snapshot, and a saved case, read the same
+// in every zone and cast again to the same chart.
 
 import { TRIGRAMS } from './data.js';
-import { validClock } from './records.js';
+import { paipan, paipanShi } from './meihua.js';
 import { VERIFIED_MIN, VERIFIED_MAX } from '../shared/solar.js';
 
 const MODES = ['xiang', 'shi', 'li'];
@@ -11,6 +12,22 @@ const SHI_RE = /^(auto|[1-9]|1[0-2])$/;
 
 const isTrigram = (id) => typeof id === 'string' && Object.hasOwn(TRIGRAMS, id);
 const plainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const isInt = Number.isInteger;
+
+/** The days of month `m` (from 1) of year `y`, proleptic Gregorian. */
+export function daysIn(y, m) {
+  if (m === 2) return (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0 ? 29 : 28;
+  return [4, 6, 9, 11].includes(m) ? 30 : 31;
+}
+
+/** Whether seven fields are a stored clock with a year in [min, max] (checked in UTC). */
+export function validClock(c, min = 100, max = Infinity) {
+  if (!Array.isArray(c) || c.length !== 7 || !c.every(isInt)) return false;
+  const [y, mo, d, h, mi, s, ms] = c;
+  if (y < min || y > max) return false;
+  if (mo < 0 || mo > 11 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) return false;
+  return d >= 1 && d <= daysIn(y, mo + 1);
+}
 
 /** The stored clock (seven fields, month from 0) of a clock date. */
 export function clockOf(date) {
@@ -26,6 +43,11 @@ export function dateOf([y, mo, d, h, mi, s, ms]) {
   t.setUTCFullYear(y, mo, d);
   t.setUTCHours(h, mi, s, ms);
   return t;
+}
+
+/** The chart of a stored cast (`mode` 'shi' casts by its clock alone); throws when it cannot be cast. */
+export function chartOfStored({ upper, lower, clock }, mode) {
+  return mode === 'shi' ? paipanShi(dateOf(clock)) : paipan(upper, lower, dateOf(clock));
 }
 
 /** A clean version-1 snapshot of a JSON text or an object, or null. */

@@ -7,11 +7,12 @@
 import {
   KEY, readRecords, writeRecords, sortRecords, parseTime, timeValue, timeSay, timeOf,
 } from './records.js';
-import { chartOfStored } from './plate.js';
+import { chartOfStored } from './chart-state.js';
 import { savedJournal, afterReload } from './flow.js';
 import { clockNow } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
 import { recordsSaved, onPulled } from '../shared/membership.js';
+import { failedWriteText } from '../shared/local-store.js';
 
 function newId() {
   try {
@@ -145,8 +146,8 @@ export function mountJournal(page) {
     if (error) return fail(error);
     try {
       writeRecords(store(), next);
-    } catch {
-      return fail('保存失败，浏览器无法写入本地数据。请允许站点存储后重试。');
+    } catch (e) {
+      return fail(failedWriteText(e, '保存失败', '保存失败，浏览器无法写入本地数据。请允许站点存储后重试。'));
     }
     recordsSaved();
     journal.cases = sortRecords(next);
@@ -168,8 +169,8 @@ export function mountJournal(page) {
     const next = list.filter((r) => r.id !== id);
     try {
       writeRecords(store(), next);
-    } catch {
-      message('删除失败，浏览器无法写入本地数据。', true);
+    } catch (e) {
+      message(failedWriteText(e, '删除失败', '删除失败，浏览器无法写入本地数据。'), true);
       return;
     }
     recordsSaved();

@@ -5,7 +5,7 @@
 import { paipan, paipanShi } from './meihua.js';
 import { parseGuaInput } from './gua-input.js';
 import { hexHtml } from './view.js';
-import { clockOf, dateOf } from './chart-state.js';
+import { clockOf, chartOfStored } from './chart-state.js';
 import { VOID_TEXT, CAST_MS } from './state.js';
 import { castMoment, castAlert, emptyKey, snapshotOf } from './flow.js';
 import { clockNow } from '../shared/calendar.js';
@@ -15,11 +15,6 @@ import { pageScroller } from '../shared/page-scroll.js';
 
 const CALC = '<div class="calc"><p class="calc__text">演 卦 中</p>'
   + '<span class="calc__bar"></span><span class="calc__bar"></span><span class="calc__bar"></span></div>';
-
-/** The chart of a stored cast (`mode` 'shi' casts by its clock alone). */
-export function chartOfStored({ upper, lower, clock }, mode) {
-  return mode === 'shi' ? paipanShi(dateOf(clock)) : paipan(upper, lower, dateOf(clock));
-}
 
 /** Mounts the plate; `page` holds win, el, state, say and the other controllers. */
 export function mountPlate(page) {

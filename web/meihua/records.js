@@ -1,10 +1,14 @@
 // The case journal: the user's saved casts as one JSON list in local storage,
-// read all or nothing. A case keeps how the cast was made (method, trigrams,
+// read all or nothing; only a case that cannot be cast here is left out of the
+// list, and kept in the store. A case keeps how the cast was made (method, trigrams,
 // clock), never the computed chart. Every date check runs on plain calendar
 // arithmetic, so a case written in another time zone reads the same here.
 
 import { TRIGRAMS } from './data.js';
+import { daysIn, validClock, chartOfStored } from './chart-state.js';
 import { VERIFIED_MIN, VERIFIED_MAX } from '../shared/solar.js';
+import { validId } from '../shared/sync.js';
+import { writeKeepingDropped } from '../shared/record-store.js';
 
 export const KEY = 'meihua.cases.v1';
 export const NAME_MAX = 40;
@@ -16,25 +20,11 @@ const MSG_WRITE = '卦例资料不完整，未写入。';
 const isInt = Number.isInteger;
 const isTrigram = (id) => typeof id === 'string' && Object.hasOwn(TRIGRAMS, id);
 
-function daysIn(y, m) {
-  if (m === 2) return (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0 ? 29 : 28;
-  return [4, 6, 9, 11].includes(m) ? 30 : 31;
-}
-
 function validTime(t) {
   if (!Array.isArray(t) || t.length !== 5 || !t.every(isInt)) return false;
   const [y, m, d, h, mi] = t;
   return y >= VERIFIED_MIN && y <= VERIFIED_MAX && m >= 1 && m <= 12 && d >= 1 && d <= daysIn(y, m)
     && h >= 0 && h <= 23 && mi >= 0 && mi <= 59;
-}
-
-/** Whether seven fields are a stored clock with a year in [min, max] (checked in UTC). */
-export function validClock(c, min = 100, max = Infinity) {
-  if (!Array.isArray(c) || c.length !== 7 || !c.every(isInt)) return false;
-  const [y, mo, d, h, mi, s, ms] = c;
-  if (y < min || y > max) return false;
-  if (mo < 0 || mo > 11 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0 || ms > 999) return false;
-  return d >= 1 && d <= daysIn(y, mo + 1);
 }
 
 const plainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -43,7 +33,7 @@ const plainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray
 export function normalizeRecord(r) {
   if (!plainObject(r)) return null;
   const { id, name = '', event = '', time, mode, chart } = r;
-  if (typeof id !== 'string' || id === '') return null;
+  if (!validId(id)) return null;
   if (typeof name !== 'string' || typeof event !== 'string') return null;
   const n = name.trim();
   const e = event.trim();
@@ -74,17 +64,40 @@ function cleanAll(list, message) {
   });
 }
 
-/** The journal's clean records; throws rather than drop anything it cannot read. */
+// Whether a clean case casts here: one from an import or another device may
+// hold a clock past the dates this calendar can place.
+function castable(c) {
+  try {
+    chartOfStored(c.chart, c.mode);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// A stored case as the journal lists it, or null for one it leaves out.
+function listed(r) {
+  const clean = normalizeRecord(r);
+  return clean && castable(clean) ? clean : null;
+}
+
+/**
+ * The journal's clean records, without the cases that cannot be cast (they
+ * stay in the store); throws rather than drop anything it cannot read.
+ */
 export function readRecords(storage) {
   const text = storage.getItem(KEY);
   if (text === null || text === undefined) return [];
-  return cleanAll(JSON.parse(text), MSG_READ);
+  return cleanAll(JSON.parse(text), MSG_READ).filter(castable);
 }
 
-/** Writes the whole journal after checking every record; nothing is written on a refusal. */
+/**
+ * Writes the whole journal after checking every record, the stored cases that
+ * reading leaves out kept after them; nothing is written on a refusal.
+ */
 export function writeRecords(storage, records) {
   const clean = cleanAll(records, MSG_WRITE);
-  storage.setItem(KEY, JSON.stringify(clean));
+  writeKeepingDropped(storage, KEY, clean, listed, MSG_READ);
   return clean;
 }
 

@@ -5,6 +5,7 @@
 // cookie, so this module keeps no token of its own.
 import { esc } from './html.js';
 import { fetchText } from './time-limit.js';
+import { sayingFull } from './local-store.js';
 import { mountSync } from './account-sync.js';
 import { mountSettings } from './account-settings-ui.js';
 import { mountCipher } from './account-e2e-ui.js';
@@ -82,10 +83,11 @@ function failure(message, code, status) {
 export function mountAccount(win) {
   const doc = win.document;
 
+  // A sync that finds the storage full says so in its line.
   let storage = null;
   try {
-    storage = win.localStorage;
-    storage.getItem(CACHE_KEY);
+    win.localStorage.getItem(CACHE_KEY);
+    storage = sayingFull(win.localStorage);
   } catch {
     storage = null;
   }

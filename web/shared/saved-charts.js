@@ -9,6 +9,7 @@
 // as it was.
 
 import { recordsSaved, onPulled } from './membership.js';
+import { failedWriteText } from './local-store.js';
 
 const NO_NAME = '无名氏';
 const WRITE_FAILED = '保存失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
@@ -95,8 +96,8 @@ export function attachSavedCharts({
     }
     try {
       store.write(localStorage, next);
-    } catch {
-      say(WRITE_FAILED, true);
+    } catch (e) {
+      say(failedWriteText(e, '保存失败', WRITE_FAILED), true);
       return false;
     }
     recordsSaved();

@@ -4,6 +4,7 @@
 
 import { paipan } from './ziwei.js';
 import { storedRecords, writeKeepingDropped } from '../shared/record-store.js';
+import { validId } from '../shared/sync.js';
 
 export const STORAGE_KEY = 'ziwei.charts.v1';
 
@@ -46,7 +47,7 @@ export function normalizeRecord(record) {
   try {
     if (!record || typeof record !== 'object' || Array.isArray(record)) return null;
     const { id, name } = record;
-    if (!isText(id) || id.length < 1 || id.length > 100) return null;
+    if (!validId(id)) return null;
     if (!isText(name) || name.length > 20) return null;
     // The engine fills a missing minute, sex or rule with its default; a stored
     // record must carry its own, or its card and its chart would disagree.
