@@ -52,7 +52,7 @@ export function mountSync(ctx) {
   let syncTimer = null;
   let syncError = '';
   // The last run of this page ended without the service's answer.
-  let unanswered = false;
+  let lastRunOffline = false;
   let deviceKeys = null;
   // Counts unlocks and forgets: a key lookup or lock check that began before
   // one must not write what it found over what that one set.
@@ -268,11 +268,11 @@ export function mountSync(ctx) {
           if (!out.more) break;
         }
         syncError = '';
-        unanswered = false;
+        lastRunOffline = false;
       } catch (error) {
         const syncCode = error?.code ?? '';
         syncError = syncCode === 'offline' || syncCode === 'locked' ? '' : (error?.message || '请求失败');
-        unanswered = syncCode === 'offline';
+        lastRunOffline = syncCode === 'offline';
         if (syncCode === 'locked') await refreshLock();
         if (error?.status === 401) ctx.refreshMe().catch(() => {});
         throw error;
@@ -306,7 +306,7 @@ export function mountSync(ctx) {
     if (held.length) parts.push(leftOutText(held));
     if (parts.length) return { text: parts.join(''), ok: false };
     // Nothing waits here, but the account's records are in only once a round came through.
-    if (unanswered || !aligned) return { text: WAITING, ok: false };
+    if (lastRunOffline || !aligned) return { text: WAITING, ok: false };
     return { text: '卦例命盘已存进账号，换设备登录即见。', ok: true };
   }
 
