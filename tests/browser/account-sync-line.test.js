@@ -62,12 +62,12 @@ const caseOf = (i, size) => ({ id: `case${i}`, name: `卦${i}`, note: '爻'.repe
 
 test('A large upload on a slow line moves in pieces that each finish, until every record is on the service', async () => {
   const email = await env.newAccount('line-up');
-  // 100 cases of about 5 kB each over 20 kB/s: half a megabyte, 25 s at once.
-  const cases = Array.from({ length: 100 }, (_, i) => caseOf(i, 1700));
-  const { dev, on } = await lineDevice({ [LIUYAO]: JSON.stringify(cases) }, { up: 20_000 });
+  // 150 cases of about 5 kB each over 30 kB/s: 26 s at once, each piece within 9 s.
+  const cases = Array.from({ length: 150 }, (_, i) => caseOf(i, 1700));
+  const { dev, on } = await lineDevice({ [LIUYAO]: JSON.stringify(cases) }, { up: 30_000 });
   await signIn(dev.page, email, 'password 1');
   const id = await accountIdOf(dev.page);
-  await until(async () => on.gaveUp > 0 || (await cloud(id)).length === 100, 'every case on the service, or one given up');
+  await until(async () => on.gaveUp > 0 || (await cloud(id)).length === cases.length, 'every case on the service, or one given up');
   assert.equal(on.gaveUp, 0, 'no exchange cut off while it moved');
   await lineIs(dev.page, TICK);
   const sent = dev.calls.filter((c) => c.path === 'api/records/sync').map((c) => Buffer.byteLength(c.body));

@@ -114,15 +114,12 @@ export function mountFeedback(doc) {
           body: JSON.stringify(body),
         });
         reply = res;
-        if ((reply.headers.get('Content-Type') ?? '').includes('json')) {
-          try {
-            json = JSON.parse(text);
-          } catch {
-            json = null;
-          }
-        }
-      } catch {
-        throw new Error(NO_REPLY);
+        if ((reply.headers.get('Content-Type') ?? '').includes('json')) json = JSON.parse(text);
+      } catch (error) {
+        // An answer whose body broke off still says by its status whether the message went.
+        if (!reply && !error.res) throw new Error(NO_REPLY);
+        reply ??= error.res;
+        json = null;
       }
       if (!reply.ok) throw new Error(typeof json?.message === 'string' && json.message ? json.message : NOT_SENT);
       sent = true;

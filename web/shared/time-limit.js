@@ -11,11 +11,12 @@ export const REQUEST_MS = 20000;
 // A request that failed. `unanswered` is true when it may have reached the
 // other end and its answer never came whole (the limit passed, or the body
 // broke off); false when fetch failed before any answer, as on a refused
-// connection.
-function lost(cause, unanswered) {
+// connection. `res` is the answer's head when it came.
+function lost(cause, unanswered, res = null) {
   const error = new Error('no answer');
   error.cause = cause;
   error.unanswered = unanswered;
+  error.res = res;
   return error;
 }
 
@@ -68,7 +69,7 @@ export async function fetchText(win, url, init, ms = REQUEST_MS) {
     try {
       return { res, text: await readBody(win, res, arm) };
     } catch (error) {
-      throw lost(error, true);
+      throw lost(error, true, res);
     }
   } finally {
     win.clearTimeout(timer);
