@@ -456,10 +456,11 @@ function emptySnapshot(storage) {
  * One exchange with the service: push up to BATCH pending changes (at most
  * BATCH_BYTES), merge the reply. A request that may have reached the service
  * without its answer coming back (`unanswered` on the error) is noted in
- * storage for whichever page runs the next round. Another page of the origin may sync, sign out or sign in another
- * account while the request is out: when the stored shadow's head or turn is
- * then no longer the one read here, the answer is dropped and nothing is
- * written (`dropped`); the next round starts from what is stored then.
+ * storage for whichever page runs the next round. Another page of the origin
+ * may sync, sign out or sign in another account while the request is out:
+ * when the stored shadow's head or turn is then no longer the one read here,
+ * the answer is dropped and nothing is written (`dropped`); the next round
+ * starts from what is stored then.
  */
 export async function syncRound(storage, owner, post, codec, { holdNew = false } = {}) {
   const mark = shadowMark(storage);
