@@ -113,7 +113,7 @@ export async function startDevices() {
   }
 
   return {
-    server, browser, control, device, reload, otherPage, holdAnswer, uniqueEmail, newAccount, asAccount, googleSignIn, toService,
+    server, browser, service, control, device, reload, otherPage, holdAnswer, uniqueEmail, newAccount, asAccount, googleSignIn, toService,
     async close() {
       await browser.close();
       await server.close();

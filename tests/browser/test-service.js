@@ -9,6 +9,8 @@ import { fileURLToPath } from 'node:url';
 
 const SERVER = fileURLToPath(new URL('../fixtures/fake-service/server.js', import.meta.url));
 const DOWN = 1; // nothing listens there
+// The shell's reply when it could not reach the service.
+export const UNREACHABLE = { status: 503, contentType: 'text/plain; charset=utf-8', body: '连不上服务器' };
 
 export async function startService() {
   const child = spawn(process.execPath, [SERVER], { stdio: ['pipe', 'pipe', 'inherit'] });
@@ -40,37 +42,44 @@ export async function startService() {
 
   // What the program's forwarding does for api/… of one connection `conn`
   // ({jar: Map, calls: [], down, block?: Set of paths}): the request goes to the
-  // service with the jar's cookies; no connection gives the shell's plain-text
-  // 503. Every forwarded request is noted in `calls` as {path, body}.
+  // service with the jar's cookies, and the reply's cookies go into the jar.
+  // Every forwarded request is noted in `calls` as {path, body}. Null when
+  // no connection is made.
+  async function passOn(conn, { method, url, type, body }) {
+    const path = url.pathname.replace(/^\//, '');
+    conn.calls.push({ path, body: body.length ? body.toString('utf8') : null });
+    const headers = {};
+    if (type) headers['Content-Type'] = type;
+    const cookie = [...conn.jar].map(([k, v]) => `${k}=${v}`).join('; ');
+    if (cookie) headers.Cookie = cookie;
+    const reply = await toService({
+      method, path: url.pathname + url.search, headers, body, down: conn.down || Boolean(conn.block?.has(path)),
+    });
+    if (!reply) return null;
+    for (const line of reply.headers['set-cookie'] ?? []) {
+      const pair = line.split(';')[0];
+      const at = pair.indexOf('=');
+      const name = pair.slice(0, at).trim();
+      if (/max-age=0/i.test(line)) conn.jar.delete(name);
+      else conn.jar.set(name, pair.slice(at + 1).trim());
+    }
+    return reply;
+  }
+
+  // The forwarding as a page route: no connection gives the shell's plain-text 503.
   function forwarding(conn) {
     return async (route) => {
       const req = route.request();
-      const url = new URL(req.url());
-      const path = url.pathname.replace(/^\//, '');
-      conn.calls.push({ path, body: req.postData() });
-      const headers = {};
-      const type = req.headers()['content-type'];
-      if (type) headers['Content-Type'] = type;
-      const cookie = [...conn.jar].map(([k, v]) => `${k}=${v}`).join('; ');
-      if (cookie) headers.Cookie = cookie;
-      const reply = await toService({
-        method: req.method(), path: url.pathname + url.search, headers, body: req.postDataBuffer() ?? '',
-        down: conn.down || Boolean(conn.block?.has(path)),
+      const reply = await passOn(conn, {
+        method: req.method(), url: new URL(req.url()), type: req.headers()['content-type'], body: req.postDataBuffer() ?? Buffer.alloc(0),
       });
       if (!reply) {
-        await route.fulfill({ status: 503, contentType: 'text/plain; charset=utf-8', body: '连不上服务器' });
+        await route.fulfill(UNREACHABLE);
         return;
-      }
-      for (const line of reply.headers['set-cookie'] ?? []) {
-        const pair = line.split(';')[0];
-        const at = pair.indexOf('=');
-        const name = pair.slice(0, at).trim();
-        if (/max-age=0/i.test(line)) conn.jar.delete(name);
-        else conn.jar.set(name, pair.slice(at + 1).trim());
       }
       await route.fulfill({ status: reply.status, contentType: reply.headers['content-type'], body: reply.body });
     };
   }
 
-  return { port: info.port, toService, control, forwarding, stop: () => child.stdin.end() };
+  return { port: info.port, toService, control, passOn, forwarding, stop: () => child.stdin.end() };
 }

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  RECORD_KEYS, RECORD_MAX, SHADOW_KEY, BATCH, syncRound, stageSealed, unsynced, readShadow, leftOutText, shadowPartKey, storedShadow,
+  RECORD_KEYS, RECORD_MAX, SHADOW_KEY, BATCH, BATCH_BYTES, UNANSWERED_KEY, clearLocal, syncRound, stageSealed, unsynced, readShadow, leftOutText, shadowPartKey, storedShadow,
 } from '../../web/shared/sync.js';
 import { keysFrom, sealRecord, openRecord, createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
@@ -568,4 +568,118 @@ test('a device whose shadow part of a store is lost keeps that store, pulls it a
   assert.deepEqual(list(a, BAZI), [{ id: 'b1' }]);
   assert.deepEqual((await live(acct)).map((r) => r.id).sort(), ['b1', 'm1', 'm2', 'm3']);
   assert.equal(unsynced(a.storage, acct), 0);
+});
+
+test('one exchange stays within BATCH_BYTES: a large store goes in pieces, and a record larger than that goes alone', async () => {
+  const bytes = (body) => Buffer.byteLength(JSON.stringify(body));
+  // About 370 kB of six-line cases in plain form.
+  const cases = Array.from({ length: 60 }, (_, i) => ({ id: `c${i}`, note: '爻'.repeat(2000) }));
+  const a = device(newAccount(), { [LIU]: cases });
+  const outs = await syncAll(a);
+  assert.deepEqual(outs.map((o) => o.more), [true, false]);
+  assert.ok(a.bodies.every((b) => bytes(b) <= BATCH_BYTES), a.bodies.map(bytes).join());
+  assert.equal(a.bodies.reduce((n, b) => n + b.changes.length, 0), 60);
+  assert.equal((await live(a.account)).length, 60);
+
+  // Sealed, a record near RECORD_BYTES takes more than BATCH_BYTES: it goes alone, first as it stands.
+  const acct = newAccount();
+  await service.control(acct, 'mode', { mode: 'e2e' });
+  const { codec } = await e2eCodec(acct);
+  const big = { id: 'big', note: '爻'.repeat(65510) };
+  const e = device(acct, { [MEI]: [big, { id: 'small' }] });
+  await syncAll(e, { codec });
+  assert.deepEqual(e.bodies.map((b) => b.changes.map((c) => c.id)), [['big'], ['small']]);
+  assert.ok(bytes(e.bodies[0]) > BATCH_BYTES);
+  assert.deepEqual((await live(acct)).map((r) => r.id).sort(), ['big', 'small']);
+});
+
+// An exchange whose answer never came: `taken` says whether the service took
+// it. The post then fails as the account client's does for a request that may
+// have reached the service.
+async function unansweredRound(dev, { taken }) {
+  const post = async (body) => {
+    dev.bodies.push(body);
+    if (taken) await dev.post(body);
+    throw Object.assign(new Error('连不上服务器，请检查网络后再试。'), { code: 'offline', unanswered: true });
+  };
+  await assert.rejects(syncRound(dev.storage, dev.account, post), { code: 'offline' });
+}
+
+const UNANSWERED = [
+  {
+    name: 'taken, then edited here meanwhile: the edit goes on the version the service gave, no copy',
+    taken: true, meanwhile: (a) => edit(a.storage, MEI, 'X', { n: 2 }), ends: [{ id: 'X', n: 2 }],
+  },
+  {
+    name: 'taken, then deleted here meanwhile: deleted everywhere, nothing brought back',
+    taken: true, meanwhile: (a) => a.storage.setItem(MEI, '[]'), ends: [],
+  },
+  {
+    name: 'taken, then edited on another device: that edit stays, with no copy of the older text',
+    taken: true, elsewhere: { n: 'B' }, ends: [{ id: 'X', n: 'B' }],
+  },
+  {
+    name: 'taken, nothing more: the record as sent, no copy',
+    taken: true, ends: [{ id: 'X', n: 1 }],
+  },
+  {
+    name: 'never taken, edited on another device meanwhile: two real edits keep both, the later as the copy',
+    taken: false, elsewhere: { n: 'B' }, ends: [{ id: 'X~2', n: 1 }, { id: 'X', n: 'B' }],
+  },
+];
+
+for (const c of UNANSWERED) {
+  test(`an exchange whose answer never came, ${c.name}`, async () => {
+    const acct = newAccount();
+    // A second record in the exchange shows whether the service took it: it is listed only then.
+    const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }], [BAZI]: [] });
+    await round(a);
+    edit(a.storage, MEI, 'X', { n: 1 });
+    a.storage.setItem(BAZI, j([{ id: 'Y' }]));
+    await unansweredRound(a, c);
+    assert.notEqual(a.storage.getItem(UNANSWERED_KEY), null);
+    c.meanwhile?.(a);
+    if (c.elsewhere) {
+      const b = device(acct);
+      await round(b);
+      edit(b.storage, MEI, 'X', c.elsewhere);
+      await round(b);
+    }
+    const from = a.bodies.length;
+    await syncAll(a);
+    // The first round after it only asks what the service holds.
+    assert.deepEqual(a.bodies[from].changes, []);
+    assert.equal(a.storage.getItem(UNANSWERED_KEY), null);
+    assert.deepEqual(list(a, MEI), c.ends);
+    assert.deepEqual((await live(acct)).filter((r) => r.store === MEI).map((r) => JSON.parse(r.data)).sort((x, y) => y.id.localeCompare(x.id)),
+      [...c.ends].sort((x, y) => y.id.localeCompare(x.id)));
+    assert.deepEqual(list(a, BAZI), [{ id: 'Y' }]);
+    assert.ok((await live(acct)).some((r) => r.id === 'Y'));
+    assert.equal(unsynced(a.storage, acct), 0);
+  });
+}
+
+test('a request that surely never reached the service leaves no note; a note holds only for the shadow it was made on', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }] });
+  await round(a);
+  edit(a.storage, MEI, 'X', { n: 1 });
+  const refused = async () => {
+    throw Object.assign(new Error('连不上服务器，请检查网络后再试。'), { code: 'offline', unanswered: false });
+  };
+  await assert.rejects(syncRound(a.storage, acct, refused), { code: 'offline' });
+  assert.equal(a.storage.getItem(UNANSWERED_KEY), null);
+
+  await unansweredRound(a, { taken: false });
+  assert.notEqual(a.storage.getItem(UNANSWERED_KEY), null);
+  // Signed out: the device copy goes, and the note with it.
+  clearLocal(a.storage);
+  assert.equal(a.storage.getItem(UNANSWERED_KEY), null);
+  // A note left from another shadow is not applied: the next round pushes at once.
+  a.storage.setItem(MEI, j([{ id: 'X', n: 2 }]));
+  await round(a);
+  a.storage.setItem(UNANSWERED_KEY, j({ owner: acct, mark: 'another', changes: [] }));
+  edit(a.storage, MEI, 'X', { n: 3 });
+  await round(a);
+  assert.deepEqual(a.bodies.at(-1).changes.map((c) => JSON.parse(c.data)), [{ id: 'X', n: 3 }]);
 });

@@ -11,6 +11,11 @@ import { refuseUnreadable, stageSealed } from './sync.js';
 
 export const CODE_FILE = 'Vesmire恢复码.txt';
 
+// What is true after a switch whose answer never came, as the account says.
+const STILL_OFF = '端到端加密没有开启，请再试一次。';
+const STILL_ON = '端到端加密仍开着，请再试一次。';
+const ON_ELSEWHERE = '端到端加密已由另一台设备开启，请输那边设的口令解锁。';
+
 /** The passphrase when it is long enough and typed the same twice; else a message. */
 export function newPass(pass, again) {
   if (String(pass ?? '').normalize('NFC').length < PASS_MIN) throw new Error(`口令至少 ${PASS_MIN} 位。`);
@@ -107,6 +112,18 @@ export function mountCipher(ctx) {
     throw new Error(message);
   };
 
+  // A switch that ended without an answer may have been made: the account is
+  // asked again, and what it says is what the page tells. Still no answer:
+  // the first failure stands.
+  async function askAgain(error) {
+    if (error?.code !== 'offline') throw error;
+    try {
+      await ctx.refreshMe();
+    } catch {
+      throw error;
+    }
+  }
+
   Object.assign(ctx.SUBMITS, {
     'e2e-pass': async (value) => {
       // Said before a recovery code is made and copied, not only at the end.
@@ -135,6 +152,11 @@ export function mountCipher(ctx) {
           await ctx.call('api/records/e2e/enable', { material: made, version });
           break;
         } catch (error) {
+          if (error.code === 'offline') {
+            await askAgain(error);
+            if (material()?.check === made.check) break;
+            throw new Error(isE2e() ? ON_ELSEWHERE : STILL_OFF);
+          }
           if (error.code !== 'records_changed' || attempt >= 2) throw error;
         }
       }
@@ -168,7 +190,12 @@ export function mountCipher(ctx) {
       const { secret } = form.elements.namedItem('code')
         ? await unlockWithRecovery(m, accountId(), value('code')).catch(wrong('恢复码不对，请核对后再输。'))
         : await unlockWithPassphrase(m, accountId(), value('pass')).catch(wrong('口令不对。'));
-      await ctx.call('api/records/e2e/disable', { secret: toB64(secret) });
+      try {
+        await ctx.call('api/records/e2e/disable', { secret: toB64(secret) });
+      } catch (error) {
+        await askAgain(error);
+        if (isE2e()) throw new Error(STILL_ON);
+      }
       await ctx.forget();
       await ctx.refreshMe();
       ctx.syncSoon(0);

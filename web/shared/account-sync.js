@@ -25,6 +25,7 @@ export const SYNC_LOCK = 'vesmire.records';
 export const KEYS_TURN_KEY = 'account.keysTurn';
 
 const LOGOUT_REFUSED = '还有存档没传上服务器，联网后再退出，免得丢失。';
+const WAITING = '存档还没与服务器对齐，联网后自动同步。';
 const MODE_UNCLEAR = '服务器对存档是否端到端加密前后说法不一，请稍后再试。';
 
 /** "八字命盘 2 条、梅花卦例 1 条": what a list of unsent records holds, store by store. */
@@ -50,6 +51,8 @@ export function mountSync(ctx) {
   let syncing = null;
   let syncTimer = null;
   let syncError = '';
+  // The last run of this page ended without the service's answer.
+  let lastRunOffline = false;
   let deviceKeys = null;
   // Counts unlocks and forgets: a key lookup or lock check that began before
   // one must not write what it found over what that one set.
@@ -265,9 +268,11 @@ export function mountSync(ctx) {
           if (!out.more) break;
         }
         syncError = '';
+        lastRunOffline = false;
       } catch (error) {
         const syncCode = error?.code ?? '';
         syncError = syncCode === 'offline' || syncCode === 'locked' ? '' : (error?.message || '请求失败');
+        lastRunOffline = syncCode === 'offline';
         if (syncCode === 'locked') await refreshLock();
         if (error?.status === 401) ctx.refreshMe().catch(() => {});
         throw error;
@@ -286,9 +291,11 @@ export function mountSync(ctx) {
     if (lockState === 'locked') return { text: '存档同步已暂停，这台设备解锁后接着传。', ok: false };
     let left = 0;
     let held = [];
+    let aligned = false;
     try {
       left = ctx.storage ? unsynced(ctx.storage, accountId()) : 0;
       held = ctx.storage ? heldBack(ctx.storage, accountId()) : [];
+      aligned = Boolean(ctx.storage) && shadowHead(ctx.storage)?.owner === accountId();
     } catch {
       left = 0;
       held = [];
@@ -298,6 +305,8 @@ export function mountSync(ctx) {
     if (left > held.length) parts.push(`还有 ${left - held.length} 条存档待传，联网后自动同步。`);
     if (held.length) parts.push(leftOutText(held));
     if (parts.length) return { text: parts.join(''), ok: false };
+    // Nothing waits here, but the account's records are in only once a round came through.
+    if (lastRunOffline || !aligned) return { text: WAITING, ok: false };
     return { text: '卦例命盘已存进账号，换设备登录即见。', ok: true };
   }
 

@@ -4,7 +4,7 @@
 // shell forwards them with its cookie jar); the sign-in lives in the service's
 // cookie, so this module keeps no token of its own.
 import { esc } from './html.js';
-import { timeLimit, withLimit } from './time-limit.js';
+import { fetchText } from './time-limit.js';
 import { sayingFull } from './local-store.js';
 import { mountSync } from './account-sync.js';
 import { mountSettings } from './account-settings-ui.js';
@@ -20,6 +20,8 @@ const ADMIN_KEY = 'account.adminKey';
 
 const OFFLINE = '连不上服务器，请检查网络后再试。';
 const NO_ANSWER = '服务器没有应答。';
+// The shell's plain-text reply when it could not reach the service at all.
+const UNREACHABLE = '连不上服务器';
 const FAILED = '请求失败';
 const APPLE_OFF = 'Apple 登录尚未开通';
 
@@ -62,6 +64,14 @@ const tabs = (current) => '<nav class="acct__tabs" aria-label="登录或注册">
   + `<a href="#" data-go="register"${current === 'register' ? ' aria-current="page"' : ''}>免费注册</a></nav>`;
 
 const OR = '<p class="acct__or" data-way><span>或</span></p>';
+
+// A request that came back without the service's answer; `unanswered` when
+// the service may have taken it all the same.
+function offline(message, unanswered) {
+  const error = failure(message, 'offline');
+  error.unanswered = unanswered;
+  return error;
+}
 
 function failure(message, code, status) {
   const error = new Error(message);
@@ -143,18 +153,16 @@ export function mountAccount(win) {
         method: 'POST', credentials: 'same-origin', headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify(json),
       };
-    const limit = timeLimit(win);
     let res;
     let text;
     try {
-      res = await win.fetch(path, withLimit(init, limit));
-      if (!(res.headers.get('Content-Type') ?? '').includes('json')) throw failure(NO_ANSWER, 'offline');
-      text = await res.text();
+      ({ res, text } = await fetchText(win, path, init));
     } catch (error) {
-      throw error?.code === 'offline' ? error : failure(OFFLINE, 'offline');
-    } finally {
-      limit.done();
+      throw offline(OFFLINE, error.unanswered);
     }
+    // The shell's word for a request it never got through; any other reply
+    // that is not the service's may follow a request the service took.
+    if (!(res.headers.get('Content-Type') ?? '').includes('json')) throw offline(NO_ANSWER, text !== UNREACHABLE);
     let data = {};
     try {
       const parsed = JSON.parse(text);

@@ -2,7 +2,7 @@
 // through the program's forwarding. What the user typed survives any failure.
 import { esc } from './html.js';
 import { confirmInScript } from './language-ui.js';
-import { timeLimit, withLimit } from './time-limit.js';
+import { fetchText } from './time-limit.js';
 
 const CLOSE_ICON = '<svg viewBox="0 0 24 24" aria-hidden="true"><path d="M6 6l12 12M18 6L6 18"/></svg>';
 const HEAD = '<header class="sheet__head"><span class="seal seal--vesmire sheet__seal" aria-hidden="true"></span>'
@@ -105,21 +105,21 @@ export function mountFeedback(doc) {
     message.hidden = true;
     try {
       let reply;
-      let json;
-      const limit = timeLimit(win);
+      let json = null;
       try {
-        reply = await win.fetch('api/feedback', withLimit({
+        const { res, text } = await fetchText(win, 'api/feedback', {
           method: 'POST',
           credentials: 'same-origin',
           headers: { 'Content-Type': 'application/json' },
           body: JSON.stringify(body),
-        }, limit));
-        const type = reply.headers.get('Content-Type') ?? '';
-        json = type.includes('json') ? await reply.json().catch(() => null) : null;
-      } catch {
-        throw new Error(NO_REPLY);
-      } finally {
-        limit.done();
+        });
+        reply = res;
+        if ((reply.headers.get('Content-Type') ?? '').includes('json')) json = JSON.parse(text);
+      } catch (error) {
+        // An answer whose body broke off still says by its status whether the message went.
+        if (!reply && !error.res) throw new Error(NO_REPLY);
+        reply ??= error.res;
+        json = null;
       }
       if (!reply.ok) throw new Error(typeof json?.message === 'string' && json.message ? json.message : NOT_SENT);
       sent = true;

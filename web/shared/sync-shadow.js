@@ -19,6 +19,12 @@ export const shadowPartKey = (store) => `${SHADOW_KEY}.${store}`;
 // learns of it here, even when the head reads as it did.
 export const TURN_KEY = 'sync.turn.v1';
 
+// The changes of an exchange whose answer never came, which the service may
+// have taken: {owner, mark, changes: [{store, id, data}]}. Any page's next
+// round reads it, so it lives beside the shadow, and it holds only while the
+// shadow is as that exchange read it (`mark`).
+export const UNANSWERED_KEY = 'sync.unanswered.v1';
+
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 function parse(raw) {
@@ -239,6 +245,8 @@ function writeParts(storage, state, before, added) {
     memo.head.applied.set(store, { part: state.bases.get(store), map: state.maps.get(store), recent: changes });
   }
   for (const store of before) if (!parts.includes(store)) storage.removeItem(shadowPartKey(store));
+  // A shadow written anew: what the service holds is known again.
+  storage.removeItem(UNANSWERED_KEY);
 }
 
 // The stored head as read last when its text is unchanged.
@@ -302,5 +310,27 @@ export function removeShadow(storage, stores = []) {
   newTurn(storage);
   const named = namedParts(storage);
   storage.removeItem(SHADOW_KEY);
+  storage.removeItem(UNANSWERED_KEY);
   for (const store of new Set([...named, ...stores])) storage.removeItem(shadowPartKey(store));
+}
+
+/** Notes that `changes` of `owner`'s exchange, sent on the shadow read as `mark`, got no answer. */
+export function noteUnanswered(storage, owner, mark, changes) {
+  try {
+    storage.setItem(UNANSWERED_KEY, JSON.stringify({
+      owner, mark, changes: changes.map(({ store, id, data }) => ({ store, id, data })),
+    }));
+  } catch {
+    // a full storage: the next round goes on without knowing
+  }
+}
+
+const noted = (c) => isObject(c) && typeof c.store === 'string' && typeof c.id === 'string'
+  && (c.data === null || typeof c.data === 'string');
+
+/** The changes of `owner`'s unanswered exchange, when the shadow is still as it read it (`mark`); else null. */
+export function unansweredOf(storage, owner, mark) {
+  const value = parse(storage.getItem(UNANSWERED_KEY));
+  if (!isObject(value) || value.owner !== owner || value.mark !== mark) return null;
+  return Array.isArray(value.changes) && value.changes.every(noted) ? value.changes : null;
 }

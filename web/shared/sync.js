@@ -6,11 +6,11 @@
 // the functions handed in.
 import { clip } from './clip.js';
 import {
-  itemMaps, itemObject, loadShadow, removeShadow, saveShadow, shadowMark,
+  itemMaps, itemObject, loadShadow, noteUnanswered, removeShadow, saveShadow, shadowMark, unansweredOf,
 } from './sync-shadow.js';
 
 export {
-  SHADOW_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
+  SHADOW_KEY, UNANSWERED_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
 } from './sync-shadow.js';
 
 export const RECORD_KEYS = Object.freeze(['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1']);
@@ -25,6 +25,11 @@ export const RECORD_MAX = 1000;
 export const ID_MAX = 100;
 export const RECORD_BYTES = 65536;
 export const BATCH = 200;
+// Most bytes of one exchange's body (and of one staging request), so that a
+// large store moves in pieces that each pass a slow line within the time
+// limits of the page and of the program's forwarding; one record larger than
+// that goes alone.
+export const BATCH_BYTES = 256 * 1024;
 export const SEALED_MAX = 262184;
 
 function coded(message, code) {
@@ -198,8 +203,9 @@ export function pendingChanges(snap, shadow) {
 // may apply them last; so when a store's new records do not fit, its
 // deletions go first and those records wait for a later exchange. With
 // `holdNew` no new record goes: the exchange brings what the service holds
-// beyond the shadow, which another device may have filled.
-function batchOf(pending, shadow, holdNew) {
+// beyond the shadow, which another device may have filled. The exchange's
+// body stays within BATCH_BYTES.
+function batchOf(pending, shadow, holdNew, e2e) {
   const items = shadow.maps ?? itemMaps(shadow.items);
   const known = (store) => items.get(store) ?? EMPTY;
   const isNew = (c) => c.data !== null && !known(c.store).has(c.id);
@@ -224,7 +230,7 @@ function batchOf(pending, shadow, holdNew) {
     }
     sent.push(c);
   }
-  return sent;
+  return inPieces(sent, (c) => wireBytes(c, e2e))[0] ?? [];
 }
 
 /** What to tell the user about records left out of the sync; a record with a `name` is named. */
@@ -242,6 +248,52 @@ export function leftOutText(skipped) {
   return parts.length ? `${parts.join('；')}。这些存档仍留在这台设备上。` : '';
 }
 
+// Bytes of a text in UTF-8.
+function utf8Length(text) {
+  let n = text.length;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c >= 0x800) n += 2;
+    else if (c >= 0x80) n += 1;
+  }
+  return n;
+}
+
+// The length of a record's sealed text: base64 of its UTF-8 bytes and the
+// 29 bytes of format byte, vector and tag (as in SEALED_MAX). Surrogate
+// pairs count 6 bytes here against 4 sent: never under.
+const sealedLength = (data) => 4 * Math.ceil((utf8Length(data) + 29) / 3);
+const DIGEST_LENGTH = 44;
+
+// The bytes a change takes in an exchange's body, sealed where it will be.
+function wireBytes(c, e2e) {
+  if (c.data === null || !e2e) return utf8Length(JSON.stringify({ store: c.store, id: c.id, data: c.data, base: c.base }));
+  const frame = utf8Length(JSON.stringify({ store: c.store, id: c.id, base: c.base, sealed: '', digest: '' }));
+  return frame + sealedLength(c.data) + DIGEST_LENGTH;
+}
+
+// Room in a body for what surrounds its list (since, epoch).
+const FRAME_BYTES = 1024;
+
+/** `items` in order, cut into requests of at most BATCH items and BATCH_BYTES; an item larger than that goes alone. */
+export function inPieces(items, bytesOf) {
+  const pieces = [];
+  let piece = [];
+  let bytes = FRAME_BYTES;
+  for (const item of items) {
+    const size = bytesOf(item) + 1;
+    if (piece.length === BATCH || (piece.length > 0 && bytes + size > BATCH_BYTES)) {
+      pieces.push(piece);
+      piece = [];
+      bytes = FRAME_BYTES;
+    }
+    piece.push(item);
+    bytes += size;
+  }
+  if (piece.length > 0) pieces.push(piece);
+  return pieces;
+}
+
 const pairKey = (store, id) => `${store}\u0000${id}`;
 
 /** Merges a reply into the local stores: the arrays to rewrite and the new shadow. */
@@ -256,7 +308,13 @@ export function applySync({ snap, shadow, sent, result }) {
 // The merge over a shadow whose items are maps. A store's map is copied
 // before its first change, so the shadow handed in stays as it was, and the
 // stored parts are handed on, so that the next write knows what changed.
-function merge({ snap, shadow, sent, result }) {
+// `unanswered` holds the changes of an earlier exchange whose answer never
+// came: when the reply lists every one of them (the service lists each record
+// changed after `since`, those it took included), the service took them, and
+// each counts as sent here, so that the service's copy of the device's own
+// change is not taken for a change from elsewhere. When one is missing, the
+// service never took that exchange.
+function merge({ snap, shadow, sent, result, unanswered = [] }) {
   const items = new Map(shadow.maps);
   const own = new Set();
   const changing = (store) => {
@@ -266,10 +324,12 @@ function merge({ snap, shadow, sent, result }) {
     }
     return items.get(store);
   };
-  const sentBy = new Map(sent.map((c) => [pairKey(c.store, c.id), c]));
   const records = [...(result.records ?? [])];
+  const listedPairs = new Set(records.map((r) => pairKey(r.store, r.id)));
+  const taken = unanswered.every((c) => listedPairs.has(pairKey(c.store, c.id))) ? unanswered : [];
+  const sentBy = new Map([...taken, ...sent].map((c) => [pairKey(c.store, c.id), c]));
   if (result.full === true) {
-    const listed = new Set(records.map((r) => pairKey(r.store, r.id)));
+    const listed = listedPairs;
     const gone = new Map();
     for (const [store, m] of items) for (const id of m.keys()) gone.set(pairKey(store, id), { store, id });
     for (const c of sent) gone.set(pairKey(c.store, c.id), { store: c.store, id: c.id });
@@ -393,11 +453,14 @@ function emptySnapshot(storage) {
 }
 
 /**
- * One exchange with the service: push up to BATCH pending changes, merge the
- * reply. Another page of the origin may sync, sign out or sign in another
- * account while the request is out: when the stored shadow's head or turn is
- * then no longer the one read here, the answer is dropped and nothing is
- * written (`dropped`); the next round starts from what is stored then.
+ * One exchange with the service: push up to BATCH pending changes (at most
+ * BATCH_BYTES), merge the reply. A request that may have reached the service
+ * without its answer coming back (`unanswered` on the error) is noted in
+ * storage for whichever page runs the next round. Another page of the origin
+ * may sync, sign out or sign in another account while the request is out:
+ * when the stored shadow's head or turn is then no longer the one read here,
+ * the answer is dropped and nothing is written (`dropped`); the next round
+ * starts from what is stored then.
  */
 export async function syncRound(storage, owner, post, codec, { holdNew = false } = {}) {
   const mark = shadowMark(storage);
@@ -412,9 +475,14 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false }
   }
   shadow ??= emptyState(owner);
   const { pending, skipped } = previous != null ? { pending: [], skipped: [] } : plan(snapshot(storage), shadow);
-  const sent = batchOf(pending, shadow, holdNew);
-
   const e2e = codec?.mode === 'e2e';
+  // The last exchange's answer never came: this one only asks what the
+  // service holds, and a change made meanwhile goes in the next, on the
+  // versions it brings, so that it never meets the device's own change as
+  // one from elsewhere.
+  const unanswered = previous == null ? unansweredOf(storage, owner, mark) : null;
+  const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e);
+
   if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
   const changes = await Promise.all(sent.map(async (c) => {
     if (c.data === null || !e2e) return { store: c.store, id: c.id, data: c.data, base: c.base };
@@ -423,7 +491,15 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false }
   }));
   const body = { since: shadow.version, changes };
   if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
-  const reply = await post(body);
+  let reply;
+  try {
+    reply = await post(body);
+  } catch (error) {
+    if (error?.unanswered === true && sent.length > 0 && shadowMark(storage) === mark) {
+      noteUnanswered(storage, owner, mark, sent);
+    }
+    throw error;
+  }
   const records = replyRecords(reply);
   const dropped = { changed: [], more: true, dropped: true, skipped };
   if (shadowMark(storage) !== mark) return dropped;
@@ -462,7 +538,9 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false }
   if (shadowMark(storage) !== mark) return dropped;
 
   const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
-  const { lists, next } = merge({ snap, shadow, sent, result: { ...reply, records: opened } });
+  const { lists, next } = merge({
+    snap, shadow, sent, result: { ...reply, records: opened }, unanswered: unanswered ?? [],
+  });
   if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
   writeStores(lists);
   saveShadow(storage, next);
@@ -495,11 +573,9 @@ export async function stageSealed(storage, owner, seal, send) {
       items.push({ store, id, sealed, digest });
     }
   }
-  let at = 0;
-  do {
-    await send({ fresh: at === 0, items: items.slice(at, at + BATCH) });
-    at += BATCH;
-  } while (at < items.length);
+  const pieces = inPieces(items, (item) => utf8Length(JSON.stringify(item)));
+  if (pieces.length === 0) pieces.push([]);
+  for (const [at, piece] of pieces.entries()) await send({ fresh: at === 0, items: piece });
   return shadow.version;
 }
 

@@ -2,7 +2,7 @@
 // manifest. Nothing published leaves the page as written; any failure ends in
 // one quiet status line.
 import { parseRelease, sizeText, androidVersion, ABI_NAMES } from '../mobile/release.js';
-import { timeLimit, withLimit } from '../shared/time-limit.js';
+import { fetchText } from '../shared/time-limit.js';
 
 export async function mountAndroidDownload(doc = globalThis.document) {
   const section = doc.getElementById('android');
@@ -11,17 +11,14 @@ export async function mountAndroidDownload(doc = globalThis.document) {
   const button = section.querySelector('[data-android-download]');
   const notes = section.querySelector('[data-android-notes]');
   let release;
-  const limit = timeLimit(doc.defaultView);
   try {
-    const res = await doc.defaultView.fetch('/api/releases/android', withLimit({ cache: 'no-store', credentials: 'omit' }, limit));
+    const { res, text } = await fetchText(doc.defaultView, '/api/releases/android', { cache: 'no-store', credentials: 'omit' });
     if (res.status === 204) return;
     if (!res.ok) throw new Error(`HTTP ${res.status}`);
-    release = parseRelease(await res.json(), doc.querySelector('link[rel="canonical"]')?.href);
+    release = parseRelease(JSON.parse(text), doc.querySelector('link[rel="canonical"]')?.href);
   } catch {
     if (status) status.textContent = '安卓下载暂未开放，请稍后再来。';
     return;
-  } finally {
-    limit.done();
   }
   if (status) {
     status.textContent = `${release.version} · ${sizeText(release.size)} · Android ${androidVersion(release.minSdk)} 或更新 · `

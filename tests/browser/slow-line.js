@@ -1,0 +1,109 @@
+// A slow line for page tests: a loopback relay between a page and the test
+// service. The page's api/… requests go on to the relay (route.continue), so
+// the answer reaches the page piece by piece, as over a real connection. The
+// line moves the request's body and the answer at a rate in bytes per second
+// counted on the page's clock (installed with page.clock): each piece moves
+// the page's time on by what it takes at that rate, so that minutes of a slow
+// line pass in a moment and the page's own time limit sees them. A request
+// whose page gave up before its body was through never reaches the service.
+// `hold` lets the service take one request, then keeps its answer from the
+// page past the page's time limit, or cuts it short.
+import { createServer } from 'node:http';
+import { REQUEST_MS } from '../../web/shared/time-limit.js';
+import { UNREACHABLE } from './test-service.js';
+
+const PIECE = 8 * 1024;
+const turn = () => new Promise((ok) => setImmediate(ok));
+
+// `service` is what startService() gives.
+export async function startLine(service) {
+  const lines = new Map();
+  let serial = 0;
+
+  // Spends the time `bytes` take at `rate` on the page's clock, piece by
+  // piece, `each` after every piece; false when the page gave up meanwhile,
+  // which the line counts in `gaveUp`.
+  async function spend(line, gone, bytes, rate, each = async () => {}) {
+    for (let at = 0; at < bytes; at += PIECE) {
+      if (gone()) break;
+      const size = Math.min(PIECE, bytes - at);
+      if (rate) await line.page.clock.runFor(Math.ceil((size * 1000) / rate));
+      await each(at, size);
+      await turn();
+    }
+    if (gone()) line.gaveUp += 1;
+    return !gone();
+  }
+
+  const relay = createServer(async (req, res) => {
+    const line = lines.get(req.headers['x-line']);
+    let closed = false;
+    res.on('close', () => { closed = true; });
+    const gone = () => closed || res.destroyed;
+    const chunks = [];
+    for await (const chunk of req) chunks.push(chunk);
+    const body = Buffer.concat(chunks);
+    if (!(await spend(line, gone, body.length, line.up))) return;
+    const url = new URL(req.url, 'http://line');
+    const reply = await service.passOn(line.conn, { method: req.method, url, type: req.headers['content-type'], body });
+    if (!reply) {
+      res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
+      return;
+    }
+    const path = url.pathname.replace(/^\//, '');
+    const held = line.holds.find((h) => h.path === path);
+    if (held && !held.lasting) line.holds.splice(line.holds.indexOf(held), 1);
+    res.writeHead(reply.status, { 'Content-Type': reply.headers['content-type'], 'Content-Length': reply.body.length });
+    if (held?.how === 'cut') {
+      // Half the answer reaches the page before the connection breaks.
+      await new Promise((ok) => res.write(reply.body.subarray(0, reply.body.length >> 1), ok));
+      res.destroy();
+      held.taken();
+      return;
+    }
+    if (held) {
+      res.flushHeaders();
+      // The head came; the body does not, past the limit.
+      held.taken();
+      while (!gone()) {
+        await line.page.clock.runFor(REQUEST_MS / 4);
+        await turn();
+      }
+      return;
+    }
+    await spend(line, gone, reply.body.length, line.down, async (at, size) => {
+      await new Promise((ok) => res.write(reply.body.subarray(at, at + size), ok));
+    });
+    if (!gone()) res.end();
+  });
+  await new Promise((ok) => relay.listen(0, '127.0.0.1', ok));
+  const to = `http://127.0.0.1:${relay.address().port}`;
+
+  /**
+   * Puts `page` (of device `dev`, whose jar it uses) on the line. `up` and
+   * `down` are bytes per second of the page's clock (0: no delay); they may
+   * be changed on the returned line. The page's clock must be installed.
+   */
+  async function attach(dev, page, { up = 0, down = 0 } = {}) {
+    const key = String((serial += 1));
+    const line = { page, conn: dev, up, down, holds: [], gaveUp: 0 };
+    lines.set(key, line);
+    await page.route(/\/api\//, (route) => {
+      const req = route.request();
+      const url = new URL(req.url());
+      return route.continue({ url: `${to}${url.pathname}${url.search}`, headers: { ...req.headers(), 'x-line': key } });
+    });
+    // The service takes the next request to `path` (every one until `lift`
+    // when `lasting`); its answer comes too late (`how` 'late') or breaks off
+    // ('cut'). Resolves once the service took the first.
+    line.hold = (path, how = 'late', { lasting = false } = {}) => new Promise((taken) => {
+      line.holds.push({ path, how, taken, lasting });
+    });
+    line.lift = () => {
+      line.holds.length = 0;
+    };
+    return line;
+  }
+
+  return { attach, close: () => new Promise((ok) => relay.close(ok)) };
+}
