@@ -110,11 +110,15 @@ test('A large answer that keeps coming arrives whole, and until it has the accou
 });
 
 // An edit of a chart goes out; the service takes it, but its answer comes too
-// late or breaks off. Then the user changes the chart again, or another
+// late, breaks off, or never passes the program's forwarding. Then the user changes the chart again, or another
 // device does, or nothing happens; the next rounds end as the last hand left it.
 const LATE = [
   { name: 'an edit made meanwhile', how: 'late', meanwhile: 'edit', ends: [{ id: 'r1', name: '丙' }] },
   { name: 'an edit made meanwhile, the answer broken off', how: 'cut', meanwhile: 'edit', ends: [{ id: 'r1', name: '丙' }] },
+  {
+    name: 'an edit made meanwhile, the program\'s forwarding given up on the answer', how: 'forwarding',
+    meanwhile: 'edit', ends: [{ id: 'r1', name: '丙' }],
+  },
   { name: 'a deletion made meanwhile', how: 'late', meanwhile: 'delete', ends: [] },
   { name: 'another device\'s edit after it', how: 'late', meanwhile: 'elsewhere', ends: [{ id: 'r1', name: '丁' }] },
   { name: 'nothing more', how: 'late', meanwhile: 'nothing', ends: [{ id: 'r1', name: '乙' }] },

@@ -7,7 +7,8 @@
 // line pass in a moment and the page's own time limit sees them. A request
 // whose page gave up before its body was through never reaches the service.
 // `hold` lets the service take one request, then keeps its answer from the
-// page past the page's time limit, or cuts it short.
+// page past the page's time limit, cuts it short, or answers as the program's
+// forwarding does when its own time limit passes first.
 import { createServer } from 'node:http';
 import { REQUEST_MS } from '../../web/shared/time-limit.js';
 import { UNREACHABLE } from './test-service.js';
@@ -53,6 +54,12 @@ export async function startLine(service) {
     const path = url.pathname.replace(/^\//, '');
     const held = line.holds.find((h) => h.path === path);
     if (held && !held.lasting) line.holds.splice(line.holds.indexOf(held), 1);
+    if (held?.how === 'forwarding') {
+      // The program's forwarding gave up waiting and answers as for no connection.
+      res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
+      held.taken();
+      return;
+    }
     res.writeHead(reply.status, { 'Content-Type': reply.headers['content-type'], 'Content-Length': reply.body.length });
     if (held?.how === 'cut') {
       // Half the answer reaches the page before the connection breaks.
@@ -95,7 +102,8 @@ export async function startLine(service) {
     });
     // The service takes the next request to `path` (every one until `lift`
     // when `lasting`); its answer comes too late (`how` 'late') or breaks off
-    // ('cut'). Resolves once the service took the first.
+    // ('cut'), or the program's forwarding gives up on it ('forwarding').
+    // Resolves once the service took the first.
     line.hold = (path, how = 'late', { lasting = false } = {}) => new Promise((taken) => {
       line.holds.push({ path, how, taken, lasting });
     });

@@ -21,7 +21,6 @@ const ADMIN_KEY = 'account.adminKey';
 const OFFLINE = '连不上服务器，请检查网络后再试。';
 const NO_ANSWER = '服务器没有应答。';
 // The shell's plain-text reply when it could not reach the service at all.
-const UNREACHABLE = '连不上服务器';
 const FAILED = '请求失败';
 const APPLE_OFF = 'Apple 登录尚未开通';
 
@@ -160,9 +159,10 @@ export function mountAccount(win) {
     } catch (error) {
       throw offline(OFFLINE, error.unanswered);
     }
-    // The shell's word for a request it never got through; any other reply
-    // that is not the service's may follow a request the service took.
-    if (!(res.headers.get('Content-Type') ?? '').includes('json')) throw offline(NO_ANSWER, text !== UNREACHABLE);
+    // Any reply that is not the service's may follow a request the service
+    // took: the program's forwarding gives its word for no connection also
+    // when its own time limit ends a request the service is still answering.
+    if (!(res.headers.get('Content-Type') ?? '').includes('json')) throw offline(NO_ANSWER, true);
     let data = {};
     try {
       const parsed = JSON.parse(text);
