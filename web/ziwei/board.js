@@ -292,7 +292,7 @@ export function mountBoard(page) {
   // Lines follow the fonts and the board's size, the printed board's too
   // (laid out for the sheet, which no resize observer sees).
   doc.fonts?.ready.then(redrawLines);
-  win.matchMedia?.('print').addEventListener?.('change', redrawLines);
+  win.matchMedia('print').addEventListener('change', redrawLines);
   if (typeof win.ResizeObserver === 'function') {
     new win.ResizeObserver(() => {
       if (heldWidth !== null && el.chart.getBoundingClientRect().width !== heldWidth) hold(false);
