@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
   libgtest-dev minisign desktop-file-utils
   xvfb xauth x11-utils imagemagick
-  chromium chromium-headless-shell fonts-noto-cjk
+  chromium chromium-headless-shell fonts-noto-cjk poppler-utils
   nodejs npm
 )
 missing=()

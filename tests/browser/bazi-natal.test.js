@@ -197,6 +197,19 @@ test('a flow year stepped back before the birth shows no age', async () => {
   assert.deepEqual(errors, []);
 });
 
+test('a birth before 立春 of year 1 counts its childhood from year 1, not from a year 0', async () => {
+  const { page, errors } = await open('bazi.html?time=0001-01-01T00%3A00&tz=480&sex=f&year=3');
+  assert.equal(await rowGz(page, 'step'), '童限');
+  assert.equal(await rowSub(page, 'step'), '1–7 · 2岁');
+  assert.equal(await rowSub(page, 'year'), '3 · 4岁');
+  await nav(page, 'year', -1);
+  await nav(page, 'year', -1);
+  assert.equal(await rowSub(page, 'year'), '1 · 2岁');
+  assert.equal(await rowSub(page, 'step'), '1–7 · 2岁');
+  assert.equal(await page.isDisabled('#flow [data-flow="year"] [data-nav="-1"]'), true);
+  assert.deepEqual(errors, []);
+});
+
 test('a deep link without sex shows the pillars only and offers both sexes', async () => {
   const { page, errors } = await open('bazi.html?pillars=庚午辛巳丁丑甲辰');
   assert.match(await text(page, '#ben'), /日主/);

@@ -1,7 +1,9 @@
 // The Zi Wei board and its intake table at the widths where they are tightest:
-// the window's minimum of 380 px, and the narrow side column of 1051–1200 px.
+// the window's minimum of 380 px, the narrow side column of 1051–1200 px, and
+// an A4 sheet.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { SHOTS, openPage, pageSuite, serveShellRules } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
@@ -102,3 +104,89 @@ for (const script of ['zh-Hans', 'zh-Hant']) {
     await context.close();
   });
 }
+
+// An A4 sheet at 96 px an inch: bare, and inside 1 cm margins (Chromium's own
+// when it prints).
+const A4 = { width: 794, height: 1123 };
+const SHEETS = [{ margin: 0, width: A4.width }, { margin: '1cm', width: 718 }];
+const sheetTexts = (pdf) => {
+  const count = Number(execFileSync('pdfinfo', ['-'], { input: pdf }).toString().match(/^Pages:\s+(\d+)/m)[1]);
+  return Array.from({ length: count }, (_, i) => execFileSync('pdftotext', ['-f', `${i + 1}`, '-l', `${i + 1}`, '-', '-'], { input: pdf }).toString());
+};
+
+for (const script of ['zh-Hans', 'zh-Hant']) {
+  test(`printed, the centre's text has no rim and the palaces' texts keep apart, ${script}`, async () => {
+    const { page, errors, context } = await open(LINK, 1200, script);
+    await page.waitForFunction((s) => document.documentElement.lang === s, script);
+    for (const sheet of SHEETS) {
+      await page.setViewportSize({ width: sheet.width, height: A4.height });
+      await page.emulateMedia({ media: 'print' });
+      const rims = await page.$$eval('#chartCenter *', (els) => [...new Set(els.map((e) => {
+        const cs = getComputedStyle(e);
+        return `${cs.webkitTextStrokeWidth} ${cs.textShadow}`;
+      }))]);
+      assert.deepEqual(rims, ['0px none'], `${sheet.width} px`);
+      assert.deepEqual(await page.evaluate(boardFaults), [], `${sheet.width} px`);
+      await page.emulateMedia({ media: null });
+    }
+    // The screen keeps its rim against the lines.
+    await page.setViewportSize({ width: 1200, height: 820 });
+    assert.equal(await page.$eval('#centerContent h2', (e) => getComputedStyle(e).webkitTextStrokeWidth), '5px');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+test('an A4 sheet holds the whole board after the page head, its lines drawn for the printed palaces', async () => {
+  const states = [
+    ['时盘', 'ziwei.html', null],
+    ['排盘', LINK, null],
+    ['排盘 with a palace, decade, year and month', LINK, async (page) => {
+      await page.click('#chart .palace[data-palace="5"]');
+      await page.click('#fortuneToggle');
+      for (let i = 0; i < 3; i++) await page.click('#fortuneRows [data-fortune="month"] [data-nav="1"]');
+      await page.click('#fortuneToggle');
+    }],
+  ];
+  for (const [name, path, act] of states) {
+    const { page, errors, context } = await open(path, 1200, 'zh-Hans');
+    await page.waitForLoadState('load');
+    if (act) await act(page);
+    // What only the board writes: each palace's stem, branch and decade, and the centre's bureau.
+    const marks = await page.evaluate(() => [...document.querySelectorAll('#chart .palace-bottom small'), document.querySelector('#centerBureau')]
+      .map((e) => e.textContent.trim()));
+    assert.equal(marks.length, 13);
+    // The lines as the sheet is laid out, recorded when print begins, after the
+    // page's own handlers: their frame against the board, and for each relation
+    // point whether it strays from the board's inner edges into a palace or off it.
+    await page.evaluate(() => {
+      window.printedLines = [];
+      matchMedia('print').addEventListener('change', (e) => {
+        if (!e.matches) return;
+        const board = document.querySelector('#chart').getBoundingClientRect();
+        const svg = document.querySelector('.chart-lines');
+        const stray = [...document.querySelectorAll('.relation-point')].map((c) => {
+          const p = c.getBoundingClientRect();
+          const [x, y] = [p.left + p.width / 2, p.top + p.height / 2];
+          return x < board.left || x > board.right || y < board.top || y > board.bottom
+            || [...document.querySelectorAll('#chart .palace')].some((el) => {
+              const r = el.getBoundingClientRect();
+              return x > r.left + 1 && x < r.right - 1 && y > r.top + 1 && y < r.bottom - 1;
+            });
+        });
+        window.printedLines.push({ frame: Math.abs(Number(svg.getAttribute('width')) - board.width) < 0.5, stray });
+      });
+    });
+    for (const sheet of SHEETS) {
+      const margin = { top: sheet.margin, bottom: sheet.margin, left: sheet.margin, right: sheet.margin };
+      const texts = sheetTexts(await page.pdf({ format: 'A4', margin }));
+      const on = marks.map((m) => texts.findIndex((t) => t.includes(m)) + 1);
+      assert.deepEqual(on, marks.map(() => 1), `${name}, margin ${sheet.margin}: sheets ${on}`);
+    }
+    const printed = await page.evaluate(() => window.printedLines);
+    assert.equal(printed.length, SHEETS.length, name);
+    if (act) for (const p of printed) assert.deepEqual(p, { frame: true, stray: [false, false, false, false] }, name);
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+});

@@ -118,6 +118,31 @@ test('marks written in place are shown in Traditional script', async () => {
   await context.close();
 });
 
+test('in Traditional a chart without a name reads 無名氏 on the side tab as in the centre; a name stays as typed', async () => {
+  const unnamed = record({ id: 'r2', name: '' });
+  const { page, errors, context } = await open('ziwei.html', {
+    storage: {
+      'shared.language.v1': 'zh-Hant',
+      'ziwei.mode': 'pan',
+      'ziwei.current': JSON.stringify(unnamed),
+      'ziwei.charts.v1': JSON.stringify([record(), unnamed]),
+    },
+  });
+  await page.waitForFunction(() => document.documentElement.lang === 'zh-Hant' && document.querySelector('#modePan').textContent.startsWith('排盤'));
+  const names = () => page.evaluate(() => ['#panName', '#centerName'].map((s) => document.querySelector(s).textContent));
+  assert.deepEqual(await names(), ['無名氏', '無名氏']);
+  const cast = async (i) => {
+    await page.click('#modeMing');
+    await page.locator('#savedList [data-action="cast"]').nth(i).click();
+  };
+  await cast(0);
+  assert.deepEqual(await names(), ['张三', '张三']);
+  await cast(1);
+  assert.deepEqual(await names(), ['無名氏', '無名氏']);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('add a chart in the form, cast it, step the hour, save, edit and delete', async () => {
   const { page, errors, context } = await open();
   await page.click('#modeMing');

@@ -146,6 +146,13 @@ test('flow-year luck status across the life: before birth, childhood, a step, pa
   assert.ok(cells.every((c) => c[1] === '<span class="grid__cell--small">—</span>'));
 });
 
+test('a birth before 立春 of year 1 has no year 0 in its childhood span', () => {
+  const r = paipan.run({ time: '0001-01-01T00:00', sex: 'f', year: 1 });
+  assert.deepEqual(r.data.liuNian.dayun, { status: '童限（尚未起运）', from: 1, to: 7 });
+  assert.match(summaryLines(r).at(-2), /^1 辛酉流年（天干对日主为偏财）：童限（尚未起运）（1–7）；/);
+  assert.doesNotMatch(r.summary, /（0–/);
+});
+
 test('typed pillars: births of 1900–2100 in time order, luck order without years', () => {
   const r = paipan.run({ pillars: '庚午辛巳庚辰庚辰', sex: 'm', year: 2026 });
   const d = r.data;

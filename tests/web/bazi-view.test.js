@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { gridHtml, benZi, flowOf, flowPanelHtml, xcHtml, yearOk, nameOf, SHI_NAME } from '../../web/bazi/view.js';
 import { paipan, pillarsOf } from '../../web/bazi/bazi.js';
 import { dayun, dayunOrder, liuyue } from '../../web/bazi/dayun.js';
-import { clockDate } from '../../web/shared/calendar.js';
+import { clockDate, clockOfCivil } from '../../web/shared/calendar.js';
 
 const BIRTH = clockDate(1990, 4, 12, 8, 30);
 const NATAL = paipan(BIRTH, 1, 480).pillars.map((p) => p.jiazi);
@@ -134,6 +134,15 @@ test('a flow year shows an age only from the year of birth on', () => {
     const row = html.match(/data-flow="year">.*?<\/div>/)[0];
     assert.ok(row.includes(`<span class="flow__sub">${sub}</span>`), `${year}: ${row}`);
   }
+});
+
+test('the childhood span of a birth before 立春 of year 1 starts at year 1, its age that of year 1', () => {
+  const luck = dayun(clockOfCivil(1, 1, 1), 480, 0);
+  const html = flowPanelHtml(flowOf(luck, { year: 1, month: 0, step: 0, day: null, hour: null }, 0, NOW, TZ));
+  const step = html.match(/data-flow="step">.*?<\/div>/)[0];
+  assert.ok(step.includes('<span class="flow__sub"><span>1–7</span> · <span>2岁</span></span>'), step);
+  const year = html.match(/data-flow="year">.*?<\/div>/)[0];
+  assert.ok(year.includes('<span class="flow__sub"><span>1</span> · <span>2岁</span></span>'), year);
 });
 
 test('guessed births are listed with the one in use pressed', () => {

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { clockDate, civilOfClock } from '../../web/shared/calendar.js';
+import { clockDate, clockOfCivil, civilOfClock } from '../../web/shared/calendar.js';
 import { GAN, ZHI, jiaziIndex, jiaziName } from '../../web/shared/ganzhi.js';
 import { termTable, lichunOf } from '../../web/shared/solar.js';
 import { paipan, localTzOf } from '../../web/bazi/bazi.js';
@@ -82,6 +82,17 @@ test('a birth in January before 立春 belongs to the year before', () => {
   const luck = dayun(clockDate(1990, 0, 20, 12), 480, 1);
   assert.equal(luck.birthYear, 1989);
   assert.equal(luck.steps[0].from, 1989);
+});
+
+test('a birth before 立春 of year 1: the pillar year is 0, the childhood still begins in year 1', () => {
+  for (const sex of [1, 0]) {
+    const luck = dayun(clockOfCivil(1, 1, 1), 480, sex);
+    assert.equal(luck.birthYear, 0);
+    const [child, first] = luck.steps;
+    assert.deepEqual([child.jiazi, child.from, child.to], [null, 1, first.from - 1], `sex ${sex}`);
+    assert.equal(stepOfYear(luck, 0), -1);
+    assert.equal(stepOfYear(luck, 1), 0);
+  }
 });
 
 test('luck order of typed pillars has no start and no years', () => {

@@ -8,7 +8,7 @@
 
 import { GAN_YY, dayIndexOf, hourGanIndex, jiaziIndex } from '../shared/ganzhi.js';
 import { clockDate, civilOfClock, clockOfInstant } from '../shared/calendar.js';
-import { termTable, lichunOf, yearJiazi, monthJiazi } from '../shared/solar.js';
+import { termTable, lichunOf, yearJiazi, monthJiazi, YEAR_MIN } from '../shared/solar.js';
 import { paipan, absOf, localTzOf } from './bazi.js';
 
 const MINUTE = 60000;
@@ -54,7 +54,9 @@ export function dayun(when, tzMin, sex, steps = 10) {
   const startYear = civilOfClock(date).y;
   const birthYear = chart.yearOfPillar;
 
-  const list = [{ jiazi: null, from: birthYear, to: startYear - 1 }];
+  // There is no year 0: a birth before 立春 of year 1 has its pillar year
+  // there, but its childhood begins in year 1.
+  const list = [{ jiazi: null, from: Math.max(birthYear, YEAR_MIN), to: startYear - 1 }];
   for (let k = 1; k <= steps; k++) {
     const from = startYear + (k - 1) * 10;
     list.push({ jiazi: stepJiazi(M.jiazi, k, forward), from, to: from + 9 });

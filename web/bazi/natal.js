@@ -5,6 +5,7 @@
 import { WHEEL_STEP } from '../shared/dial.js';
 import { clockNow } from '../shared/calendar.js';
 import { keepInPlace } from '../shared/step-place.js';
+import { showRecordName } from '../shared/record-name.js';
 import { pillarsOf } from './bazi.js';
 import { liunian } from './dayun.js';
 import { gridHtml, benZi, flowOf, flowPanelHtml, xcHtml } from './view.js';
@@ -128,8 +129,7 @@ export function mountNatal(page) {
     page.render();
     if (stored) {
       const name = doc.createElement('span');
-      if (record.name) name.setAttribute('translate', 'no');
-      name.textContent = record.name || '无名氏';
+      showRecordName(name, record.name);
       say(['当前本命：', name]);
     } else {
       say(['已载入本命对照，但浏览器未能记住。'], true);

@@ -10,8 +10,8 @@
 
 import { recordsSaved, onPulled } from './membership.js';
 import { failedWriteText } from './local-store.js';
+import { NO_NAME, showRecordName } from './record-name.js';
 
-const NO_NAME = '无名氏';
 const WRITE_FAILED = '保存失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
 // The store reads but is damaged (not JSON, or not a list of records).
 const UNREAD_REFUSED =
@@ -108,9 +108,7 @@ export function attachSavedCharts({
 
   function nameNode(tag, record) {
     const el = document.createElement(tag);
-    const name = nameOf(record);
-    if (name) el.setAttribute('translate', 'no');
-    el.textContent = name || NO_NAME;
+    showRecordName(el, nameOf(record));
     return el;
   }
 

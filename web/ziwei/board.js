@@ -5,6 +5,7 @@
 import { clockNowMinute as nowMinute } from '../shared/calendar.js';
 import { mountDial } from '../shared/dial.js';
 import { mountStepButtons } from '../shared/step-place.js';
+import { showRecordName } from '../shared/record-name.js';
 import { YEAR_MIN, YEAR_MAX, paipan, relatedPalaces } from './ziwei.js';
 import {
   palaceHtmlList, centerHtml, huaListHtml, fortuneHuaHtml, timingLayers, starNameMarkup, huaMarkup,
@@ -14,7 +15,6 @@ import { shiRecord, chartRecord, isLinked, markedPalace, CURRENT_KEY } from './s
 import { drawLines } from './lines.js';
 import { patchInPlace } from './patch.js';
 
-const NO_NAME = '无名氏';
 const MEANINGS = {
   命宫: '观自身气质与行事倾向，是全盘的起点。',
   兄弟: '观手足、同辈之间的往来与助力。',
@@ -154,10 +154,8 @@ export function mountBoard(page) {
     el.centerLifeMaster.textContent = `命主 · ${chart.lifeMaster}`;
     el.centerBodyMaster.textContent = `身主 · ${chart.bodyMaster}`;
     const nameEl = doc.getElementById('centerName');
-    const name = state.mode === 'shi' ? '' : state.current?.name || '';
-    nameEl.textContent = state.mode === 'shi' ? '' : name || NO_NAME;
-    if (name) nameEl.setAttribute('translate', 'no');
-    else nameEl.removeAttribute('translate');
+    if (state.mode === 'shi') nameEl.textContent = '';
+    else showRecordName(nameEl, state.current?.name);
 
     const { layers } = timingLayers(timing);
     el.fortuneHuaPanel.hidden = !timing;
@@ -175,7 +173,8 @@ export function mountBoard(page) {
 
   /** Casts the board's record again (no chart when it cannot be cast); the timing starts over. */
   function recast(keepSelection = false) {
-    el.panName.textContent = state.current ? state.current.name || NO_NAME : '';
+    if (state.current) showRecordName(el.panName, state.current.name);
+    else el.panName.textContent = '';
     const record = chartRecord(state);
     try {
       state.chart = record ? paipan(record) : null;
@@ -290,8 +289,10 @@ export function mountBoard(page) {
   }
   dial.paint();
 
-  // Lines follow the fonts and the board's size.
+  // Lines follow the fonts and the board's size, the printed board's too
+  // (laid out for the sheet, which no resize observer sees).
   doc.fonts?.ready.then(redrawLines);
+  win.matchMedia('print').addEventListener('change', redrawLines);
   if (typeof win.ResizeObserver === 'function') {
     new win.ResizeObserver(() => {
       if (heldWidth !== null && el.chart.getBoundingClientRect().width !== heldWidth) hold(false);

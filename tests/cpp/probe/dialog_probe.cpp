@@ -155,7 +155,7 @@ bool click_dialog_button(std::string_view label) {
   return false;
 }
 
-bool choose_print_to_file(const std::string& path) {
+bool choose_print_to_file(const std::string& path, const char* paper) {
   GtkWidget* dialog = shown_print();
   if (!dialog) return false;
   GtkPrintSettings* settings = gtk_print_settings_new();
@@ -166,6 +166,14 @@ bool choose_print_to_file(const std::string& path) {
   g_free(uri);
   gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(dialog), settings);
   g_object_unref(settings);
+  if (paper) {
+    GtkPageSetup* setup = gtk_page_setup_new();
+    GtkPaperSize* size = gtk_paper_size_new(paper);
+    gtk_page_setup_set_paper_size_and_default_margins(setup, size);
+    gtk_paper_size_free(size);
+    gtk_print_unix_dialog_set_page_setup(GTK_PRINT_UNIX_DIALOG(dialog), setup);
+    g_object_unref(setup);
+  }
   // The printers are listed as they are found.
   return pump_until([dialog] {
     GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog));

@@ -32,10 +32,10 @@ bool click_dialog_button(std::string_view label);
 // Ticks the shown dialog's stop offer; false when there is none.
 bool tick_dialog_check();
 
-// Chooses, in the shown print dialog, to print to the PDF file `path`, and
-// waits until it can print; false when there is no print dialog or it never
-// can.
-bool choose_print_to_file(const std::string& path);
+// Chooses, in the shown print dialog, to print to the PDF file `path` (on
+// `paper`, a GTK paper name such as "iso_a4", when given), and waits until it
+// can print; false when there is no print dialog or it never can.
+bool choose_print_to_file(const std::string& path, const char* paper = nullptr);
 
 // Types `text` into the shown message dialog's text field in place of what
 // it holds; false when there is none.

@@ -3,15 +3,24 @@
 // not only in the browser the page tests use. Runs under xvfb-run.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "assets/app_context.hpp"
 #include "../scratch_home.hpp"
 #include "url/app_origin.hpp"
 #include "main/serve_app_scheme.hpp"
 #include "platform/application.hpp"
+#include "probe/dialog_probe.hpp"
 #include "probe/menu_probe.hpp"
 #include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
@@ -92,6 +101,76 @@ TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
   // The Traditional dictionary loads on demand and the painter converts the page.
   page(window, "document.querySelector('.language-picker').click()");
   EXPECT_TRUE(pump_until([&] { return page(window, "return document.documentElement.lang") == "\"zh-Hant\""; }, LOAD_LIMIT));
+}
+
+// The text of each sheet of a PDF, as poppler's pdftotext reads it.
+std::vector<std::string> sheet_texts(const std::filesystem::path& pdf) {
+  std::vector<std::string> sheets(1);
+  std::string command = "pdftotext -q '" + pdf.string() + "' -";
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return {};
+  std::array<char, 4096> buffer;
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), out)) > 0;)
+    for (char c : std::string_view(buffer.data(), got)) {
+      if (c == '\f') sheets.emplace_back();
+      else sheets.back() += c;
+    }
+  if (pclose(out) != 0) return {};
+  if (sheets.back().empty()) sheets.pop_back();
+  return sheets;
+}
+
+// A Zi Wei chart printed to a file from the window, on A4 with GTK's margins,
+// as WebKitGTK lays it out for paper: the whole board on the first sheet.
+TEST_F(RealPages, AZiWeiChartPrintsItsWholeBoardOnTheFirstSheet) {
+  int before = loads();
+  Result<Window> built =
+      WebviewWindowBuilder(app_->handle(), "ziwei-print",
+                           APP_ORIGIN + "/ziwei.html?time=1990-05-12T08%3A30&sex=m&leap=split&zi=next")
+          .inner_size(1200, 820)
+          .on_page_dialog([](const PageDialog&) {
+            return MessageDialog{.title = "Vesmire", .text = "", .accept_label = "打印", .decline_label = "取消"};
+          })
+          .build();
+  ASSERT_FALSE(error_of(built)) << error_of(built)->message;
+  Window window = std::get<Window>(built);
+  ASSERT_TRUE(pump_until([&] { return loads() > before; }, LOAD_LIMIT));
+  ASSERT_TRUE(pump_until([&] { return page(window, "return document.querySelectorAll('#chart .palace').length") == "12"; },
+                         LOAD_LIMIT));
+  // What only the board writes and the PDF's text keeps whole (cairo writes
+  // some CJK glyphs as radicals, or leaves them out): each palace's decade,
+  // and the centre's clock.
+  auto marks = nlohmann::json::parse(page(window,
+      "return [...document.querySelectorAll('#chart .palace-bottom small')].map((e) => e.textContent.split(' · ').pop())"
+      ".concat(document.querySelector('#centerContent').textContent.match(/\\d\\d:\\d\\d/)[0])"));
+  ASSERT_EQ(marks.size(), 13u);
+
+  // The centre's text as the sheet is laid out: no rim round its glyphs.
+  page(window, "window.printedRims = null; matchMedia('print').addEventListener('change', (e) => {"
+               " if (e.matches && !window.printedRims) window.printedRims = [...new Set([...document.querySelectorAll('#chartCenter *')]"
+               ".map((el) => { const s = getComputedStyle(el); return `${s.webkitTextStrokeWidth} ${s.textShadow}`; }))] })");
+  window.eval("setTimeout(() => print())");
+  ASSERT_TRUE(pump_until([] { return shown_print_dialog().has_value(); }, LOAD_LIMIT)) << "no print dialog";
+  const auto pdf = data_home_ / "ziwei.pdf";
+  ASSERT_TRUE(choose_print_to_file(pdf.string(), "iso_a4"));
+  ASSERT_TRUE(click_dialog_button("打印"));
+  auto whole = [&] {
+    std::ifstream in(pdf, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str().find("%%EOF") != std::string::npos;
+  };
+  ASSERT_TRUE(pump_until(whole, LOAD_LIMIT)) << "nothing printed";
+  // A copy beside the pictures, for a person to look at.
+  std::filesystem::copy_file(pdf, std::filesystem::path(VESMIRE_SCREENSHOT_DIR) / "real-ziwei-print.pdf",
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(page(window, "return window.printedRims"), "[\"0px none\"]");
+  std::vector<std::string> sheets = sheet_texts(pdf);
+  ASSERT_FALSE(sheets.empty()) << "pdftotext could not read " << pdf;
+  for (const auto& mark : marks) {
+    const std::string text = mark.get<std::string>();
+    EXPECT_NE(sheets.front().find(text), std::string::npos) << text << " is not on the first of " << sheets.size() << " sheets";
+  }
 }
 
 // Where the page is composited in software every change of an idle page is a
