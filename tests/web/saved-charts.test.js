@@ -63,7 +63,7 @@ function inPage(storage, steps) {
   const kept = GLOBALS.map((name) => [name, Object.getOwnPropertyDescriptor(globalThis, name)]);
   const page = {
     document: { getElementById: (id) => els[id], createElement: (tag) => new El(tag) },
-    window: new El('window'),
+    window: Object.assign(new El('window'), { localStorage: storage }),
     localStorage: storage,
   };
   for (const name of GLOBALS) Object.defineProperty(globalThis, name, { value: page[name], configurable: true, writable: true });

@@ -7,6 +7,7 @@ import {
 } from '../../web/shared/sync.js';
 import { keysFrom, sealRecord, openRecord, createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
+import { writeAsPage } from './helpers/page-writes.js';
 import { startService } from './helpers/records-service.js';
 
 const [MEI, LIU, REN, BAZI, ZIWEI] = RECORD_KEYS;
@@ -187,8 +188,8 @@ test('a full reply deletes what it lacks, except in an unreadable store and what
   const b = device(acct);
   await round(a);
   await round(b);
-  a.storage.setItem(MEI, j([{ id: 'K' }]));
-  a.storage.setItem(LIU, '[]');
+  writeAsPage(a.storage, MEI, [{ id: 'K' }]);
+  writeAsPage(a.storage, LIU, []);
   await round(a);
   await service.control(acct, 'purge');
   b.storage.setItem(LIU, 'not a list');
@@ -305,7 +306,7 @@ for (const k of [1, 300]) {
     const a = device(acct, { [BAZI]: many('b', RECORD_MAX), [MEI]: [{ id: 'm0' }] });
     await syncAll(a);
     const now = [...many('n', k), ...list(a, BAZI).slice(k)];
-    a.storage.setItem(BAZI, j(now));
+    writeAsPage(a.storage, BAZI, now);
     a.storage.setItem(MEI, j([{ id: 'm1' }, { id: 'm0' }]));
     // The service keeps the limit without counting off deletions sent beside the new records.
     const { version } = await service.control(acct, 'dump');
@@ -407,7 +408,7 @@ test('a service with more deletions of one store to list than a reply may hold a
   await syncAll(a);
   await syncAll(b);
   for (const now of [[], [{ id: 'x' }], []]) {
-    a.storage.setItem(MEI, j(now));
+    writeAsPage(a.storage, MEI, now);
     await syncAll(a);
   }
   b.storage.setItem(ZIWEI, j([{ id: 'z' }]));
@@ -483,7 +484,7 @@ test('a round after one edit parses and serialises again only the edited store, 
   assert.equal(JSON.parse(shadow.items[LIU].l7[1]).n, 'changed');
   assert.equal(Object.keys(shadow.items[MEI]).length, 30);
   // Another page writing a store is seen at once.
-  a.storage.setItem(MEI, j([{ id: 'm0', n: 'other page' }]));
+  writeAsPage(a.storage, MEI, [{ id: 'm0', n: 'other page' }]);
   assert.equal(unsynced(a.storage, a.account), 30);
 });
 

@@ -11,7 +11,8 @@ import { chartOfStored } from './plate.js';
 import { savedJournal, afterReload } from './flow.js';
 import { clockNow } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
-import { recordsSaved, onPulled } from '../shared/membership.js';
+import { onPulled } from '../shared/membership.js';
+import { recordWriter } from '../shared/record-writer.js';
 
 function newId() {
   try {
@@ -144,11 +145,10 @@ export function mountJournal(page) {
     });
     if (error) return fail(error);
     try {
-      writeRecords(store(), next);
+      writer.put(list, next);
     } catch {
       return fail('保存失败，浏览器无法写入本地数据。请允许站点存储后重试。');
     }
-    recordsSaved();
     journal.cases = sortRecords(next);
     el.caseDialog.close();
     if (state.mode !== 'li') page.switchTab('li');
@@ -167,12 +167,11 @@ export function mountJournal(page) {
     }
     const next = list.filter((r) => r.id !== id);
     try {
-      writeRecords(store(), next);
+      writer.put(list, next);
     } catch {
       message('删除失败，浏览器无法写入本地数据。', true);
       return;
     }
-    recordsSaved();
     journal.cases = sortRecords(next);
     journal.deleting = null;
     if (journal.selected === id) resetTab();
@@ -221,6 +220,7 @@ export function mountJournal(page) {
     if (afterReload(journal) === 'reset') resetTab();
     else render();
   };
+  const writer = recordWriter({ win, key: KEY, read: readRecords, write: writeRecords, redone: follow });
   win.addEventListener('storage', (e) => {
     if (e.key === KEY || e.key === null) follow();
   });
