@@ -182,6 +182,40 @@ for (const [name, extra, act] of unsentEdits) {
   });
 }
 
+// Mended fault: another page wrote the store from a read older than a record
+// (another tab's save, or one a round just pulled) and left it out; the next
+// round sent its deletion, and a record no one deleted left every device.
+test('a store written over from an older read sends no deletion, and the record comes back as the service holds it', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [BAZI]: [{ id: 'mine' }] });
+  const b = device(acct, { [BAZI]: [{ id: 'theirs', n: 1 }] });
+  await round(a);
+  await round(b);
+  await round(a);
+  assert.deepEqual(list(a, BAZI), [{ id: 'theirs', n: 1 }, { id: 'mine' }]);
+  // A page of device a saves from a read before `theirs` arrived; meanwhile device b edits it.
+  a.storage.setItem(BAZI, j([{ id: 'page' }, { id: 'mine' }]));
+  assert.equal(unsynced(a.storage, acct), 1);
+  edit(b.storage, BAZI, 'theirs', { n: 2 });
+  await round(b);
+  await round(a);
+  assert.deepEqual(a.bodies.at(-1).changes.map((c) => [c.id, c.data === null]), [['page', false]]);
+  assert.deepEqual(list(a, BAZI), [{ id: 'theirs', n: 2 }, { id: 'page' }, { id: 'mine' }]);
+  assert.equal(unsynced(a.storage, acct), 0);
+  // Its next edit goes on the version it came back with: no conflict copy.
+  edit(a.storage, BAZI, 'theirs', { n: 3 });
+  await round(a);
+  await round(b);
+  assert.deepEqual((await live(acct)).map((r) => r.data).sort(), [{ id: 'mine' }, { id: 'page' }, { id: 'theirs', n: 3 }].map(j).sort());
+  assert.deepEqual(list(b, BAZI).map((r) => r.id).sort(), ['mine', 'page', 'theirs']);
+
+  // Restored from the shadow alone when the reply says nothing of it.
+  a.storage.setItem(BAZI, j([{ id: 'mine' }]));
+  await round(a);
+  assert.deepEqual(a.bodies.at(-1).changes, []);
+  assert.deepEqual(list(a, BAZI).map((r) => r.id).sort(), ['mine', 'page', 'theirs']);
+});
+
 test('a full reply deletes what it lacks, except in an unreadable store and what changed here meanwhile', async () => {
   const acct = newAccount();
   const a = device(acct, { [MEI]: [{ id: 'X' }, { id: 'W' }, { id: 'K' }], [LIU]: [{ id: 'Z' }] });
