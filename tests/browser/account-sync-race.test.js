@@ -43,12 +43,12 @@ async function openTool(dev, path, ready) {
 }
 
 // A save through the panel's form as a person makes it: new chart, a name, confirm. Whether it was saved.
-const saveChart = (page, name) => page.evaluate((n) => {
+const saveChart = (page, key, name) => page.evaluate(([k, n]) => {
   document.getElementById('newSavedChart').click();
   document.getElementById('savedName').value = n;
   document.getElementById('saveChart').click();
-  return document.getElementById('savedMessage').textContent === '命盘已保存。';
-}, name);
+  return JSON.parse(localStorage.getItem(k) ?? '[]').some((r) => r.name === n);
+}, [key, name]);
 
 const storeIn = async (page, key) => JSON.parse(await page.evaluate((k) => localStorage.getItem(k) ?? '[]', key));
 
@@ -99,7 +99,7 @@ async function race({ locks, seed }) {
   const pattern = {};
   for (const [i, tab] of tabs.entries()) {
     const name = `起${i}`;
-    assert.ok(await saveChart(tab.page, name));
+    assert.ok(await saveChart(tab.page, tab.key, name));
     saved[tab.key].add(name);
     pattern[tab.key] ??= (await storeIn(tab.page, tab.key)).find((r) => r.name === name);
   }
@@ -111,7 +111,7 @@ async function race({ locks, seed }) {
     for (let n = 0; Date.now() < end; n++) {
       await pause(50 + Math.floor(random() * 650));
       const name = `${i}-${n}`;
-      if (await saveChart(tab.page, name)) saved[tab.key].add(name);
+      if (await saveChart(tab.page, tab.key, name)) saved[tab.key].add(name);
     }
   });
   const writing = (async () => {
@@ -128,10 +128,11 @@ async function race({ locks, seed }) {
 
   // Settled: every tab holds every record, as the service does, and nothing waits to be sent.
   const wanted = (key) => [
-    ...[...saved[key]].map((name) => (r) => r.name === name),
-    ...[...other.mine.values()].filter((o) => o.store === key).map((o) => (r) => r.id === o.record.id && r.name === o.record.name),
+    ...[...saved[key]].map((name) => [name, (r) => r.name === name]),
+    ...[...other.mine.values()].filter((o) => o.store === key)
+      .map((o) => [`${o.record.id} ${o.record.name}`, (r) => r.id === o.record.id && r.name === o.record.name]),
   ];
-  const missing = (list, key) => wanted(key).filter((has) => !list.some(has)).length;
+  const missing = (list, key) => wanted(key).filter(([, has]) => !list.some(has)).map(([name]) => name);
   const cloud = async () => (await env.control('/__records', { account: id, op: 'dump' })).records;
   const liveIn = (records, key) => records.filter((r) => r.store === key && !r.deleted).map((r) => JSON.parse(r.data));
   let state = null;
@@ -145,7 +146,7 @@ async function race({ locks, seed }) {
     }
     for (const key of [BAZI, ZIWEI]) lost.push([`service ${key}`, missing(liveIn(records, key), key)]);
     const left = await tabs[0].page.evaluate(async (owner) => (await import('./shared/sync.js')).unsynced(localStorage, owner), id);
-    state = { lost: lost.filter(([, n]) => n > 0), deleted: records.filter((r) => r.deleted).map((r) => r.id), left };
+    state = { lost: lost.filter(([, names]) => names.length > 0), deleted: records.filter((r) => r.deleted).map((r) => r.id), left };
     if (state.lost.length === 0 && state.left === 0) break;
   }
   assert.deepEqual(state.deleted, [], 'records deleted from the service that no one deleted');

@@ -1,7 +1,7 @@
 // A page's record writer among tabs: its deletions leave notes, and for a few
-// seconds it makes its change again where another tab's write from an older
-// read undid it, and leaves alone what someone changed since, a cleared
-// storage and a sign-out.
+// seconds it makes its change (or one its sync round wrote) again where
+// another tab's write from an older read undid it, and leaves alone what
+// someone changed since, a cleared storage and a sign-out.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { KEEP_MS, recordWriter } from '../../web/shared/record-writer.js';
@@ -59,6 +59,15 @@ test('a change undone by another tab\'s write from an older read is made again; 
       after: [{ id: 'c', name: '丙改' }, O, A],
     },
     {
+      what: 'an edit a sync round of this page wrote, reverted',
+      mine: (w, s) => {
+        write(s, [{ id: 'a', name: '甲他改' }, B]);
+        w.keep([A, B], [{ id: 'a', name: '甲他改' }, B]);
+      },
+      theirs: (s) => write(s, [O, A, B]),
+      after: [O, { id: 'a', name: '甲他改' }, B],
+    },
+    {
       what: 'a new record another tab deleted',
       stored: [A],
       mine: (w) => w.put([A], [C, A]),
@@ -85,7 +94,7 @@ test('a change undone by another tab\'s write from an older read is made again; 
   for (const { what, stored = [A, B], mine, theirs, after, again = true } of cases) {
     const storage = memoryStorage({ [KEY]: JSON.stringify(stored) });
     const here = page(storage);
-    mine(here.writer);
+    mine(here.writer, storage);
     theirs(storage);
     const before = saves;
     here.hear();

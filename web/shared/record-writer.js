@@ -14,23 +14,32 @@ import { TURN_KEY } from './sync-shadow.js';
 
 export const KEEP_MS = 5000;
 
-const textsOf = (list) => new Map(list.map((r) => [r.id, JSON.stringify(r)]));
+const idOf = (r) => (r !== null && typeof r === 'object' && typeof r.id === 'string' ? r.id : null);
+
+// Each id's first record and its text.
+function textsOf(list) {
+  const texts = new Map();
+  for (const r of list) if (idOf(r) !== null && !texts.has(r.id)) texts.set(r.id, [JSON.stringify(r), r]);
+  return texts;
+}
 
 /**
- * A writer of the store `key` for the page of `win`: `read(storage)` gives
+ * A writer of the store `key` for the page of `win` (whose local storage it
+ * writes, unless `storage()` gives another): `read(storage)` gives
  * its records and throws when it cannot be read, `write(storage, list)`
  * stores a list and throws when refused; `redone()` is called after a change
- * was made again, for the page to show the store as it now is.
+ * was made again, for the page to show the store as it now is. `put` writes
+ * a change; `keep` stands by one the page wrote otherwise (the sync's).
  */
-export function recordWriter({ win, key, read, write, redone = () => {} }) {
+export function recordWriter({ win, key, read, write, redone = () => {}, storage: storageOf = () => win.localStorage }) {
   // id → {olds: the texts the record had before (null: absent), now: its text
   // or null, record, until, turn}
   const kept = new Map();
 
   // Writes `next`, composed from `before`, with the deletions among them noted first.
   function store(storage, before, next) {
-    const ids = new Set(next.map((r) => r.id));
-    const deleted = before.map((r) => r.id).filter((id) => !ids.has(id));
+    const ids = new Set(next.map(idOf));
+    const deleted = [...textsOf(before).keys()].filter((id) => !ids.has(id));
     const fresh = deleted.filter((id) => !isNoted(storage, key, id));
     try {
       for (const id of fresh) noteDeletion(storage, key, id);
@@ -53,7 +62,7 @@ export function recordWriter({ win, key, read, write, redone = () => {} }) {
    * change made; throws as `write` does, leaving the stored text as it was.
    */
   function put(before, next) {
-    const storage = win.localStorage;
+    const storage = storageOf();
     store(storage, before, next);
     let after = next;
     try {
@@ -61,25 +70,30 @@ export function recordWriter({ win, key, read, write, redone = () => {} }) {
     } catch {
       // kept as written
     }
+    keep(before, after);
+  }
+
+  /** Stands by the change from the list `before` to the list `after`, as this page just stored them. */
+  function keep(before, after) {
     const was = textsOf(before);
     const now = textsOf(after);
-    const turn = storage.getItem(TURN_KEY);
+    const turn = storageOf().getItem(TURN_KEY);
     const t = Date.now();
-    const keep = (id, old, text, record) => {
+    const hold = (id, old, text, record) => {
       const k = kept.get(id);
       const olds = new Set(k && k.until > t && k.turn === turn ? k.olds : []);
       olds.add(old);
       kept.set(id, { olds, now: text, record, until: t + KEEP_MS, turn });
     };
-    for (const r of after) if (was.get(r.id) !== now.get(r.id)) keep(r.id, was.get(r.id) ?? null, now.get(r.id), r);
-    for (const [id, text] of was) if (!now.has(id)) keep(id, text, null, null);
+    for (const [id, [text, record]] of now) if (was.get(id)?.[0] !== text) hold(id, was.get(id)?.[0] ?? null, text, record);
+    for (const [id, [text]] of was) if (!now.has(id)) hold(id, text, null, null);
   }
 
   // Another tab wrote the store: each change still kept that its write undid is made again.
   function redo() {
     let storage;
     try {
-      storage = win.localStorage;
+      storage = storageOf();
       const turn = storage.getItem(TURN_KEY);
       const t = Date.now();
       for (const [id, k] of kept) if (k.until <= t || k.turn !== turn) kept.delete(id);
@@ -95,7 +109,7 @@ export function recordWriter({ win, key, read, write, redone = () => {} }) {
     }
     let next = list;
     for (const [id, k] of kept) {
-      const at = next.findIndex((r) => r.id === id);
+      const at = next.findIndex((r) => idOf(r) === id);
       const cur = at < 0 ? null : JSON.stringify(next[at]);
       if (cur === k.now) continue;
       // Gone because another page deleted it, or changed since: that change stands.
@@ -103,7 +117,7 @@ export function recordWriter({ win, key, read, write, redone = () => {} }) {
         kept.delete(id);
         continue;
       }
-      if (k.now === null) next = next.filter((r) => r.id !== id);
+      if (k.now === null) next = next.filter((r) => idOf(r) !== id);
       else if (at < 0) next = [k.record, ...next];
       else next = next.map((r, i) => (i === at ? k.record : r));
     }
@@ -116,10 +130,10 @@ export function recordWriter({ win, key, read, write, redone = () => {} }) {
     redone();
   }
 
-  win.addEventListener('storage', (e) => {
+  win.addEventListener?.('storage', (e) => {
     if (e.key === null) kept.clear();
     else if (e.key === key && kept.size > 0) redo();
   });
 
-  return { put };
+  return { put, keep };
 }

@@ -420,8 +420,10 @@ function emptySnapshot(storage) {
  * account while the request is out: when the stored shadow's head or turn is
  * then no longer the one read here, the answer is dropped and nothing is
  * written (`dropped`); the next round starts from what is stored then.
+ * `wrote(key, before, after)` hears of each store rewritten: the list as read
+ * and the list stored.
  */
-export async function syncRound(storage, owner, post, codec, { holdNew = false } = {}) {
+export async function syncRound(storage, owner, post, codec, { holdNew = false, wrote = () => {} } = {}) {
   const mark = shadowMark(storage);
   let shadow = loadShadow(storage);
   // Another account's copy is on this device: it is replaced only once this
@@ -452,18 +454,19 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false }
 
   if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
   const written = [];
-  const writeStores = (lists) => {
+  const writeStores = (lists, snap) => {
     for (const key of RECORD_KEYS) {
       if (!lists[key]) continue;
       storage.setItem(key, JSON.stringify(lists[key]));
       written.push(key);
+      wrote(key, snap[key].list, lists[key]);
     }
   };
 
   if (reply.reset === true) {
     if (previous != null) {
       const empty = emptySnapshot(storage);
-      writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])));
+      writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])), empty);
     }
     const next = emptyState(owner);
     if (typeof reply.epoch === 'string') next.epoch = reply.epoch;
@@ -489,7 +492,7 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false }
   const notes = previous != null ? NO_NOTES : deletionNotes(storage);
   const { lists, next } = merge({ snap, shadow, sent, result: { ...reply, records: opened }, notes });
   if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
-  writeStores(lists);
+  writeStores(lists, snap);
   saveShadow(storage, next);
   settleNotes(storage, next, sent);
   return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
