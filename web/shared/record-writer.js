@@ -49,7 +49,7 @@ export function recordWriter({ win, key, read, write, redone = () => {}, storage
         try {
           storage.removeItem(noteKey(key, id));
         } catch {
-          // a note left over only keeps a deletion that did not happen from being sent: none is without a record
+          // a note of a record still stored sends nothing: only a missing record's note counts
         }
       }
       throw error;
