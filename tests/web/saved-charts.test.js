@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { attachSavedCharts } from '../../web/shared/saved-charts.js';
 import { storedRecords, writeKeepingDropped } from '../../web/shared/record-store.js';
 import { syncRound } from '../../web/shared/sync.js';
+import { deletionNotes } from '../../web/shared/deletion-notes.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { startService } from './helpers/records-service.js';
 
@@ -198,9 +199,12 @@ test('a deletion in the panel reaches the service and every other device', async
     here.click('confirm', 'a');
     assert.equal(here.message(), '命盘已删除。');
   }, storeAt(SYNCED));
+  assert.deepEqual(deletionNotes(storage), new Map([[SYNCED, new Set(['a'])]]));
   await syncRound(storage, account, post);
   const live = (await service.control(account, 'dump')).records.filter((r) => !r.deleted).map((r) => r.id);
   assert.deepEqual(live, ['b']);
+  // The service has the deletion: its note is let go.
+  assert.deepEqual(deletionNotes(storage), new Map());
   assert.deepEqual(storage.json(SYNCED), [B]);
   await syncRound(other, account, post);
   assert.deepEqual(other.json(SYNCED), [B]);

@@ -199,12 +199,14 @@ test('staging seals the shadow in order and sends it in batches, always at least
   }
 });
 
-test('clearing leaves an empty list under every readable record key and no shadow', () => {
+test('clearing leaves an empty list under every readable record key, and no shadow or deletion note', () => {
   const storage = memoryStorage({ [MEI]: j([{ id: 'a' }]), [SHADOW_KEY]: '{}', other: 'kept' });
+  noteDeletion(storage, BAZI, 'gone');
   clearLocal(storage);
   for (const key of RECORD_KEYS) assert.equal(storage.getItem(key), '[]');
   assert.equal(storage.getItem(SHADOW_KEY), null);
   assert.equal(storage.getItem('other'), 'kept');
+  assert.deepEqual([...storage.data.keys()].filter((k) => k.startsWith('sync.gone.')), [], 'no deletion note lingers');
   // A store that cannot be read never synced: it is the only copy.
   const odd = memoryStorage({ [MEI]: '{"a":1}', [LIU]: 'broken', [BAZI]: j([{ id: 'b' }]) });
   clearLocal(odd);
