@@ -161,11 +161,13 @@ export const storeOf = (page, key) => page.evaluate((k) => localStorage.getItem(
 // The device's whole sync shadow, read as the sync module reads it.
 export const shadowOf = (page) => page.evaluate(async () => (await import('./shared/sync.js')).storedShadow(localStorage));
 
-// A tool saving: the list is written, then the records bus hears of it.
+// A tool saving `list` as a page writes a store: through the record writer,
+// which notes each record left out as deleted and tells the records bus.
 export const save = (page, key, list) => page.evaluate(async ([k, items]) => {
-  localStorage.setItem(k, JSON.stringify(items));
-  const bus = await import('./shared/membership.js');
-  bus.recordsSaved();
+  const { recordWriter } = await import('./shared/record-writer.js');
+  const read = (s) => JSON.parse(s.getItem(k) ?? '[]');
+  const write = (s, next) => s.setItem(k, JSON.stringify(next));
+  recordWriter({ win: window, key: k, read, write }).put(read(localStorage), items);
 }, [key, list]);
 
 // The page coming back into view, which pulls changes from elsewhere.

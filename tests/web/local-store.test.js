@@ -51,3 +51,18 @@ test('a failed write says the storage is full, or keeps the caller\'s own text',
   assert.equal(failedWriteText(full(), '保存失败', '其它'), `保存失败：${STORAGE_FULL}`);
   assert.equal(failedWriteText(new Error('x'), '保存失败', '其它'), '其它');
 });
+
+test('sayingFull lists the keys of the storage it wraps, as the sync reads its deletion notes by them', () => {
+  const data = new Map([['a', '1'], ['sync.gone.v1.bazi.charts.v1/x', '1']]);
+  const storage = sayingFull({
+    getItem: (k) => data.get(k) ?? null,
+    setItem: (k, v) => data.set(k, v),
+    removeItem: (k) => data.delete(k),
+    key: (i) => [...data.keys()][i] ?? null,
+    get length() {
+      return data.size;
+    },
+  });
+  assert.equal(storage.length, 2);
+  assert.deepEqual([0, 1, 2].map((i) => storage.key(i)), ['a', 'sync.gone.v1.bazi.charts.v1/x', null]);
+});

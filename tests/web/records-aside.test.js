@@ -10,6 +10,7 @@ import {
 } from '../../web/shared/sync.js';
 import { ASIDE_KEY, asideCounts, dropAside, readAside, restoreAside, setAside, settleOwner } from '../../web/shared/records-aside.js';
 import { memoryStorage } from './helpers/memory-storage.js';
+import { writeAsPage } from './helpers/page-writes.js';
 import { startService } from './helpers/records-service.js';
 
 const [MEI, LIU, , BAZI] = RECORD_KEYS;
@@ -226,7 +227,7 @@ test('a late answer after another page synced the same account writes nothing: a
   await signedIn(dev, a);
   const text = async () => (await service.control(a, 'dump')).records.filter((r) => !r.deleted).map((r) => [r.id, r.data]);
   assert.deepEqual((await text()).find(([id]) => id === 'n'), ['n', j({ id: 'n', text: 'edited' })]);
-  dev.setItem(BAZI, j(list(dev, BAZI).filter((r) => r.id !== 'n')));
+  writeAsPage(dev, BAZI, list(dev, BAZI).filter((r) => r.id !== 'n'));
   await signedIn(dev, a);
   await signedIn(dev, a);
   assert.deepEqual(await cloud(a), ['c1', 'c2']);

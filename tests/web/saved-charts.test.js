@@ -2,11 +2,14 @@
 // and this page's storage event has not arrived yet. A save, an edit and a
 // deletion here change only their own record in the store as it stands, and
 // the list shown catches up. The page is a small stand-in document.
-import { test } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { attachSavedCharts } from '../../web/shared/saved-charts.js';
 import { storedRecords, writeKeepingDropped } from '../../web/shared/record-store.js';
+import { syncRound } from '../../web/shared/sync.js';
+import { deletionNotes } from '../../web/shared/deletion-notes.js';
 import { memoryStorage } from './helpers/memory-storage.js';
+import { startService } from './helpers/records-service.js';
 
 const KEY = 'fixture.charts.v1';
 
@@ -58,17 +61,17 @@ const GLOBALS = ['document', 'window', 'localStorage'];
 
 // Runs `steps` with the page's globals in place and puts the process's back:
 // the steps never wait, so nothing else in the process sees the page.
-function inPage(storage, steps) {
+function inPage(storage, steps, panelStore = store) {
   const els = Object.fromEntries(IDS.map((id) => [id, new El('x', id)]));
   const kept = GLOBALS.map((name) => [name, Object.getOwnPropertyDescriptor(globalThis, name)]);
   const page = {
     document: { getElementById: (id) => els[id], createElement: (tag) => new El(tag) },
-    window: new El('window'),
+    window: Object.assign(new El('window'), { localStorage: storage }),
     localStorage: storage,
   };
   for (const name of GLOBALS) Object.defineProperty(globalThis, name, { value: page[name], configurable: true, writable: true });
   try {
-    steps(mount(els));
+    steps(mount(els, panelStore));
   } finally {
     for (const [name, descriptor] of kept) {
       if (descriptor) Object.defineProperty(globalThis, name, descriptor);
@@ -79,17 +82,18 @@ function inPage(storage, steps) {
 
 const normalize = (r) => (r && typeof r.id === 'string' && r.id && Number.isInteger(r.year)
   ? { id: r.id, name: typeof r.name === 'string' ? r.name : '', year: r.year } : null);
-const store = {
-  key: KEY,
-  read: (storage) => storedRecords(storage.getItem(KEY), normalize),
-  write: (storage, records) => writeKeepingDropped(storage, KEY, records, normalize, '不覆盖'),
+const storeAt = (key) => ({
+  key,
+  read: (storage) => storedRecords(storage.getItem(key), normalize),
+  write: (storage, records) => writeKeepingDropped(storage, key, records, normalize, '不覆盖'),
   normalize,
   same: (a, b) => a.name === b.name && a.year === b.year,
-};
+});
+const store = storeAt(KEY);
 
 // The panel on the page's elements; the page's storage events are never delivered.
-function mount(els) {
-  const panel = attachSavedCharts({ store, describe: (r) => ({ detail: `${r.year} 年`, note: '' }) });
+function mount(els, panelStore) {
+  const panel = attachSavedCharts({ store: panelStore, describe: (r) => ({ detail: `${r.year} 年`, note: '' }) });
   const click = (action, id) => {
     const button = els.savedList.all().find((e) => e.dataset.action === action && e.dataset.id === id);
     assert.ok(button, `a ${action} button for ${id}`);
@@ -176,4 +180,32 @@ test('the same chart saved in another page meanwhile is not stored twice', () =>
     assert.deepEqual(storage.json(KEY), [OTHER, A]);
     assert.deepEqual(here.shown(), ['o', 'a']);
   });
+});
+
+let service;
+before(async () => { service = await startService(); });
+after(() => service?.stop());
+
+test('a deletion in the panel reaches the service and every other device', async () => {
+  const SYNCED = 'bazi.charts.v1';
+  const account = 'panel-deletion';
+  const { post } = service.client(account);
+  const storage = memoryStorage({ [SYNCED]: JSON.stringify([A, B]) });
+  const other = memoryStorage();
+  await syncRound(storage, account, post);
+  await syncRound(other, account, post);
+  inPage(storage, (here) => {
+    here.click('delete', 'a');
+    here.click('confirm', 'a');
+    assert.equal(here.message(), '命盘已删除。');
+  }, storeAt(SYNCED));
+  assert.deepEqual(deletionNotes(storage), new Map([[SYNCED, new Set(['a'])]]));
+  await syncRound(storage, account, post);
+  const live = (await service.control(account, 'dump')).records.filter((r) => !r.deleted).map((r) => r.id);
+  assert.deepEqual(live, ['b']);
+  // The service has the deletion: its note is let go.
+  assert.deepEqual(deletionNotes(storage), new Map());
+  assert.deepEqual(storage.json(SYNCED), [B]);
+  await syncRound(other, account, post);
+  assert.deepEqual(other.json(SYNCED), [B]);
 });

@@ -7,6 +7,7 @@ import {
 } from '../../web/shared/sync.js';
 import { keysFrom, sealRecord, openRecord, createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
+import { writeAsPage } from './helpers/page-writes.js';
 import { startService } from './helpers/records-service.js';
 
 const [MEI, LIU, REN, BAZI, ZIWEI] = RECORD_KEYS;
@@ -181,14 +182,48 @@ for (const [name, extra, act] of unsentEdits) {
   });
 }
 
+// Mended fault: another page wrote the store from a read older than a record
+// (another tab's save, or one a round just pulled) and left it out; the next
+// round sent its deletion, and a record no one deleted left every device.
+test('a store written over from an older read sends no deletion, and the record comes back as the service holds it', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [BAZI]: [{ id: 'mine' }] });
+  const b = device(acct, { [BAZI]: [{ id: 'theirs', n: 1 }] });
+  await round(a);
+  await round(b);
+  await round(a);
+  assert.deepEqual(list(a, BAZI), [{ id: 'theirs', n: 1 }, { id: 'mine' }]);
+  // A page of device a saves from a read before `theirs` arrived; meanwhile device b edits it.
+  a.storage.setItem(BAZI, j([{ id: 'page' }, { id: 'mine' }]));
+  assert.equal(unsynced(a.storage, acct), 1);
+  edit(b.storage, BAZI, 'theirs', { n: 2 });
+  await round(b);
+  await round(a);
+  assert.deepEqual(a.bodies.at(-1).changes.map((c) => [c.id, c.data === null]), [['page', false]]);
+  assert.deepEqual(list(a, BAZI), [{ id: 'theirs', n: 2 }, { id: 'page' }, { id: 'mine' }]);
+  assert.equal(unsynced(a.storage, acct), 0);
+  // Its next edit goes on the version it came back with: no conflict copy.
+  edit(a.storage, BAZI, 'theirs', { n: 3 });
+  await round(a);
+  await round(b);
+  assert.deepEqual((await live(acct)).map((r) => r.data).sort(), [{ id: 'mine' }, { id: 'page' }, { id: 'theirs', n: 3 }].map(j).sort());
+  assert.deepEqual(list(b, BAZI).map((r) => r.id).sort(), ['mine', 'page', 'theirs']);
+
+  // Restored from the shadow alone when the reply says nothing of it.
+  a.storage.setItem(BAZI, j([{ id: 'mine' }]));
+  await round(a);
+  assert.deepEqual(a.bodies.at(-1).changes, []);
+  assert.deepEqual(list(a, BAZI).map((r) => r.id).sort(), ['mine', 'page', 'theirs']);
+});
+
 test('a full reply deletes what it lacks, except in an unreadable store and what changed here meanwhile', async () => {
   const acct = newAccount();
   const a = device(acct, { [MEI]: [{ id: 'X' }, { id: 'W' }, { id: 'K' }], [LIU]: [{ id: 'Z' }] });
   const b = device(acct);
   await round(a);
   await round(b);
-  a.storage.setItem(MEI, j([{ id: 'K' }]));
-  a.storage.setItem(LIU, '[]');
+  writeAsPage(a.storage, MEI, [{ id: 'K' }]);
+  writeAsPage(a.storage, LIU, []);
   await round(a);
   await service.control(acct, 'purge');
   b.storage.setItem(LIU, 'not a list');
@@ -305,7 +340,7 @@ for (const k of [1, 300]) {
     const a = device(acct, { [BAZI]: many('b', RECORD_MAX), [MEI]: [{ id: 'm0' }] });
     await syncAll(a);
     const now = [...many('n', k), ...list(a, BAZI).slice(k)];
-    a.storage.setItem(BAZI, j(now));
+    writeAsPage(a.storage, BAZI, now);
     a.storage.setItem(MEI, j([{ id: 'm1' }, { id: 'm0' }]));
     // The service keeps the limit without counting off deletions sent beside the new records.
     const { version } = await service.control(acct, 'dump');
@@ -407,7 +442,7 @@ test('a service with more deletions of one store to list than a reply may hold a
   await syncAll(a);
   await syncAll(b);
   for (const now of [[], [{ id: 'x' }], []]) {
-    a.storage.setItem(MEI, j(now));
+    writeAsPage(a.storage, MEI, now);
     await syncAll(a);
   }
   b.storage.setItem(ZIWEI, j([{ id: 'z' }]));
@@ -483,7 +518,7 @@ test('a round after one edit parses and serialises again only the edited store, 
   assert.equal(JSON.parse(shadow.items[LIU].l7[1]).n, 'changed');
   assert.equal(Object.keys(shadow.items[MEI]).length, 30);
   // Another page writing a store is seen at once.
-  a.storage.setItem(MEI, j([{ id: 'm0', n: 'other page' }]));
+  writeAsPage(a.storage, MEI, [{ id: 'm0', n: 'other page' }]);
   assert.equal(unsynced(a.storage, a.account), 30);
 });
 

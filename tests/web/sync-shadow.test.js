@@ -7,6 +7,7 @@ import {
   RECORD_KEYS, SHADOW_KEY, clearLocal, readShadow, shadowPartKey, stageSealed, storedShadow, syncRound, unsynced, writeShadow,
 } from '../../web/shared/sync.js';
 import { memoryStorage } from './helpers/memory-storage.js';
+import { writeAsPage } from './helpers/page-writes.js';
 
 const [MEI, LIU, , BAZI] = RECORD_KEYS;
 const j = (o) => JSON.stringify(o);
@@ -119,10 +120,11 @@ test('records changed since a part was written ride in the head until they outgr
   let whole = 0;
   for (let i = 0; whole === 0; i++) {
     assert.ok(i < 40, 'the part was never written again');
-    writes.length = 0;
     if (i === 1) local.splice(local.findIndex((r) => r.id === 'r39'), 1);
     else local[i].note = `edit ${i}`;
-    dev.setItem(LIU, j(local));
+    writeAsPage(dev, LIU, local);
+    // What the round writes.
+    writes.length = 0;
     await syncRound(dev, 'u', post);
     const head = JSON.parse(dev.getItem(SHADOW_KEY));
     if (writes.includes(shadowPartKey(LIU))) {

@@ -7,6 +7,7 @@ import {
   validSealed, validDigest, readShadow, emptyShadow, snapshot, hasRecords, pendingChanges, applySync, lockedError,
   stageSealed, unsynced, clearLocal, leftOutText, syncRound,
 } from '../../web/shared/sync.js';
+import { noteDeletion } from '../../web/shared/deletion-notes.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 
 const [MEI, LIU, REN, BAZI, ZIWEI] = RECORD_KEYS;
@@ -80,16 +81,19 @@ test('pending changes: new and changed records, then deletions, store by store; 
   assert.equal(hasRecords(snap), true);
   const shadow = {
     owner: 'u', version: 9, items: {
-      [MEI]: { a: [4, j({ id: 'a', n: 1 })], b: [5, j({ id: 'b', n: 1 })], gone: [6, j({ id: 'gone' })] },
+      [MEI]: { a: [4, j({ id: 'a', n: 1 })], b: [5, j({ id: 'b', n: 1 })], gone: [6, j({ id: 'gone' })], lost: [9, j({ id: 'lost' })] },
       [LIU]: { kept: [7, j({ id: 'kept' })] },
       [BAZI]: { kept: [8, j({ id: 'kept' })] },
     },
   };
-  assert.deepEqual(pendingChanges(snap, shadow), [
+  // Only a noted deletion goes: `lost` vanished without one, as another page's write from an older read leaves it.
+  const notes = new Map([[MEI, new Set(['gone'])], [LIU, new Set(['kept'])]]);
+  assert.deepEqual(pendingChanges(snap, shadow, notes), [
     { store: MEI, id: 'b', data: j({ id: 'b', n: 2 }), base: 5 },
     { store: MEI, id: '__proto__', data: j({ id: '__proto__' }), base: 0 },
     { store: MEI, id: 'gone', data: null, base: 6 },
   ]);
+  assert.deepEqual(pendingChanges(snap, shadow).map((c) => c.id), ['b', '__proto__']);
   assert.equal(unsynced(storage, 'someone else'), 3);
   assert.equal(hasRecords(snapshot(memoryStorage({ [LIU]: 'x', [MEI]: j([{ n: 1 }]) }))), false);
 });
@@ -195,12 +199,14 @@ test('staging seals the shadow in order and sends it in batches, always at least
   }
 });
 
-test('clearing leaves an empty list under every readable record key and no shadow', () => {
+test('clearing leaves an empty list under every readable record key, and no shadow or deletion note', () => {
   const storage = memoryStorage({ [MEI]: j([{ id: 'a' }]), [SHADOW_KEY]: '{}', other: 'kept' });
+  noteDeletion(storage, BAZI, 'gone');
   clearLocal(storage);
   for (const key of RECORD_KEYS) assert.equal(storage.getItem(key), '[]');
   assert.equal(storage.getItem(SHADOW_KEY), null);
   assert.equal(storage.getItem('other'), 'kept');
+  assert.deepEqual([...storage.data.keys()].filter((k) => k.startsWith('sync.gone.')), [], 'no deletion note lingers');
   // A store that cannot be read never synced: it is the only copy.
   const odd = memoryStorage({ [MEI]: '{"a":1}', [LIU]: 'broken', [BAZI]: j([{ id: 'b' }]) });
   clearLocal(odd);
@@ -212,6 +218,7 @@ test('in end-to-end mode without keys, upserts stop before sending and deletions
   const post = async (body) => { bodies.push(body); return { version: 3, mode: 'e2e', records: [] }; };
   const shadow = { owner: 'u', version: 2, items: { [MEI]: { a: [1, j({ id: 'a' })], b: [2, j({ id: 'b' })] } } };
   const storage = memoryStorage({ [MEI]: j([{ id: 'b' }]), [SHADOW_KEY]: j(shadow) });
+  noteDeletion(storage, MEI, 'a');
   assert.deepEqual(await syncRound(storage, 'u', post, { mode: 'e2e' }),
     { changed: [], more: false, mode: 'e2e', skipped: [] });
   assert.deepEqual(bodies, [{ since: 2, changes: [{ store: MEI, id: 'a', data: null, base: 1 }] }]);

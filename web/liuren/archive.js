@@ -3,8 +3,9 @@
 // The store is read again before every write and never written over when it
 // could not be read.
 
-import { recordsSaved, onPulled } from '../shared/membership.js';
+import { onPulled } from '../shared/membership.js';
 import { failedWriteText } from '../shared/local-store.js';
+import { recordWriter } from '../shared/record-writer.js';
 import { KEY, readRecords, writeRecords, putRecord, newId } from './records.js';
 import { applyRecord, recordOf, recordWhen } from './state.js';
 import { recordHtml } from './view.js';
@@ -106,12 +107,11 @@ export function mountArchive(page) {
     if (!page.chart) return;
     const record = recordOf(state, page.chart, id, el.question.value, el.note.value);
     try {
-      records = writeRecords(store, putRecord(fresh, record));
+      records = put(fresh, putRecord(fresh, record));
     } catch (e) {
       say(state.view === 'records' ? el.recordMessage : el.saveMessage, failedWriteText(e, '保存失败', MSG.writeFailed));
       return;
     }
-    recordsSaved();
     state.source = id;
     page.render();
     say(el.saveMessage, MSG.saved);
@@ -147,12 +147,11 @@ export function mountArchive(page) {
       return;
     }
     try {
-      records = writeRecords(store, fresh.filter((r) => r.id !== id));
+      records = put(fresh, fresh.filter((r) => r.id !== id));
     } catch (e) {
       say(el.recordMessage, failedWriteText(e, '删除失败', MSG.writeFailed));
       return;
     }
-    recordsSaved();
     state.deleting = null;
     if (state.source === id) state.source = null;
   }
@@ -205,6 +204,12 @@ export function mountArchive(page) {
     }
     state.deleting = null;
     renderList();
+  }
+  const writer = recordWriter({ win, key: KEY, read: readRecords, write: writeRecords, redone: reload });
+  // Stores `next`, composed from the list `fresh` as read; gives the list stored.
+  function put(fresh, next) {
+    writer.put(fresh, next);
+    return readRecords(store);
   }
   win.addEventListener('storage', (e) => {
     if (e.key === KEY || e.key === null) reload();

@@ -10,7 +10,8 @@ import { civilText, placeRecord } from './state.js';
 import { STORE_UNREADABLE } from './flow.js';
 import { clockNow } from '../shared/calendar.js';
 import { hexByLines } from '../shared/zhouyi.js';
-import { recordsSaved, onPulled } from '../shared/membership.js';
+import { onPulled } from '../shared/membership.js';
+import { recordWriter } from '../shared/record-writer.js';
 
 /** Mounts the dialog and the list; `page` holds win, el, state, say, storage, showTab and the plate. */
 export function mountCases(page) {
@@ -71,8 +72,7 @@ export function mountCases(page) {
       const { savedNote, savedUse, ...fields } = cur;
       const record = normalize({ ...fields, id: inPlace ? cur.id : newId() });
       if (!record) throw new Error('卦例无效。');
-      write(page.storage(), placeRecord(list, record, inPlace));
-      recordsSaved();
+      writer.put(list, placeRecord(list, record, inPlace));
       state.current = { ...record, savedNote: record.note, savedUse: record.use };
       el.saveDialog.close();
       page.plate.render();
@@ -152,8 +152,7 @@ export function mountCases(page) {
       if (act === 'delete') state.deleting = id;
       else if (act === 'cancel') state.deleting = null;
       else if (act === 'confirm') {
-        write(page.storage(), list.filter((x) => x.id !== id));
-        recordsSaved();
+        writer.put(list, list.filter((x) => x.id !== id));
         state.deleting = null;
         render();
         page.say(el.recordMessage, '卦例已删除。');
@@ -171,6 +170,7 @@ export function mountCases(page) {
       page.say(el.recordMessage, `操作失败：${err.message}`);
     }
   });
+  const writer = recordWriter({ win, key: KEY, read, write, redone: render });
   win.addEventListener('storage', (e) => {
     if (e.key === null || e.key === KEY) render();
   });

@@ -11,8 +11,9 @@ import { chartOfStored } from './chart-state.js';
 import { savedJournal, afterReload } from './flow.js';
 import { clockNow } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
-import { recordsSaved, onPulled } from '../shared/membership.js';
+import { onPulled } from '../shared/membership.js';
 import { failedWriteText } from '../shared/local-store.js';
+import { recordWriter } from '../shared/record-writer.js';
 
 function newId() {
   try {
@@ -145,11 +146,10 @@ export function mountJournal(page) {
     });
     if (error) return fail(error);
     try {
-      writeRecords(store(), next);
+      writer.put(list, next);
     } catch (e) {
       return fail(failedWriteText(e, '保存失败', '保存失败，浏览器无法写入本地数据。请允许站点存储后重试。'));
     }
-    recordsSaved();
     journal.cases = sortRecords(next);
     el.caseDialog.close();
     if (state.mode !== 'li') page.switchTab('li');
@@ -168,12 +168,11 @@ export function mountJournal(page) {
     }
     const next = list.filter((r) => r.id !== id);
     try {
-      writeRecords(store(), next);
+      writer.put(list, next);
     } catch (e) {
       message(failedWriteText(e, '删除失败', '删除失败，浏览器无法写入本地数据。'), true);
       return;
     }
-    recordsSaved();
     journal.cases = sortRecords(next);
     journal.deleting = null;
     if (journal.selected === id) resetTab();
@@ -222,6 +221,7 @@ export function mountJournal(page) {
     if (afterReload(journal) === 'reset') resetTab();
     else render();
   };
+  const writer = recordWriter({ win, key: KEY, read: readRecords, write: writeRecords, redone: follow });
   win.addEventListener('storage', (e) => {
     if (e.key === KEY || e.key === null) follow();
   });

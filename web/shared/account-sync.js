@@ -10,6 +10,7 @@ import {
   storedShadow, syncRound, unsynced,
 } from './sync.js';
 import { ASIDE_KEY, asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
+import { recordWriter } from './record-writer.js';
 
 export const SYNC_MS = 60000;
 export const SAVED_DELAY_MS = 800;
@@ -32,6 +33,13 @@ const MODE_UNCLEAR = '服务器对存档是否端到端加密前后说法不一�
 export function lossText(counts) {
   return RECORD_KEYS.filter((k) => counts[k] > 0).map((k) => `${RECORD_LABELS[k]} ${counts[k]} 条`).join('、');
 }
+
+// A store as the sync reads it: any JSON list; throws when it is none.
+const listIn = (key) => (storage) => {
+  const list = JSON.parse(storage.getItem(key) ?? '[]');
+  if (!Array.isArray(list)) throw new Error('not a list');
+  return list;
+};
 
 // Local records per store that the shadow of `owner` does not hold as they stand.
 function unsentByStore(storage, owner) {
@@ -206,6 +214,15 @@ export function mountSync(ctx) {
     settle();
   }
 
+  // What a round wrote, stood by as a tool's save is: another tab's write
+  // from a read older than it (a record pulled, an edit, a deletion from
+  // elsewhere) has it made again.
+  const keepers = new Map(RECORD_KEYS.map((key) => [key, recordWriter({
+    win, key, read: listIn(key), write: (storage, list) => storage.setItem(key, JSON.stringify(list)),
+    redone: () => recordsPulled([key]), storage: () => ctx.storage,
+  })]));
+  const wrote = (key, before, after) => keepers.get(key).keep(before, after);
+
   // One exchange under the lock; dropped, without a request, when the account
   // changed in another page while this one waited.
   async function exchange(options) {
@@ -213,7 +230,7 @@ export function mountSync(ctx) {
     const post = (body) => ctx.call('api/records/sync', body);
     return exclusive(() => (accountMoved() || !ctx.signedIn()
       ? { changed: [], more: true, dropped: true }
-      : syncRound(ctx.storage, accountId(), post, keys, options)));
+      : syncRound(ctx.storage, accountId(), post, keys, { ...options, wrote })));
   }
 
   function syncNow() {

@@ -27,6 +27,10 @@ export function sayingFull(storage) {
       }
     },
     removeItem: (key) => storage.removeItem(key),
+    key: (index) => storage.key(index),
+    get length() {
+      return storage.length;
+    },
   };
 }
 

@@ -5,12 +5,14 @@
 // Stored records are never lost. A save, an edit or a deletion reads the
 // store at that moment and changes only its one record there: the list shown
 // may lag behind a write of another tab whose storage event has not arrived.
-// When the store cannot be read nothing is written and the stored text stays
-// as it was.
+// It is written through the page's record writer, which stands by it against
+// another tab's write from an older read. When the store cannot be read
+// nothing is written and the stored text stays as it was.
 
-import { recordsSaved, onPulled } from './membership.js';
+import { onPulled } from './membership.js';
 import { failedWriteText } from './local-store.js';
 import { NO_NAME, showRecordName } from './record-name.js';
+import { recordWriter } from './record-writer.js';
 
 const WRITE_FAILED = '保存失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
 // The store reads but is damaged (not JSON, or not a list of records).
@@ -89,18 +91,18 @@ export function attachSavedCharts({
     }
   }
 
-  function write(next, message) {
+  // Writes `next`, composed from the list `before` as read.
+  function write(before, next, message) {
     if (!readable) {
       say(refused ? WRITE_FAILED : UNREAD_REFUSED, true);
       return false;
     }
     try {
-      store.write(localStorage, next);
+      writer.put(before, next);
     } catch (e) {
       say(failedWriteText(e, '保存失败', WRITE_FAILED), true);
       return false;
     }
-    recordsSaved();
     records = next;
     say(message);
     return true;
@@ -232,7 +234,7 @@ export function attachSavedCharts({
         break;
       case 'confirm': {
         const fresh = current();
-        if (fresh && write(fresh.filter((r) => r.id !== record.id), '命盘已删除。')) {
+        if (fresh && write(fresh, fresh.filter((r) => r.id !== record.id), '命盘已删除。')) {
           if (editingId === record.id) editingId = null;
           pendingId = null;
         }
@@ -273,6 +275,7 @@ export function attachSavedCharts({
     say(wasEditing ? '已取消修改，原命盘未改动。' : '');
   });
 
+  const writer = recordWriter({ win: window, key: store.key, read: store.read, write: store.write, redone: reload });
   window.addEventListener('storage', (e) => {
     if (e.key === store.key || e.key === null) reload();
   });
@@ -300,7 +303,7 @@ export function attachSavedCharts({
     },
 
     persistAll(message) {
-      if (!write(records.slice(), message)) return false;
+      if (!write(records, records.slice(), message)) return false;
       draw();
       return true;
     },
@@ -323,7 +326,7 @@ export function attachSavedCharts({
         say('原命盘已不存在，请从「已存命盘」重新选择。', true);
         return false;
       }
-      if (!write(fresh.map((r) => (r.id === record.id ? record : r)), '命盘修改已保存。')) return false;
+      if (!write(fresh, fresh.map((r) => (r.id === record.id ? record : r)), '命盘修改已保存。')) return false;
       draw();
       return record;
     },
@@ -351,7 +354,7 @@ export function attachSavedCharts({
         }
       }
       const next = editing ? fresh.map((r) => (r.id === editing.id ? record : r)) : [record, ...fresh];
-      if (!write(next, editing ? '命盘修改已保存。' : '命盘已保存。')) return false;
+      if (!write(fresh, next, editing ? '命盘修改已保存。' : '命盘已保存。')) return false;
       editingId = null;
       pendingId = null;
       draw();

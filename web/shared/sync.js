@@ -6,8 +6,9 @@
 // the functions handed in.
 import { clip } from './clip.js';
 import {
-  itemMaps, itemObject, loadShadow, noteUnanswered, removeShadow, saveShadow, shadowMark, unansweredOf,
+  itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, removeShadow, saveShadow, shadowMark, unansweredOf,
 } from './sync-shadow.js';
+import { deletionNotes, dropNotes } from './deletion-notes.js';
 
 export {
   SHADOW_KEY, UNANSWERED_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
@@ -143,15 +144,20 @@ export function hasRecords(snap) {
   return RECORD_KEYS.some((key) => snap[key] && snap[key].map.size > 0);
 }
 
-// A store's shadow when it has none; never changed.
+// A store's shadow when it has none, and a store without deletion notes; never changed.
 const EMPTY = new Map();
+const NONE = new Set();
+const NO_NOTES = new Map();
 // Each snapshot store's changes against the shadow map they were planned on.
 const planned = new WeakMap();
 
 // Pending changes, and the records the service would refuse: longer than
 // RECORD_BYTES, or new ones past RECORD_MAX in their store. Those stay local
-// and unsent, so that they cannot block every other record.
-function plan(snap, shadow) {
+// and unsent, so that they cannot block every other record. A record of the
+// shadow missing here is a deletion only when a user's deletion is noted
+// (`notes`, store → ids): another page may have written the store from a read
+// that lacked it, and then the next merge puts it back.
+function plan(snap, shadow, notes = NO_NOTES) {
   const items = shadow.maps ?? itemMaps(shadow.items);
   const pending = [];
   const skipped = [];
@@ -159,9 +165,11 @@ function plan(snap, shadow) {
     const s = snap[store];
     if (!s) continue;
     const known = items.get(store) ?? EMPTY;
-    // A store and its shadow both as they were at the last plan: the same changes.
+    const gone = notes.get(store) ?? NONE;
+    const goneText = [...gone].join('\u0000');
+    // A store, its shadow and its notes all as they were at the last plan: the same changes.
     const last = planned.get(s);
-    if (last && last.known === known) {
+    if (last && last.known === known && last.goneText === goneText) {
       for (const c of last.pending) pending.push(c);
       for (const c of last.skipped) skipped.push(c);
       continue;
@@ -186,15 +194,15 @@ function plan(snap, shadow) {
       pending.push({ store, id, data, base: entry ? entry[0] : 0 });
     }
     for (const [id, entry] of known) {
-      if (!s.map.has(id)) pending.push({ store, id, data: null, base: entry[0] });
+      if (!s.map.has(id) && gone.has(id)) pending.push({ store, id, data: null, base: entry[0] });
     }
-    planned.set(s, { known, pending: pending.slice(from[0]), skipped: skipped.slice(from[1]) });
+    planned.set(s, { known, goneText, pending: pending.slice(from[0]), skipped: skipped.slice(from[1]) });
   }
   return { pending, skipped };
 }
 
-export function pendingChanges(snap, shadow) {
-  return plan(snap, shadow).pending;
+export function pendingChanges(snap, shadow, notes = NO_NOTES) {
+  return plan(snap, shadow, notes).pending;
 }
 
 // The changes of one exchange: at most BATCH, and no more new records of a
@@ -297,8 +305,8 @@ export function inPieces(items, bytesOf) {
 const pairKey = (store, id) => `${store}\u0000${id}`;
 
 /** Merges a reply into the local stores: the arrays to rewrite and the new shadow. */
-export function applySync({ snap, shadow, sent, result }) {
-  const { lists, next } = merge({ snap, shadow: { ...shadow, maps: itemMaps(shadow.items) }, sent, result });
+export function applySync({ snap, shadow, sent, result, notes = NO_NOTES }) {
+  const { lists, next } = merge({ snap, shadow: { ...shadow, maps: itemMaps(shadow.items) }, sent, result, notes });
   const out = { owner: next.owner, version: next.version };
   if (next.epoch != null) out.epoch = next.epoch;
   out.items = itemObject(next.maps);
@@ -307,14 +315,16 @@ export function applySync({ snap, shadow, sent, result }) {
 
 // The merge over a shadow whose items are maps. A store's map is copied
 // before its first change, so the shadow handed in stays as it was, and the
-// stored parts are handed on, so that the next write knows what changed.
+// stored parts are handed on, so that the next write knows what changed. A
+// record missing here without a deletion note counts as this device last had
+// it, and is put back.
 // `unanswered` holds the changes of an earlier exchange whose answer never
 // came: when the reply lists every one of them (the service lists each record
 // changed after `since`, those it took included), the service took them, and
 // each counts as sent here, so that the service's copy of the device's own
 // change is not taken for a change from elsewhere. When one is missing, the
 // service never took that exchange.
-function merge({ snap, shadow, sent, result, unanswered = [] }) {
+function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }) {
   const items = new Map(shadow.maps);
   const own = new Set();
   const changing = (store) => {
@@ -345,7 +355,8 @@ function merge({ snap, shadow, sent, result, unanswered = [] }) {
     const c = sentBy.get(pairKey(rec.store, rec.id));
     const m = items.get(rec.store) ?? EMPTY;
     const before = c ? (c.data ?? undefined) : m.get(rec.id)?.[1];
-    const local = s.map.get(rec.id);
+    const noted = (notes.get(rec.store) ?? NONE).has(rec.id);
+    const local = s.map.has(rec.id) || noted ? s.map.get(rec.id) : before;
     const wanted = rec.deleted === true ? undefined : rec.data;
     if (local === before) {
       if (wanted !== local) {
@@ -365,6 +376,17 @@ function merge({ snap, shadow, sent, result, unanswered = [] }) {
     }
     if (rec.deleted === true) changing(rec.store).delete(rec.id);
     else changing(rec.store).set(rec.id, [rec.version, rec.data]);
+  }
+  // What vanished here without a note comes back as the service holds it.
+  for (const store of RECORD_KEYS) {
+    const s = snap[store];
+    if (!s) continue;
+    const gone = notes.get(store) ?? NONE;
+    for (const [id, entry] of items.get(store) ?? EMPTY) {
+      if (s.map.has(id) || gone.has(id) || edits.get(store)?.has(id)) continue;
+      if (!edits.has(store)) edits.set(store, new Map());
+      edits.get(store).set(id, entry[1]);
+    }
   }
   const lists = {};
   for (const [store, storeEdits] of edits) {
@@ -460,9 +482,10 @@ function emptySnapshot(storage) {
  * may sync, sign out or sign in another account while the request is out:
  * when the stored shadow's head or turn is then no longer the one read here,
  * the answer is dropped and nothing is written (`dropped`); the next round
- * starts from what is stored then.
+ * starts from what is stored then. `wrote(key, before, after)` hears of each
+ * store rewritten: the list as read and the list stored.
  */
-export async function syncRound(storage, owner, post, codec, { holdNew = false } = {}) {
+export async function syncRound(storage, owner, post, codec, { holdNew = false, wrote = () => {} } = {}) {
   const mark = shadowMark(storage);
   let shadow = loadShadow(storage);
   // Another account's copy is on this device: it is replaced only once this
@@ -474,7 +497,7 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false }
     shadow = null;
   }
   shadow ??= emptyState(owner);
-  const { pending, skipped } = previous != null ? { pending: [], skipped: [] } : plan(snapshot(storage), shadow);
+  const { pending, skipped } = previous != null ? { pending: [], skipped: [] } : planNow(storage, shadow);
   const e2e = codec?.mode === 'e2e';
   // The last exchange's answer never came: this one only asks what the
   // service holds, and a change made meanwhile goes in the next, on the
@@ -506,22 +529,24 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false }
 
   if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
   const written = [];
-  const writeStores = (lists) => {
+  const writeStores = (lists, snap) => {
     for (const key of RECORD_KEYS) {
       if (!lists[key]) continue;
       storage.setItem(key, JSON.stringify(lists[key]));
       written.push(key);
+      wrote(key, snap[key].list, lists[key]);
     }
   };
 
   if (reply.reset === true) {
     if (previous != null) {
       const empty = emptySnapshot(storage);
-      writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])));
+      writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])), empty);
     }
     const next = emptyState(owner);
     if (typeof reply.epoch === 'string') next.epoch = reply.epoch;
     saveShadow(storage, next);
+    settleNotes(storage, next, sent);
     return { changed: written, more: true, mode: reply.mode, skipped };
   }
 
@@ -538,13 +563,29 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false }
   if (shadowMark(storage) !== mark) return dropped;
 
   const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
+  // Read after the stores: a page notes a deletion before it writes the store.
+  const notes = previous != null ? NO_NOTES : deletionNotes(storage);
   const { lists, next } = merge({
-    snap, shadow, sent, result: { ...reply, records: opened }, unanswered: unanswered ?? [],
+    snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [],
   });
   if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
-  writeStores(lists);
+  writeStores(lists, snap);
   saveShadow(storage, next);
+  settleNotes(storage, next, sent);
   return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
+}
+
+// The plan against the stores as stored now, and the notes read after them.
+function planNow(storage, shadow) {
+  const snap = snapshot(storage);
+  return plan(snap, shadow, deletionNotes(storage));
+}
+
+// Lets go the notes the service has answered: those of the deletions sent,
+// and those of records it no longer holds by the new shadow.
+function settleNotes(storage, next, sent) {
+  const answered = new Set(sent.filter((c) => c.data === null).map((c) => pairKey(c.store, c.id)));
+  dropNotes(storage, (store, id) => answered.has(pairKey(store, id)) || !next.maps.get(store)?.has(id));
 }
 
 /**
@@ -582,7 +623,7 @@ export async function stageSealed(storage, owner, seal, send) {
 /** How many local records are not on the service as they stand here, those left out included. */
 export function unsynced(storage, owner) {
   const shadow = loadShadow(storage);
-  const { pending, skipped } = plan(snapshot(storage), shadow && shadow.owner === owner ? shadow : emptyState(owner));
+  const { pending, skipped } = planNow(storage, shadow && shadow.owner === owner ? shadow : emptyState(owner));
   return pending.length + skipped.length;
 }
 
@@ -601,17 +642,21 @@ function recordName(json) {
 export function heldBack(storage, owner) {
   const shadow = loadShadow(storage);
   const snap = snapshot(storage);
-  const { skipped } = plan(snap, shadow && shadow.owner === owner ? shadow : emptyState(owner));
+  const { skipped } = plan(snap, shadow && shadow.owner === owner ? shadow : emptyState(owner), deletionNotes(storage));
   return skipped.map((s) => ({ ...s, name: recordName(snap[s.store].map.get(s.id)) }));
 }
 
 /**
  * Empties the five stores (an absent one would bring back a legacy chart) and
- * removes the shadow. A store that cannot be read never synced: it is the
- * device's only copy, so it is left as it is.
+ * removes the shadow and the deletion notes. A store that cannot be read never
+ * synced: it is the device's only copy, so it is left as it is. The turn moves
+ * first, so that a page standing by a change it made leaves the emptied
+ * stores alone.
  */
 export function clearLocal(storage) {
   const snap = snapshot(storage);
+  newTurn(storage);
   for (const key of RECORD_KEYS) if (snap[key]) storage.setItem(key, '[]');
   removeShadow(storage, RECORD_KEYS);
+  dropNotes(storage);
 }

@@ -1,4 +1,4 @@
-// A local-storage stand-in: getItem, setItem, removeItem over a Map. After
+// A local-storage stand-in: getItem, setItem, removeItem, key and length over a Map. After
 // `failAfter` more writes, setItem throws as a full quota does.
 export function memoryStorage(entries = {}) {
   const data = new Map(Object.entries(entries));
@@ -11,6 +11,10 @@ export function memoryStorage(entries = {}) {
       data.set(k, String(v));
     },
     removeItem: (k) => { data.delete(k); },
+    key: (i) => [...data.keys()][i] ?? null,
+    get length() {
+      return data.size;
+    },
     json: (k) => JSON.parse(data.get(k)),
     data,
   };
