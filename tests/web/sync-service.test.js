@@ -647,7 +647,7 @@ const UNANSWERED = [
   },
   {
     name: 'taken, then deleted here meanwhile: deleted everywhere, nothing brought back',
-    taken: true, meanwhile: (a) => a.storage.setItem(MEI, '[]'), ends: [],
+    taken: true, meanwhile: (a) => writeAsPage(a.storage, MEI, []), ends: [],
   },
   {
     name: 'taken, then edited on another device: that edit stays, with no copy of the older text',
