@@ -20,7 +20,6 @@ const ADMIN_KEY = 'account.adminKey';
 
 const OFFLINE = '连不上服务器，请检查网络后再试。';
 const NO_ANSWER = '服务器没有应答。';
-// The shell's plain-text reply when it could not reach the service at all.
 const FAILED = '请求失败';
 const APPLE_OFF = 'Apple 登录尚未开通';
 
