@@ -103,6 +103,18 @@ TEST_F(RealPages, TheFourPillarsPageChartsTheMomentAndSwitchesScript) {
   EXPECT_TRUE(pump_until([&] { return page(window, "return document.documentElement.lang") == "\"zh-Hant\""; }, LOAD_LIMIT));
 }
 
+// A page's requests read their answer piece by piece, so that only a stall
+// ends them: this engine hands the shell's answer to that reader whole.
+TEST_F(RealPages, ARequestOfThePageReadsTheShellsAnswerWholeThroughItsTimeLimit) {
+  Window window = open("fetch-text", "/");
+  EXPECT_EQ(page(window,
+                 "const { fetchText } = await import('/shared/time-limit.js');"
+                 "const { res, text } = await fetchText(window, '/shared/zhouyi-xiajing.js', {});"
+                 "const whole = await (await fetch('/shared/zhouyi-xiajing.js')).text();"
+                 "return [res.status, text.length > 20000, text === whole]"),
+            "[200,true,true]");
+}
+
 // The text of each sheet of a PDF, as poppler's pdftotext reads it.
 std::vector<std::string> sheet_texts(const std::filesystem::path& pdf) {
   std::vector<std::string> sheets(1);
