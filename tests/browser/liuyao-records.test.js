@@ -2,7 +2,7 @@
 // backup in the store, and a store that cannot be read.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS } from './harness.js';
+import { SHOTS, fillStorageFor } from './harness.js';
 import { choose, open, stored } from './liuyao-page.js';
 
 test('save, edit, save a copy, delete, and saving a deleted case in place fails', async () => {
@@ -103,6 +103,22 @@ test('an unreadable store: the count says so, saving names the store, and anothe
   await page.click('#recordsTab');
   assert.equal(await page.locator('#records li').count(), 0);
   assert.match(await page.locator('#recordMessage').innerText(), /^读取卦例失败：/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a save refused because the storage is full says so in Chinese, and stores nothing', async () => {
+  const { page, errors, context } = await open();
+  await page.fill('#castTime', '2026-10-29T15:20');
+  await choose(page, [7, 8, 9, 6, 6, 7]);
+  await fillStorageFor(page, 'liuyao.records.v1');
+  await page.click('#saveOpen');
+  await page.fill('#saveQuestion', '问财');
+  await page.click('#save');
+  const full = '保存失败：本机存储已满，未写入。请删去一些不用的存档后重试。';
+  assert.equal(await page.locator('#saveError').innerText(), full);
+  assert.equal(await page.locator('#chartMessage').innerText(), full);
+  assert.deepEqual(await stored(page), []);
   assert.deepEqual(errors, []);
   await context.close();
 });

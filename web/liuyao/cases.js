@@ -170,7 +170,7 @@ export function mountCases(page) {
       page.say(el.recordMessage, `操作失败：${err.message}`);
     }
   });
-  const writer = recordWriter({ win, key: KEY, read, write, redone: render });
+  const writer = recordWriter({ win, key: KEY, read, write, redone: render, storage: page.storage });
   win.addEventListener('storage', (e) => {
     if (e.key === null || e.key === KEY) render();
   });
