@@ -107,7 +107,7 @@ export function mountArchive(page) {
     if (!page.chart) return;
     const record = recordOf(state, page.chart, id, el.question.value, el.note.value);
     try {
-      records = put(fresh, putRecord(fresh, record));
+      records = writer.put(fresh, putRecord(fresh, record));
     } catch (e) {
       say(state.view === 'records' ? el.recordMessage : el.saveMessage, failedWriteText(e, '保存失败', MSG.writeFailed));
       return;
@@ -147,7 +147,7 @@ export function mountArchive(page) {
       return;
     }
     try {
-      records = put(fresh, fresh.filter((r) => r.id !== id));
+      records = writer.put(fresh, fresh.filter((r) => r.id !== id));
     } catch (e) {
       say(el.recordMessage, failedWriteText(e, '删除失败', MSG.writeFailed));
       return;
@@ -206,11 +206,6 @@ export function mountArchive(page) {
     renderList();
   }
   const writer = recordWriter({ win, key: KEY, read: readRecords, write: writeRecords, redone: reload });
-  // Stores `next`, composed from the list `fresh` as read; gives the list stored.
-  function put(fresh, next) {
-    writer.put(fresh, next);
-    return readRecords(store);
-  }
   win.addEventListener('storage', (e) => {
     if (e.key === KEY || e.key === null) reload();
   });

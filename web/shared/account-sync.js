@@ -34,11 +34,11 @@ export function lossText(counts) {
   return RECORD_KEYS.filter((k) => counts[k] > 0).map((k) => `${RECORD_LABELS[k]} ${counts[k]} 条`).join('、');
 }
 
-// A store as the sync reads it: any JSON list; throws when it is none.
+// A store as the sync reads it; throws when it cannot be read.
 const listIn = (key) => (storage) => {
-  const list = JSON.parse(storage.getItem(key) ?? '[]');
-  if (!Array.isArray(list)) throw new Error('not a list');
-  return list;
+  const store = snapshot(storage)[key];
+  if (!store) throw new Error('unreadable');
+  return store.list;
 };
 
 // Local records per store that the shadow of `owner` does not hold as they stand.

@@ -59,7 +59,8 @@ export function recordWriter({ win, key, read, write, redone = () => {}, storage
 
   /**
    * Stores `next`, the list `before` (as read just now) with this page's
-   * change made; throws as `write` does, leaving the stored text as it was.
+   * change made, and gives the list as stored; throws as `write` does,
+   * leaving the stored text as it was.
    */
   function put(before, next) {
     const storage = storageOf();
@@ -71,6 +72,7 @@ export function recordWriter({ win, key, read, write, redone = () => {}, storage
       // kept as written
     }
     keep(before, after);
+    return after;
   }
 
   /** Stands by the change from the list `before` to the list `after`, as this page just stored them. */
