@@ -88,7 +88,7 @@ test('saves in a row start one run after the last, and calls during a run each g
     mock.timers.tick(SAVED_DELAY_MS - 1);
     assert.equal(d.stats.posts, 0);
     mock.timers.tick(1);
-    for (let i = 0; i < 5; i += 1) await new Promise((ok) => setImmediate(ok));
+    for (let i = 0; i < 20; i += 1) await new Promise((ok) => setImmediate(ok));
     assert.equal(d.stats.posts, 1);
     d.done();
   } finally {
@@ -99,11 +99,14 @@ test('saves in a row start one run after the last, and calls during a run each g
   const d = driver({ post: () => new Promise((ok) => { release = () => ok(empty()); }) });
   const first = d.syncNow();
   const more = [d.syncNow(), d.syncNow(), d.syncNow()];
+  // Each run takes its turns at the storage before its request goes out.
+  const flush = async () => {
+    for (let k = 0; k < 30; k += 1) await new Promise((ok) => setImmediate(ok));
+  };
   for (let i = 1; i <= 4; i += 1) {
-    await new Promise((ok) => setImmediate(ok));
+    await flush();
     assert.equal(d.stats.posts, i);
     release();
-    await new Promise((ok) => setImmediate(ok));
   }
   await Promise.all([first, ...more]);
   assert.equal(d.stats.posts, 4);

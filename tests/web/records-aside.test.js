@@ -86,7 +86,9 @@ test('signing out sets unsent records aside, and a copy all on the service stays
   save(dev, MEI, { id: 'n' });
   assert.deepEqual(settleOwner(dev, null), RECORD_KEYS);
   assert.deepEqual([dev.getItem(MEI), dev.getItem(SHADOW_KEY)], ['[]', null]);
-  assert.deepEqual(readAside(dev).get('p'), { shadow, stores: Object.fromEntries(RECORD_KEYS.map((k) => [k, k === MEI ? [{ id: 'n' }, { id: 'm' }] : []])) });
+  assert.deepEqual(readAside(dev).get('p'), {
+    shadow, stores: Object.fromEntries(RECORD_KEYS.map((k) => [k, k === MEI ? [{ id: 'n' }, { id: 'm' }] : []])), gone: {},
+  });
 });
 
 test('records come back below what the device gained meanwhile, which takes a fresh id where ids clash', () => {

@@ -10,7 +10,7 @@ import {
   storedShadow, syncRound, unsynced,
 } from './sync.js';
 import { ASIDE_KEY, asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
-import { recordWriter } from './record-writer.js';
+import { inTurn } from './write-turns.js';
 
 export const SYNC_MS = 60000;
 export const SAVED_DELAY_MS = 800;
@@ -33,13 +33,6 @@ const MODE_UNCLEAR = '服务器对存档是否端到端加密前后说法不一�
 export function lossText(counts) {
   return RECORD_KEYS.filter((k) => counts[k] > 0).map((k) => `${RECORD_LABELS[k]} ${counts[k]} 条`).join('、');
 }
-
-// A store as the sync reads it; throws when it cannot be read.
-const listIn = (key) => (storage) => {
-  const store = snapshot(storage)[key];
-  if (!store) throw new Error('unreadable');
-  return store.list;
-};
 
 // Local records per store that the shadow of `owner` does not hold as they stand.
 function unsentByStore(storage, owner) {
@@ -99,6 +92,9 @@ export function mountSync(ctx) {
       return job();
     }
   };
+  // A job that reads and writes the records, run once this page's copy of the
+  // storage shows the last write of any page.
+  const turn = (job) => inTurn(win, ctx.storage, job);
   const mode = () => ctx.cache.records?.mode ?? 'server';
   const material = () => ctx.cache.records?.e2e ?? null;
   const idb = () => {
@@ -211,17 +207,8 @@ export function mountSync(ctx) {
 
   async function follow() {
     if (accountMoved()) await refreshInRun();
-    settle();
+    await turn(settle);
   }
-
-  // What a round wrote, stood by as a tool's save is: another tab's write
-  // from a read older than it (a record pulled, an edit, a deletion from
-  // elsewhere) has it made again.
-  const keepers = new Map(RECORD_KEYS.map((key) => [key, recordWriter({
-    win, key, read: listIn(key), write: (storage, list) => storage.setItem(key, JSON.stringify(list)),
-    redone: () => recordsPulled([key]), storage: () => ctx.storage,
-  })]));
-  const wrote = (key, before, after) => keepers.get(key).keep(before, after);
 
   // One exchange under the lock; dropped, without a request, when the account
   // changed in another page while this one waited.
@@ -230,7 +217,7 @@ export function mountSync(ctx) {
     const post = (body) => ctx.call('api/records/sync', body);
     return exclusive(() => (accountMoved() || !ctx.signedIn()
       ? { changed: [], more: true, dropped: true }
-      : syncRound(ctx.storage, accountId(), post, keys, { ...options, wrote })));
+      : syncRound(ctx.storage, accountId(), post, keys, { ...options, turn })));
   }
 
   function syncNow() {
@@ -415,14 +402,14 @@ export function mountSync(ctx) {
 
   async function dropLocal({ push }) {
     await pushLast(push);
-    await exclusive(() => clearOwn({ push }));
+    await exclusive(() => turn(() => clearOwn({ push })));
   }
 
   async function signOut() {
     // A logout the service did not take leaves the page signed in: its keys stay.
     await ctx.call('api/auth/logout', {});
     // A round of another page whose request was out drops its answer.
-    if (ctx.storage) newTurn(ctx.storage);
+    if (ctx.storage) await turn(() => newTurn(ctx.storage));
     await forget();
     ctx.cache.account = null;
     lastOwner = null;
@@ -457,7 +444,7 @@ export function mountSync(ctx) {
     await pushLast(true);
     await exclusive(async () => {
       try {
-        clearOwn({ push: true });
+        await turn(() => clearOwn({ push: true }));
       } catch (error) {
         if (error.code !== 'unowned') throw error;
         ask('logout', error.counts, accountId());
@@ -471,7 +458,7 @@ export function mountSync(ctx) {
     const asked = dropAsk;
     if (asked?.reason !== 'logout' || asked.owner !== accountId()) return ctx.show('account');
     if (!askedStill(asked)) return undefined;
-    keepFor(asked.owner);
+    await turn(() => keepFor(asked.owner));
     await signOut();
     return undefined;
   }));
@@ -482,12 +469,12 @@ export function mountSync(ctx) {
     if (asked.reason === 'logout' && asked.owner !== accountId()) return ctx.show('account');
     if (!askedStill(asked)) return undefined;
     if (asked.reason === 'logout') {
-      clearDevice();
+      await turn(clearDevice);
       await signOut();
       return undefined;
     }
     // Other accounts' records set aside here, deleted on the user's word.
-    dropAside(ctx.storage, accountId());
+    await turn(() => dropAside(ctx.storage, accountId()));
     return ctx.show('account');
   }));
 
@@ -545,13 +532,14 @@ export function mountSync(ctx) {
     // another account signed in: records that never reached the account they
     // were saved in are set aside for it, before anything else is saved.
     const now = accountId();
-    try {
-      if (lastOwner && now !== lastOwner) keepFor(lastOwner);
-      settle();
-    } catch {
-      // kept where they are; the next run says why
-    }
+    const was = lastOwner;
     lastOwner = now;
+    turn(() => {
+      if (was && now !== was) keepFor(was);
+      settle();
+    }).catch(() => {
+      // kept where they are; the next run says why
+    });
   };
 
   // Another page signed out or in: this one follows at once rather than at its next round.
