@@ -236,3 +236,25 @@ test('a late answer after another page synced the same account writes nothing: a
   assert.deepEqual(ids(dev, BAZI).sort(), ['c1', 'c2']);
   assert.equal(unsynced(dev, a), 0);
 });
+
+// Mended fault: the deletion notes went with the device copy set aside, so a
+// record deleted while the sign-in had ended came back from its shadow when
+// the account signed in again, on the device and on the service.
+test('a deletion not yet sent goes aside with the copy and reaches the account when it signs in again, directly or after another', async () => {
+  for (const between of [null, newAccount()]) {
+    const a = newAccount();
+    const dev = memoryStorage();
+    save(dev, MEI, { id: 'keep' });
+    save(dev, MEI, { id: 'gone' });
+    await signedIn(dev, a);
+    // The sign-in ends on the service; the user deletes a record; the page learns it is signed out.
+    writeAsPage(dev, MEI, list(dev, MEI).filter((r) => r.id !== 'gone'));
+    settleOwner(dev, null);
+    assert.deepEqual(ids(dev, MEI), []);
+    if (between) await signedIn(dev, between);
+    await signedIn(dev, a);
+    assert.deepEqual(ids(dev, MEI), ['keep']);
+    assert.deepEqual(await cloud(a), ['keep']);
+    assert.equal(unsynced(dev, a), 0);
+  }
+});
