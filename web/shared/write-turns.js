@@ -13,18 +13,21 @@ export const WRITES_KEY = 'sync.writes.v1';
 const DB_NAME = 'vesmire-writes';
 const STORE = 'count';
 const COUNT = 'writes';
-// A copy that never catches up (its storage was cleared behind the count)
-// waits this long, in time and in looks at the count, then goes on.
+// A copy that does not catch up waits this long, in time and in looks at the
+// count, then goes on; one that shows no count while the database holds
+// more than one write was cleared, and goes on at once.
 const WAIT_MS = 2000;
-const MAX_LOOKS = 20000;
+const MAX_LOOKS = 5000;
 
 const whole = (v) => (Number.isSafeInteger(v) && v >= 0 ? v : 0);
 
+// The count as the storage shows it; null when it shows none.
 function countIn(storage) {
   try {
-    return whole(Number(storage.getItem(WRITES_KEY) ?? '0'));
+    const raw = storage.getItem(WRITES_KEY);
+    return raw === null ? null : whole(Number(raw));
   } catch {
-    return 0;
+    return null;
   }
 }
 
@@ -135,9 +138,11 @@ export async function inTurn(win, storage, job) {
       const req = counts.get(COUNT);
       req.onsuccess = () => {
         const held = whole(req.result);
-        const here = countIn(storage);
+        const shown = countIn(storage);
+        const here = shown ?? 0;
         looks += 1;
-        if (here < held && looks < MAX_LOOKS && Date.now() - since < WAIT_MS) {
+        const cleared = shown === null && held > 1;
+        if (here < held && !cleared && looks < MAX_LOOKS && Date.now() - since < WAIT_MS) {
           look();
           return;
         }
