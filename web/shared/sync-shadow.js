@@ -322,10 +322,12 @@ export function removeShadow(storage, stores = []) {
 
 /** Notes that `changes` of `owner`'s exchange, sent on the shadow read as `mark`, got no answer. */
 export function noteUnanswered(storage, owner, mark, changes) {
+  // Another exchange noted on the same shadow stays noted beside this one.
+  const earlier = unansweredOf(storage, owner, mark) ?? [];
+  const all = new Map(earlier.map((c) => [`${c.store}\u0000${c.id}`, c]));
+  for (const { store, id, data } of changes) all.set(`${store}\u0000${id}`, { store, id, data });
   try {
-    storage.setItem(UNANSWERED_KEY, JSON.stringify({
-      owner, mark, changes: changes.map(({ store, id, data }) => ({ store, id, data })),
-    }));
+    storage.setItem(UNANSWERED_KEY, JSON.stringify({ owner, mark, changes: [...all.values()] }));
   } catch {
     // a full storage: the next round goes on without knowing
   }

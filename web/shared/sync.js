@@ -7,7 +7,7 @@
 import { clip } from './clip.js';
 import {
   itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, pieceBytes, removeShadow, saveShadow, setPieceBytes,
-  shadowMark, unansweredOf,
+  shadowHead, shadowMark, unansweredOf,
 } from './sync-shadow.js';
 import { deletionNotes, dropNotes } from './deletion-notes.js';
 
@@ -537,7 +537,15 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false, 
   }
   const records = replyRecords(reply);
   const dropped = { changed: [], more: true, dropped: true, skipped };
-  if (shadowMark(storage) !== mark) return dropped;
+  // Another page wrote the shadow meanwhile: the answer is dropped, but the
+  // service may have taken what went, so it is noted as an exchange whose
+  // answer never came, on the shadow as it is now.
+  const drop = () => {
+    const now = shadowMark(storage);
+    if (sent.length > 0 && shadowHead(storage)?.owner === owner) noteUnanswered(storage, owner, now, sent);
+    return dropped;
+  };
+  if (shadowMark(storage) !== mark) return turn(drop);
 
   let opened = null;
   if (reply.reset !== true) {
@@ -556,7 +564,7 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false, 
   return turn(() => {
     // The line carried this exchange: the next may carry more.
     if (sent.length > 0) setPieceBytes(storage, pieceBytes(storage, BATCH_BYTES) * 2, BATCH_BYTES);
-    if (shadowMark(storage) !== mark) return dropped;
+    if (shadowMark(storage) !== mark) return drop();
     if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
     const written = [];
     const writeStores = (lists) => {
