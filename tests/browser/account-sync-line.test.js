@@ -1,7 +1,7 @@
 // Saved records over a slow line and late answers, in Chromium against the
 // test service through a loopback relay whose time runs on the page's clock:
 // a large upload and a large answer that keep moving finish, an exchange whose
-// answer came too late leaves no copy and brings nothing back, and a switch
+// answer came too late loses no text and brings nothing back, and a switch
 // of encryption answered too late is told as it is.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -36,6 +36,8 @@ const cloud = async (id) => (await env.control('/__records', { account: id, op: 
 const lineText = (page) => page.textContent('[data-sync]');
 const lineIs = (page, text) => page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, text);
 const local = async (page, key) => JSON.parse((await storeOf(page, key)) ?? '[]');
+// Records in the order of their ids, as the store and the service each list them in their own.
+const byId = (list) => [...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
 // No page of the device holds the records lock: its round has ended.
 const roundsEnded = (page) => until(() => page.evaluate(async () => (await navigator.locks.query()).held.length === 0),
   'the round at an end');
@@ -111,7 +113,8 @@ test('A large answer that keeps coming arrives whole, and until it has the accou
 
 // An edit of a chart goes out; the service takes it, but its answer comes too
 // late, breaks off, or never passes the program's forwarding. Then the user changes the chart again, or another
-// device does, or nothing happens; the next rounds end as the last hand left it.
+// device does, or nothing happens; the next rounds end as the last hand left it. Another device's edit
+// after it is one this device cannot tell from an edit made before its own arrived: it keeps both.
 const LATE = [
   { name: 'an edit made meanwhile', how: 'late', meanwhile: 'edit', ends: [{ id: 'r1', name: '丙' }] },
   { name: 'an edit made meanwhile, the answer broken off', how: 'cut', meanwhile: 'edit', ends: [{ id: 'r1', name: '丙' }] },
@@ -120,12 +123,15 @@ const LATE = [
     meanwhile: 'edit', ends: [{ id: 'r1', name: '丙' }],
   },
   { name: 'a deletion made meanwhile', how: 'late', meanwhile: 'delete', ends: [] },
-  { name: 'another device\'s edit after it', how: 'late', meanwhile: 'elsewhere', ends: [{ id: 'r1', name: '丁' }] },
+  {
+    name: 'another device\'s edit after it', how: 'late', meanwhile: 'elsewhere',
+    ends: [{ id: 'r1', name: '丁' }, { id: 'r1~2', name: '乙' }],
+  },
   { name: 'nothing more', how: 'late', meanwhile: 'nothing', ends: [{ id: 'r1', name: '乙' }] },
 ];
 
 for (const c of LATE) {
-  test(`An exchange the service took but never answered, then ${c.name}: no copy, nothing brought back`, async () => {
+  test(`An exchange the service took but never answered, then ${c.name}: no text lost, none brought back`, async () => {
     const email = await env.newAccount('line-late');
     const { dev, on } = await lineDevice({}, {});
     await signIn(dev.page, email, 'password 1');
@@ -152,8 +158,8 @@ for (const c of LATE) {
       await comeBack(dev.page);
     }
     await lineIs(dev.page, TICK);
-    assert.deepEqual((await cloud(id)).map((r) => JSON.parse(r.data)), c.ends);
-    assert.deepEqual(await local(dev.page, BAZI), c.ends);
+    assert.deepEqual(byId((await cloud(id)).map((r) => JSON.parse(r.data))), byId(c.ends));
+    assert.deepEqual(byId(await local(dev.page, BAZI)), byId(c.ends));
     assert.deepEqual(dev.page.errors, []);
     await dev.context.close();
   });
