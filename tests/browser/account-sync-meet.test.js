@@ -117,15 +117,26 @@ for (const c of MEET) {
   });
 }
 
-test('A store far larger than a slow uplink passes within the page\'s time limit reaches the service whole', async () => {
+// In a browser the upload must pass within the page's limit; through the program's forwarding
+// the upload and the answer (which lists the records sent) within its 15 s.
+const SLOW = [
+  { name: 'in a browser, 10 kB/s up', rates: { up: 10_000 } },
+  { name: 'through the program\'s forwarding, 10 kB/s both ways', rates: { up: 10_000, down: 10_000, whole: 15_000 } },
+];
+
+for (const slow of SLOW) test(`A store far larger than a slow line passes within the time limits reaches the service whole (${slow.name})`, async () => {
   const email = await env.newAccount('meet-slow');
   // 40 cases of about 9 kB each: some 360 kB, over 10 kB/s.
   const cases = Array.from({ length: 40 }, (_, i) => ({ id: `case${i}`, name: `卦${i}`, note: '爻'.repeat(3000) }));
-  const { dev } = await lineDevice({ [LIUYAO]: JSON.stringify(cases) }, { up: 10_000 });
+  const { dev } = await lineDevice({ [LIUYAO]: JSON.stringify(cases) }, slow.rates);
   // An exchange the page gave up on ends its run: the page comes back into view for the next.
   let failed = 0;
   dev.page.on('requestfailed', (r) => {
     if (r.url().endsWith('/api/records/sync')) failed += 1;
+  });
+  // The program's forwarding gives up with its word for no connection.
+  dev.page.on('response', (r) => {
+    if (r.url().endsWith('/api/records/sync') && r.status() === 503) failed += 1;
   });
   await signIn(dev.page, email, 'password 1');
   const id = await accountIdOf(dev.page);

@@ -81,8 +81,22 @@ export async function startLine(service) {
       kept.taken();
       return;
     }
+    // The program's forwarding ends a whole exchange after `whole` ms and answers as for no
+    // connection; the service has it when its body was through by then.
+    const takes = (bytes, rate) => (rate ? Math.ceil((bytes * 1000) / rate) : 0);
+    const upMs = takes(body.length, line.up);
+    if (line.whole && upMs > line.whole) {
+      await line.page.clock.runFor(line.whole);
+      res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
+      return;
+    }
     if (!(await spend(line, gone, body.length, line.up))) return;
     const reply = await service.passOn(line.conn, { method: req.method, url, type: req.headers['content-type'], body });
+    if (reply && line.whole && upMs + takes(reply.body.length, line.down) > line.whole) {
+      await line.page.clock.runFor(line.whole - upMs);
+      res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
+      return;
+    }
     if (!reply) {
       res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
       return;
@@ -123,11 +137,12 @@ export async function startLine(service) {
   /**
    * Puts `page` (of device `dev`, whose jar it uses) on the line. `up` and
    * `down` are bytes per second of the page's clock (0: no delay); they may
-   * be changed on the returned line. The page's clock must be installed.
+   * be changed on the returned line. `whole` (ms) ends an exchange as the
+   * program's forwarding does (0: never). The page's clock must be installed.
    */
-  async function attach(dev, page, { up = 0, down = 0 } = {}) {
+  async function attach(dev, page, { up = 0, down = 0, whole = 0 } = {}) {
     const key = String((serial += 1));
-    const line = { page, conn: dev, up, down, holds: [], gaveUp: 0 };
+    const line = { page, conn: dev, up, down, whole, holds: [], gaveUp: 0 };
     lines.set(key, line);
     await page.route(/\/api\//, (route) => {
       const req = route.request();
