@@ -13,17 +13,10 @@
 #include <optional>
 #include <string>
 
-#include "assets/app_context.hpp"
 #include "fake_service.hpp"
-#include "main/main_window.hpp"
-#include "main/serve_app_scheme.hpp"
+#include "shell_window.hpp"
 #include "phase_child.hpp"
-#include "platform/application.hpp"
-#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
-#include "url/app_origin.hpp"
-
-const vesmire::FileTable& web_file_table();
 
 using namespace vesmire;
 using namespace vesmire::platform;
@@ -38,8 +31,6 @@ constexpr const char* PORT = "SYNC_WINDOW_PORT";
 constexpr const char* STORE = "bazi.charts.v1";
 constexpr const char* EMAIL = "lan@example.com";
 constexpr const char* PASSWORD = "password 1";
-
-int loads = 0;
 
 ClientSettings client_settings(const std::string& user_agent) {
   ClientSettings client;
@@ -91,32 +82,10 @@ nlohmann::json charts_in(const nlohmann::json& state) {
 // One run of the shell as the program sets it up, with the test certificate
 // trusted and the service host sent to loopback; its main window shows `path`.
 std::optional<Window> open_shell(const std::string& path, std::string& failure) {
-  AppBuilder builder;
-  builder
-      .on_window_event([](Window& window, const WindowEvent& event) {
-        if (event.kind == WindowEvent::Kind::LoadFinished && window.label() == MAIN_WINDOW_LABEL) ++loads;
-      })
-      .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme)
-      .setup([](AppHandle app) { return setup_shared_state(app, client_settings("")); });
-  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
-  if (const Error* error = error_of(built)) return failure = "no display: " + error->message, std::nullopt;
-  App* app = &keep_until_exit(std::get<App>(std::move(built)));
-  if (auto error = start_without_loop(*app)) return failure = "set-up failed: " + error->message, std::nullopt;
-  if (auto error = open_main_window(app->handle())) return failure = "no window: " + error->message, std::nullopt;
-  if (!pump_until([] { return loads > 0; }, LOAD_LIMIT)) return failure = "the first page did not load", std::nullopt;
-  Window window = *get_window(app->handle(), MAIN_WINDOW_LABEL);
-  int before = loads;
-  window.load_url(APP_ORIGIN + path);
-  if (!pump_until([&] { return loads > before; }, LOAD_LIMIT)) return failure = path + " did not load", std::nullopt;
-  return window;
+  return shell_window::open(AppBuilder{}, client_settings(""), path, failure);
 }
 
-// The page's own waits run up to four minutes: with every core busy, the
-// service's first answers can take minutes, and a limit is only a hang detector.
-std::string page(const Window& window, const std::string& script) {
-  ScriptResult result = run_page_function(window, script, std::chrono::seconds(300));
-  return result.ok ? result.value : "script failed: " + result.value;
-}
+using shell_window::page;
 
 // Page script: waits (up to four minutes) until `test` gives something.
 std::string waiting(const std::string& test) {
@@ -182,9 +151,9 @@ TEST(SyncWindowPhase, RenamedOfflineAndElsewhere) {
                           " return r.status"),
             "200");
   // The page's account client learns the sign-in as it starts.
-  int before = loads;
+  int before = shell_window::loads;
   window->load_url(APP_ORIGIN + "/bazi.html");
-  ASSERT_TRUE(pump_until([&] { return loads > before; }, LOAD_LIMIT)) << "the page did not load again";
+  ASSERT_TRUE(pump_until([&] { return shell_window::loads > before; }, LOAD_LIMIT)) << "the page did not load again";
   ASSERT_EQ(page(*window, waiting("document.querySelector('.account-entry')?.textContent === '账号'")), "true");
 
   ASSERT_EQ(page(*window, saving("[" + chart("原名") + "]")), "1");
