@@ -9,9 +9,10 @@ import { mkdir } from 'node:fs/promises';
 import { SHOTS } from './harness.js';
 import { BATCH_BYTES } from '../../web/shared/sync.js';
 import {
-  startDevices, waitTitle, signIn, go, storeOf, save, comeBack, until,
+  startDevices, waitTitle, signIn, go, save, comeBack, until,
 } from './account-devices.js';
 import { startLine } from './slow-line.js';
+import { byId, lineDevices } from './line-devices.js';
 
 const LIUYAO = 'liuyao.records.v1';
 const BAZI = 'bazi.charts.v1';
@@ -20,6 +21,9 @@ const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const WAITING = '存档还没与服务器对齐，联网后自动同步。';
 let env;
 let line;
+const {
+  accountIdOf, cloud, lineIs, local, lineDevice,
+} = lineDevices(() => env, () => line);
 
 before(async () => {
   env = await startDevices();
@@ -31,13 +35,7 @@ after(async () => {
   await env?.close();
 });
 
-const accountIdOf = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('account.v1')).account.id);
-const cloud = async (id) => (await env.control('/__records', { account: id, op: 'dump' })).records.filter((r) => !r.deleted);
 const lineText = (page) => page.textContent('[data-sync]');
-const lineIs = (page, text) => page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, text);
-const local = async (page, key) => JSON.parse((await storeOf(page, key)) ?? '[]');
-// Records in the order of their ids, as the store and the service each list them in their own.
-const byId = (list) => [...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
 // No page of the device holds the records lock: its round has ended.
 const roundsEnded = (page) => until(() => page.evaluate(async () => (await navigator.locks.query()).held.length === 0),
   'the round at an end');
@@ -49,15 +47,6 @@ const settledMessage = async (page) => {
   });
   return page.textContent('#accountDialog .sheet__message');
 };
-
-// A device whose page runs on its installed clock, on the line at the given rates.
-async function lineDevice(seed, rates) {
-  const dev = await env.device({ seed: { ...SEEN, ...seed } });
-  await dev.context.clock.install();
-  const on = await line.attach(dev, dev.page, rates);
-  await env.reload(dev);
-  return { dev, on };
-}
 
 // A six-line case with a note of `size` characters.
 const caseOf = (i, size) => ({ id: `case${i}`, name: `卦${i}`, note: '爻'.repeat(size) });

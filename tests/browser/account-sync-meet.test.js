@@ -6,17 +6,20 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startDevices, signIn, storeOf, save, comeBack, until,
+  startDevices, signIn, save, comeBack, until,
 } from './account-devices.js';
 import { startLine } from './slow-line.js';
+import { byId, lineDevices } from './line-devices.js';
 
 const LIUYAO = 'liuyao.records.v1';
 const BAZI = 'bazi.charts.v1';
-const SEEN = { 'account.seen': '1' };
 const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const ONE_LEFT = '还有 1 条存档待传，联网后自动同步。';
 let env;
 let line;
+const {
+  accountIdOf, cloud, lineIs, local, lineDevice,
+} = lineDevices(() => env, () => line);
 
 before(async () => {
   env = await startDevices();
@@ -27,21 +30,7 @@ after(async () => {
   await env?.close();
 });
 
-const accountIdOf = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('account.v1')).account.id);
-const cloud = async (id) => (await env.control('/__records', { account: id, op: 'dump' })).records.filter((r) => !r.deleted);
-const lineIs = (page, text) => page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, text);
-const local = async (page, key) => JSON.parse((await storeOf(page, key)) ?? '[]');
-const byId = (list) => [...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
 const held = async (id) => byId((await cloud(id)).map((r) => JSON.parse(r.data)));
-
-// A device whose page runs on its installed clock, on the line at the given rates.
-async function lineDevice(seed, rates) {
-  const dev = await env.device({ seed: { ...SEEN, ...seed } });
-  await dev.context.clock.install();
-  const on = await line.attach(dev, dev.page, rates);
-  await env.reload(dev);
-  return { dev, on };
-}
 
 // Stops the page's time where it is, so that no timer of the page runs a
 // round until `resume`.
