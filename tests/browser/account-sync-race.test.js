@@ -42,11 +42,20 @@ async function openTool(dev, path, ready) {
   return page;
 }
 
-// A save through the panel's form as a person makes it: new chart, a name, confirm. Whether it was saved.
-const saveChart = (page, key, name) => page.evaluate(([k, n]) => {
+// A save through the panel's form as a person makes it: new chart, a name, confirm. Whether it was
+// saved, once the panel says how it went.
+const saveChart = (page, key, name) => page.evaluate(async ([k, n]) => {
   document.getElementById('newSavedChart').click();
   document.getElementById('savedName').value = n;
+  const message = document.getElementById('savedMessage');
+  const said = new Promise((ok) => {
+    new MutationObserver((_, watch) => {
+      watch.disconnect();
+      ok();
+    }).observe(message, { childList: true, characterData: true, subtree: true });
+  });
   document.getElementById('saveChart').click();
+  await said;
   return JSON.parse(localStorage.getItem(k) ?? '[]').some((r) => r.name === n);
 }, [key, name]);
 
