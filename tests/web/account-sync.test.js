@@ -451,9 +451,9 @@ const settle = async () => {
 // Mended fault: a page's answer that came after another page's logout wrote
 // the old shadow back over the emptied stores, so that the account's records
 // went out as deletions at its next sign-in.
-test('the pages of one origin take turns: a logout waits for the other page\'s round, and that page then signs out too', async () => {
+for (const withLocks of [true, false]) test(`the pages of one origin take turns${withLocks ? '' : ' without Web Locks, under a lease'}: a logout waits for the other page's round, and that page then signs out too`, async () => {
   const storage = memoryStorage({ [BAZI]: '[{"id":"r1"}]', 'account.v1': JSON.stringify({ account: { id: 'u1' } }) });
-  const locks = turnLocks();
+  const locks = withLocks ? turnLocks() : undefined;
   let release;
   const first = driver({
     storage, locks, post: (body) => new Promise((ok) => { release = () => ok(taken(body, 1)); }),

@@ -11,6 +11,7 @@ import {
 } from './sync.js';
 import { ASIDE_KEY, asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
 import { inTurn } from './write-turns.js';
+import { REQUEST_MS } from './time-limit.js';
 
 export const SYNC_MS = 60000;
 export const SAVED_DELAY_MS = 800;
@@ -24,6 +25,40 @@ export const SYNC_LOCK = 'vesmire.records';
 // device, kept in IndexedDB, which tells no other page; this key's storage
 // event does, and each page looks its keys up again.
 export const KEYS_TURN_KEY = 'account.keysTurn';
+
+// Where a browser has no Web Locks, the page that moves records holds a lease
+// under this key, {holder, until}; one whose page closed meanwhile ends by
+// itself. Others look again after a moment.
+export const LEASE_KEY = 'sync.lease.v1';
+const LEASE_MS = 3 * REQUEST_MS;
+const LEASE_WAIT_MS = 250;
+
+// Takes the lease for `holder` unless another page holds it; whether it did.
+function takeLease(storage, holder, now) {
+  let lease = null;
+  try {
+    lease = JSON.parse(storage.getItem(LEASE_KEY) ?? 'null');
+  } catch {
+    lease = null;
+  }
+  const held = lease !== null && typeof lease === 'object' && lease.holder !== holder
+    && Number.isFinite(lease.until) && lease.until > now && lease.until <= now + LEASE_MS;
+  if (held) return false;
+  try {
+    storage.setItem(LEASE_KEY, JSON.stringify({ holder, until: now + LEASE_MS }));
+  } catch {
+    // a full storage: the job goes on without it rather than wait for ever
+  }
+  return true;
+}
+
+function dropLease(storage, holder) {
+  try {
+    if (JSON.parse(storage.getItem(LEASE_KEY) ?? 'null')?.holder === holder) storage.removeItem(LEASE_KEY);
+  } catch {
+    // a lease that does not read ends by itself
+  }
+}
 
 const LOGOUT_REFUSED = '还有存档没传上服务器，联网后再退出，免得丢失。';
 const WAITING = '存档还没与服务器对齐，联网后自动同步。';
@@ -70,9 +105,10 @@ export function mountSync(ctx) {
     const stored = readCache(ctx.load(CACHE_KEY));
     return Boolean(stored) && (stored.account?.id ?? null) !== accountId();
   };
-  // Runs `job` while no other page of the origin moves records. Without Web
-  // Locks, or when the lock is refused, it runs at once: a round still drops
-  // an answer that came too late.
+  // Runs `job` while no other page of the origin moves records: under the Web
+  // Lock, or where a browser has none, under a lease taken in the pages'
+  // turn. When the lock is refused it runs at once: a round still drops an
+  // answer that came too late.
   const exclusive = async (job) => {
     let locks = null;
     try {
@@ -80,7 +116,7 @@ export function mountSync(ctx) {
     } catch {
       locks = null;
     }
-    if (!locks) return job();
+    if (!locks) return leased(job);
     let ran = false;
     try {
       return await locks.request(SYNC_LOCK, () => {
@@ -92,6 +128,19 @@ export function mountSync(ctx) {
       return job();
     }
   };
+  // This page's name for the lease.
+  const holder = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+  const sleep = (ms) => new Promise((ok) => { win.setTimeout(ok, ms); });
+  async function leased(job) {
+    const storage = ctx.storage;
+    if (!storage) return job();
+    while (!(await turn(() => takeLease(storage, holder, Date.now())))) await sleep(LEASE_WAIT_MS);
+    try {
+      return await job();
+    } finally {
+      await turn(() => dropLease(storage, holder)).catch(() => {});
+    }
+  }
   // A job that reads and writes the records, run once this page's copy of the
   // storage shows the last write of any page.
   const turn = (job) => inTurn(win, ctx.storage, job);
