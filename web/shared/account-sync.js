@@ -131,6 +131,10 @@ export function mountSync(ctx) {
   // This page's name for the lease.
   const holder = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
   const sleep = (ms) => new Promise((ok) => { win.setTimeout(ok, ms); });
+  // A page that closes while it holds the lease lets it go, so the others need not wait it out.
+  win.addEventListener?.('pagehide', () => {
+    if (ctx.storage) dropLease(ctx.storage, holder);
+  });
   async function leased(job) {
     const storage = ctx.storage;
     if (!storage) return job();
