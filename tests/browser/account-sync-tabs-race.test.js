@@ -14,7 +14,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDevices, signIn, comeBack } from './account-devices.js';
 import {
-  BAZI, LIUYAO, MEIHUA, KEYS, TOOLS, watchPages, openTool, toolSave, toolRename, toolDelete, trackRequests, settle,
+  BAZI, LIUYAO, MEIHUA, KEYS, TOOLS, pause, seeded, watchPages, openTool, toolSave, toolRename, toolDelete, trackRequests, settle,
 } from './record-tools.js';
 
 const RACE_MS = 120000;
@@ -25,19 +25,6 @@ let env;
 before(async () => { env = await startDevices(); });
 after(() => env?.close());
 
-// A small seeded generator, so that a failing run can be run again as it was.
-function seeded(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const pause = (ms) => new Promise((ok) => { setTimeout(ok, ms); });
 const pick = (random, list) => list[Math.floor(random() * list.length)];
 
 // What should be at the end: live records by "store/id" with their last names, and those deleted.

@@ -9,6 +9,20 @@ import { until } from './harness.js';
 import { WAIT_LIMIT } from './chromium.js';
 import { comeBack } from './account-devices.js';
 
+// A small seeded generator, so that a failing run can be run again as it was.
+export function seeded(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) >>> 0;
+    let t = a;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+export const pause = (ms) => new Promise((ok) => { setTimeout(ok, ms); });
+
 export const BAZI = 'bazi.charts.v1';
 export const LIUYAO = 'liuyao.records.v1';
 export const MEIHUA = 'meihua.cases.v1';

@@ -5,7 +5,7 @@
 
 import { onPulled } from '../shared/membership.js';
 import { failedWriteText } from '../shared/local-store.js';
-import { recordWriter } from '../shared/record-writer.js';
+import { attemptUpdate, recordWriter } from '../shared/record-writer.js';
 import { KEY, readRecords, writeRecords, putRecord, newId } from './records.js';
 import { applyRecord, recordOf, recordWhen } from './state.js';
 import { recordHtml } from './view.js';
@@ -95,21 +95,12 @@ export function mountArchive(page) {
   // list as stored; gives null, or {stage, error} of what failed: the
   // 'read', the 'change' (a refusal) or the 'write'.
   async function update(change) {
-    let stage = 'read';
     writing = true;
-    try {
-      records = await writer.update((fresh) => {
-        stage = 'change';
-        const next = change(fresh);
-        stage = 'write';
-        return next;
-      });
-      return null;
-    } catch (error) {
-      return { stage, error };
-    } finally {
-      writing = false;
-    }
+    const { list, ...failed } = await attemptUpdate(writer, change);
+    writing = false;
+    if (!list) return failed;
+    records = list;
+    return null;
   }
 
   async function save(copy) {

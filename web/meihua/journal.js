@@ -13,7 +13,7 @@ import { clockNow } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
 import { onPulled } from '../shared/membership.js';
 import { failedWriteText } from '../shared/local-store.js';
-import { recordWriter } from '../shared/record-writer.js';
+import { attemptUpdate, recordWriter } from '../shared/record-writer.js';
 
 function newId() {
   try {
@@ -133,21 +133,12 @@ export function mountJournal(page) {
   // list as stored as the journal; gives null, or {stage, error} of what
   // failed: the 'read', the 'change' (a refusal) or the 'write'.
   async function update(change) {
-    let stage = 'read';
     writing = true;
-    try {
-      journal.cases = sortRecords(await writer.update((list) => {
-        stage = 'change';
-        const next = change(list);
-        stage = 'write';
-        return next;
-      }));
-      return null;
-    } catch (error) {
-      return { stage, error };
-    } finally {
-      writing = false;
-    }
+    const { list, ...failed } = await attemptUpdate(writer, change);
+    writing = false;
+    if (!list) return failed;
+    journal.cases = sortRecords(list);
+    return null;
   }
 
   async function submit() {

@@ -70,3 +70,22 @@ export function recordWriter({ win, key, read, write, storage: storageOf = () =>
 
   return { update };
 }
+
+/**
+ * `writer.update(change)` told as a value: {list} as stored, or {stage,
+ * error} of what failed: the 'read', the 'change' (a refusal) or the 'write'.
+ */
+export async function attemptUpdate(writer, change) {
+  let stage = 'read';
+  try {
+    const list = await writer.update((before) => {
+      stage = 'change';
+      const next = change(before);
+      stage = 'write';
+      return next;
+    });
+    return { list };
+  } catch (error) {
+    return { stage, error };
+  }
+}
