@@ -60,3 +60,14 @@ target_compile_definitions(sign_in_window_tests PRIVATE
 # The phases run only as children of the window test. COST: see shell_program_tests.
 gtest_discover_tests(sign_in_window_tests TEST_PREFIX "proxy.window." TEST_FILTER "-SignInWindowPhase.*"
   DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 COST 100)
+
+# Saved-record sync in a real window with the built-in pages, the service
+# lost and found again.
+add_executable(sync_window_tests cpp/proxy/sync_window_test.cpp)
+target_link_libraries(sync_window_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table
+  GTest::gtest_main)
+target_compile_definitions(sync_window_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
+# The phase runs only as a child of the window test.
+gtest_discover_tests(sync_window_tests TEST_PREFIX "proxy.window." TEST_FILTER "-SyncWindowPhase.*"
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

@@ -163,11 +163,12 @@ export const shadowOf = (page) => page.evaluate(async () => (await import('./sha
 
 // A tool saving `list` as a page writes a store: through the record writer,
 // which notes each record left out as deleted and tells the records bus.
+// Resolves once it is written.
 export const save = (page, key, list) => page.evaluate(async ([k, items]) => {
   const { recordWriter } = await import('./shared/record-writer.js');
   const read = (s) => JSON.parse(s.getItem(k) ?? '[]');
   const write = (s, next) => s.setItem(k, JSON.stringify(next));
-  recordWriter({ win: window, key: k, read, write }).put(read(localStorage), items);
+  await recordWriter({ win: window, key: k, read, write }).update(() => items);
 }, [key, list]);
 
 // The page coming back into view, which pulls changes from elsewhere.

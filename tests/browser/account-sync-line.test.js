@@ -1,7 +1,7 @@
 // Saved records over a slow line and late answers, in Chromium against the
 // test service through a loopback relay whose time runs on the page's clock:
 // a large upload and a large answer that keep moving finish, an exchange whose
-// answer came too late leaves no copy and brings nothing back, and a switch
+// answer came too late loses no text and brings nothing back, and a switch
 // of encryption answered too late is told as it is.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -9,9 +9,10 @@ import { mkdir } from 'node:fs/promises';
 import { SHOTS } from './harness.js';
 import { BATCH_BYTES } from '../../web/shared/sync.js';
 import {
-  startDevices, waitTitle, signIn, go, storeOf, save, comeBack, until,
+  startDevices, waitTitle, signIn, go, save, comeBack, until,
 } from './account-devices.js';
 import { startLine } from './slow-line.js';
+import { byId, lineDevices } from './line-devices.js';
 
 const LIUYAO = 'liuyao.records.v1';
 const BAZI = 'bazi.charts.v1';
@@ -20,6 +21,9 @@ const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const WAITING = '存档还没与服务器对齐，联网后自动同步。';
 let env;
 let line;
+const {
+  accountIdOf, cloud, lineIs, local, lineDevice,
+} = lineDevices(() => env, () => line);
 
 before(async () => {
   env = await startDevices();
@@ -31,11 +35,7 @@ after(async () => {
   await env?.close();
 });
 
-const accountIdOf = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('account.v1')).account.id);
-const cloud = async (id) => (await env.control('/__records', { account: id, op: 'dump' })).records.filter((r) => !r.deleted);
 const lineText = (page) => page.textContent('[data-sync]');
-const lineIs = (page, text) => page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, text);
-const local = async (page, key) => JSON.parse((await storeOf(page, key)) ?? '[]');
 // No page of the device holds the records lock: its round has ended.
 const roundsEnded = (page) => until(() => page.evaluate(async () => (await navigator.locks.query()).held.length === 0),
   'the round at an end');
@@ -47,15 +47,6 @@ const settledMessage = async (page) => {
   });
   return page.textContent('#accountDialog .sheet__message');
 };
-
-// A device whose page runs on its installed clock, on the line at the given rates.
-async function lineDevice(seed, rates) {
-  const dev = await env.device({ seed: { ...SEEN, ...seed } });
-  await dev.context.clock.install();
-  const on = await line.attach(dev, dev.page, rates);
-  await env.reload(dev);
-  return { dev, on };
-}
 
 // A six-line case with a note of `size` characters.
 const caseOf = (i, size) => ({ id: `case${i}`, name: `卦${i}`, note: '爻'.repeat(size) });
@@ -111,7 +102,8 @@ test('A large answer that keeps coming arrives whole, and until it has the accou
 
 // An edit of a chart goes out; the service takes it, but its answer comes too
 // late, breaks off, or never passes the program's forwarding. Then the user changes the chart again, or another
-// device does, or nothing happens; the next rounds end as the last hand left it.
+// device does, or nothing happens; the next rounds end as the last hand left it. Another device's edit
+// after it is one this device cannot tell from an edit made before its own arrived: it keeps both.
 const LATE = [
   { name: 'an edit made meanwhile', how: 'late', meanwhile: 'edit', ends: [{ id: 'r1', name: '丙' }] },
   { name: 'an edit made meanwhile, the answer broken off', how: 'cut', meanwhile: 'edit', ends: [{ id: 'r1', name: '丙' }] },
@@ -120,12 +112,15 @@ const LATE = [
     meanwhile: 'edit', ends: [{ id: 'r1', name: '丙' }],
   },
   { name: 'a deletion made meanwhile', how: 'late', meanwhile: 'delete', ends: [] },
-  { name: 'another device\'s edit after it', how: 'late', meanwhile: 'elsewhere', ends: [{ id: 'r1', name: '丁' }] },
+  {
+    name: 'another device\'s edit after it', how: 'late', meanwhile: 'elsewhere',
+    ends: [{ id: 'r1', name: '丁' }, { id: 'r1~2', name: '乙' }],
+  },
   { name: 'nothing more', how: 'late', meanwhile: 'nothing', ends: [{ id: 'r1', name: '乙' }] },
 ];
 
 for (const c of LATE) {
-  test(`An exchange the service took but never answered, then ${c.name}: no copy, nothing brought back`, async () => {
+  test(`An exchange the service took but never answered, then ${c.name}: no text lost, none brought back`, async () => {
     const email = await env.newAccount('line-late');
     const { dev, on } = await lineDevice({}, {});
     await signIn(dev.page, email, 'password 1');
@@ -152,8 +147,8 @@ for (const c of LATE) {
       await comeBack(dev.page);
     }
     await lineIs(dev.page, TICK);
-    assert.deepEqual((await cloud(id)).map((r) => JSON.parse(r.data)), c.ends);
-    assert.deepEqual(await local(dev.page, BAZI), c.ends);
+    assert.deepEqual(byId((await cloud(id)).map((r) => JSON.parse(r.data))), byId(c.ends));
+    assert.deepEqual(byId(await local(dev.page, BAZI)), byId(c.ends));
     assert.deepEqual(dev.page.errors, []);
     await dev.context.close();
   });

@@ -8,6 +8,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDevices, signIn, comeBack } from './account-devices.js';
+import { pause, seeded } from './record-tools.js';
 
 const BAZI = 'bazi.charts.v1';
 const ZIWEI = 'ziwei.charts.v1';
@@ -19,20 +20,6 @@ let env;
 before(async () => { env = await startDevices(); });
 after(() => env?.close());
 
-// A small seeded generator, so that a failing run can be run again as it was.
-function seeded(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const pause = (ms) => new Promise((ok) => { setTimeout(ok, ms); });
-
 async function openTool(dev, path, ready) {
   const page = await dev.context.newPage();
   page.errors = [];
@@ -42,11 +29,20 @@ async function openTool(dev, path, ready) {
   return page;
 }
 
-// A save through the panel's form as a person makes it: new chart, a name, confirm. Whether it was saved.
-const saveChart = (page, key, name) => page.evaluate(([k, n]) => {
+// A save through the panel's form as a person makes it: new chart, a name, confirm. Whether it was
+// saved, once the panel says how it went.
+const saveChart = (page, key, name) => page.evaluate(async ([k, n]) => {
   document.getElementById('newSavedChart').click();
   document.getElementById('savedName').value = n;
+  const message = document.getElementById('savedMessage');
+  const said = new Promise((ok) => {
+    new MutationObserver((_, watch) => {
+      watch.disconnect();
+      ok();
+    }).observe(message, { childList: true, characterData: true, subtree: true });
+  });
   document.getElementById('saveChart').click();
+  await said;
   return JSON.parse(localStorage.getItem(k) ?? '[]').some((r) => r.name === n);
 }, [key, name]);
 

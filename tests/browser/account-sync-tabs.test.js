@@ -103,10 +103,17 @@ test('A tab whose records exchange never gets an answer lets another tab sign ou
   await accountView(second);
   await lineIs(second, TICK);
 
-  // The first tab's next exchange goes out over a connection that never answers.
-  let out;
+  // The first tab's next exchange goes out over a connection that never
+  // answers; its later ones (the page's own timers run on) reach the service,
+  // so that no stall of this tab's keeps the records from it at the logout.
+  let out = null;
   const stalled = new Promise((ok) => { out = ok; });
-  await dev.page.route(`${env.server.url}api/records/sync`, () => out());
+  await dev.page.route(`${env.server.url}api/records/sync`, (route) => {
+    if (!out) return route.fallback();
+    out();
+    out = null;
+    return undefined;
+  });
   await save(dev.page, BAZI, [{ id: 'c2', name: '乙' }, { id: 'c1', name: '甲' }]);
   await stalled;
 

@@ -172,7 +172,7 @@ test('a deep link with sex opens 命盘 for this visit and can be saved', async 
   assert.match(await rowSub(page, 'year'), /^2031/);
 
   await page.click('#benMsg .ben__save');
-  assert.match(await text(page, '#benMsg'), /当前本命：无名氏/);
+  await page.waitForFunction(() => /当前本命：无名氏/.test(document.getElementById('benMsg').innerText));
   const list = JSON.parse(await stored(page, 'bazi.charts.v1'));
   assert.deepEqual(
     list.map(({ id, ...r }) => r),

@@ -33,6 +33,13 @@ export async function addBirth(page, name, moment, sex = '1') {
   await page.check(`input[name="benSex"][value="${sex}"]`);
   await typeMoment(page, '#formCells', moment);
   assert.match(await text(page, '#formPreview'), /^四柱\u3000/);
+  await saveForm(page);
+}
+
+// Saves the panel's form; resolves once the panel says how it went (opening
+// the form, new or for an edit, cleared its message).
+export async function saveForm(page) {
   await page.click('#saveChart');
+  await page.waitForFunction(() => !document.getElementById('savedMessage').hidden);
 }
 

@@ -4,8 +4,8 @@
 // The present is fixed at 2026-03-15 10:20 in Shanghai.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS } from './harness.js';
-import { BIRTH_PILLARS, NOW, addBirth, crown, open, stored, text, typeMoment } from './bazi-page.js';
+import { SHOTS, textIs } from './harness.js';
+import { BIRTH_PILLARS, NOW, addBirth, crown, open, saveForm, stored, text, typeMoment } from './bazi-page.js';
 import { TYPING_PAUSE_MS } from '../../web/shared/dial.js';
 
 test('the time board charts the present moment and follows the dial', async () => {
@@ -109,7 +109,7 @@ test('saving, editing and deleting charts; a saved chart becomes the natal chart
   await page.fill('#benInput', '庚午辛巳丁丑甲辰');
   assert.equal(await text(page, '#formPreview'), `四柱\u3000${BIRTH_PILLARS}`);
   await page.fill('#savedName', '阿乙');
-  await page.click('#saveChart');
+  await saveForm(page);
   let list = JSON.parse(await stored(page, 'bazi.charts.v1'));
   assert.equal(list.length, 1);
   assert.equal(list[0].type, 'birth');
@@ -123,7 +123,7 @@ test('saving, editing and deleting charts; a saved chart becomes the natal chart
   await page.fill('#benInput', '庚午 辛巳 庚辰 甲辰');
   assert.match(await page.getAttribute('#formPreview', 'class'), /is-bad/);
   await page.fill('#benInput', '庚午 辛巳 庚辰 庚辰');
-  await page.click('#saveChart');
+  await saveForm(page);
   list = JSON.parse(await stored(page, 'bazi.charts.v1'));
   assert.deepEqual(list, [{ id, name: '阿乙', sex: 1, type: 'pillars', pillars: ['庚午', '辛巳', '庚辰', '庚辰'] }]);
   assert.match(await text(page, '#savedList'), /男 · 四柱命盘/);
@@ -133,6 +133,7 @@ test('saving, editing and deleting charts; a saved chart becomes the natal chart
   assert.match(await text(page, '#savedList .saved-item:first-child'), /阿丙\s*女 · 1988-02-04 10:00/);
   await page.locator('#savedList .saved-item').nth(1).locator('[data-action="delete"]').click();
   await page.locator('#savedList [data-action="confirm"]').click();
+  await textIs(page, '#savedMessage', '命盘已删除。');
   assert.equal(await page.locator('#savedList .saved-item').count(), 1);
   assert.equal(JSON.parse(await stored(page, 'bazi.charts.v1')).length, 1);
 

@@ -113,6 +113,13 @@ export const fillStorageFor = (page, key) => page.evaluate((k) => {
   };
 }, key);
 
+// Resolves once the element of `selector` reads `text` (its innerText): a
+// message that a page shows once its write is through.
+export const textIs = (page, selector, text) => page.waitForFunction(
+  ([sel, t]) => document.querySelector(sel)?.innerText === t,
+  [selector, text],
+);
+
 // Asks `check` again and again until it holds; fails as hung after WAIT_LIMIT.
 export async function until(check, what) {
   const end = Date.now() + WAIT_LIMIT;

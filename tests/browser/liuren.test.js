@@ -4,7 +4,7 @@
 // year 1. The present is fixed at 2026-10-29 15:20 in Shanghai.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite } from './harness.js';
+import { SHOTS, openPage, pageSuite, textIs } from './harness.js';
 
 const NOW = new Date('2026-10-29T15:20:00+08:00');
 const KEY = 'liuren.records.v1';
@@ -132,7 +132,7 @@ test('save, review and replace in place, a copy, deletion of the lesson under re
   await page.fill('#question', '  <b>出行</b>  ');
   await page.fill('#note', '笔记<i>');
   await page.click('#save');
-  assert.equal(await text(page, '#saveMessage'), '课式已保存。');
+  await textIs(page, '#saveMessage', '课式已保存。');
   let list = await stored(page);
   assert.equal(list.length, 1);
   const id = list[0].id;
@@ -164,12 +164,14 @@ test('save, review and replace in place, a copy, deletion of the lesson under re
   await page.selectOption('#shehai', 'meng');
   await page.fill('#note', '改过');
   await page.click('#save');
+  await textIs(page, '#saveMessage', '课式已保存。');
   list = await stored(page);
   assert.equal(list.length, 1);
   assert.deepEqual([list[0].id, list[0].note, list[0].opts.shehai], [id, '改过', 'meng']);
 
   await page.fill('#question', '另一事');
   await page.click('#saveCopy');
+  await textIs(page, '#saveMessage', '课式已保存。');
   list = await stored(page);
   assert.deepEqual(list.map((r) => r.question), ['另一事', '<b>出行</b>']);
   assert.notEqual(list[0].id, id);
@@ -185,9 +187,9 @@ test('save, review and replace in place, a copy, deletion of the lesson under re
   assert.equal((await stored(page)).length, 2);
   await page.click(`#records [data-action="delete"][data-id="${copy}"]`);
   await page.click(`#records [data-action="confirm"][data-id="${copy}"]`);
+  await textIs(page, '#recordCount', '1');
   assert.deepEqual((await stored(page)).map((r) => r.id), [id]);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'recordsTab');
-  assert.equal(await text(page, '#recordCount'), '1');
   await page.click('#chartTab');
   assert.equal(await text(page, '#save'), '保存课式');
   assert.ok(await page.locator('#saveCopy').isHidden());
@@ -206,9 +208,10 @@ test('a lesson deleted in another tab: the list follows, replacing it is refused
   await other.evaluate((k) => localStorage.setItem(k, JSON.stringify(JSON.parse(localStorage.getItem(k)).slice(1))), KEY);
   await page.waitForFunction(() => document.getElementById('recordCount').textContent === '1');
   await page.click('#save');
-  assert.equal(await text(page, '#saveMessage'), '原课式已被删除，请另存一课。');
+  await textIs(page, '#saveMessage', '原课式已被删除，请另存一课。');
   assert.equal((await stored(page)).length, 1);
   await page.click('#saveCopy');
+  await textIs(page, '#saveMessage', '课式已保存。');
   assert.equal((await stored(page)).length, 2);
   await page.focus('#chartTab');
   await page.keyboard.press('End');
@@ -226,7 +229,7 @@ test('a store that cannot be read is never written over', async () => {
   assert.equal(await text(page, '#saveMessage'), '无法读取已存课式；仍可起课。请恢复站点存储或检查原数据后重试保存。');
   assert.deepEqual(await crown(page), ['丙子日 · 申时', '卯将太冲', '见机']);
   await page.click('#save');
-  assert.equal(await text(page, '#saveMessage'), '无法读取原课式，未写入。请检查站点存储后重试。');
+  await textIs(page, '#saveMessage', '无法读取原课式，未写入。请检查站点存储后重试。');
   assert.equal(await page.evaluate((k) => localStorage.getItem(k), KEY), '[{"id":1}]');
   assert.deepEqual(errors, []);
   await context.close();

@@ -2,8 +2,11 @@
 // backup in the store, and a store that cannot be read.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, fillStorageFor } from './harness.js';
+import { SHOTS, fillStorageFor, textIs } from './harness.js';
 import { choose, open, stored } from './liuyao-page.js';
+
+// A save is through once its dialog closed (it stays open on a failure).
+const saved = (page) => page.waitForFunction(() => !document.getElementById('saveDialog').open);
 
 test('save, edit, save a copy, delete, and saving a deleted case in place fails', async () => {
   const { page, errors, context } = await open();
@@ -31,12 +34,14 @@ test('save, edit, save a copy, delete, and saving a deleted case in place fails'
   assert.equal(await page.locator('#saveTitle').innerText(), '修改卦例');
   await page.fill('#note', '第二记');
   await page.click('#save');
+  await saved(page);
   list = await stored(page);
   assert.deepEqual([list.length, list[0].note], [1, '第二记']);
   // Save a copy; saving opened the case list, the save button sits under the casting tabs.
   await page.click('#manualTab');
   await page.click('#saveOpen');
   await page.click('#saveCopy');
+  await saved(page);
   list = await stored(page);
   assert.equal(list.length, 2);
   assert.notEqual(list[0].id, list[1].id);
@@ -44,13 +49,14 @@ test('save, edit, save a copy, delete, and saving a deleted case in place fails'
   const onChart = list[0].id;
   await page.click(`#records li[data-id="${onChart}"] button:has-text("删除")`);
   await page.click(`#records li[data-id="${onChart}"] button:has-text("确认删除")`);
-  assert.equal(await page.locator('#recordMessage').innerText(), '卦例已删除。');
+  await textIs(page, '#recordMessage', '卦例已删除。');
   assert.equal((await stored(page)).length, 1);
   await page.click('#manualTab');
   await page.click('#saveOpen');
   await page.click('#save');
-  assert.equal(await page.locator('#saveError').innerText(), '保存失败：原卦例已不存在，请另存一份。');
+  await textIs(page, '#saveError', '保存失败：原卦例已不存在，请另存一份。');
   await page.click('#saveCopy');
+  await saved(page);
   assert.equal((await stored(page)).length, 2);
   assert.deepEqual(errors, []);
   await context.close();
@@ -73,6 +79,7 @@ test('a backup object in the store is read; a broken store keeps casting', async
   assert.equal(await page.locator('#baseName').innerText(), '乾为天');
   await page.click('#saveOpen');
   await page.click('#save');
+  await page.waitForFunction(() => document.getElementById('saveError').innerText);
   assert.match(await page.locator('#saveError').innerText(), /^保存失败：/);
   assert.equal(await page.evaluate(() => localStorage.getItem('liuyao.records.v1')), '[{"id":"x"}]');
   assert.deepEqual(errors, []);
@@ -87,7 +94,7 @@ test('an unreadable store: the count says so, saving names the store, and anothe
   await choose(page, [7, 7, 7, 7, 7, 7]);
   await page.click('#saveOpen');
   await page.click('#save');
-  assert.equal(await page.locator('#saveError').innerText(), `保存失败：${READ_FAIL}`);
+  await textIs(page, '#saveError', `保存失败：${READ_FAIL}`);
   assert.equal(await page.locator('#chartMessage').innerText(), `保存失败：${READ_FAIL}`);
   assert.equal(await page.evaluate(() => localStorage.getItem('liuyao.records.v1')), BROKEN);
   assert.deepEqual(errors, []);
@@ -116,7 +123,7 @@ test('a save refused because the storage is full says so in Chinese, and stores 
   await page.fill('#saveQuestion', '问财');
   await page.click('#save');
   const full = '保存失败：本机存储已满，未写入。请删去一些不用的存档后重试。';
-  assert.equal(await page.locator('#saveError').innerText(), full);
+  await textIs(page, '#saveError', full);
   assert.equal(await page.locator('#chartMessage').innerText(), full);
   assert.deepEqual(await stored(page), []);
   assert.deepEqual(errors, []);

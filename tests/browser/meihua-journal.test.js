@@ -2,7 +2,7 @@
 // deleting cases, a store that cannot be read, and a second tab writing to it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS } from './harness.js';
+import { SHOTS, textIs } from './harness.js';
 import {
   CASE, KEY, open, plateName, shots, stored, suite, waitChart,
 } from './meihua-page.js';
@@ -23,7 +23,7 @@ test('saving, editing, deleting with a second click, and reopening a case', asyn
   await page.fill('#caseEvent', '  问出行  ');
   await page.evaluate(() => { document.getElementById('caseName').value = 'y'.repeat(41); });
   await page.click('.case-form__ok');
-  assert.equal(await page.locator('#caseFormError').innerText(), '卦例资料不合，未保存。');
+  await textIs(page, '#caseFormError', '卦例资料不合，未保存。');
   assert.equal(await stored(page), null);
   await page.fill('#caseName', '   ');
   await page.click('.case-form__ok');
@@ -88,7 +88,7 @@ test('a store that cannot be read is never written over, not by saving nor by de
   const damaged = JSON.stringify([CASE(), CASE({ id: 'c2', mode: 'bad' })]);
   await page.evaluate(([k, v]) => localStorage.setItem(k, v), [KEY, damaged]);
   await page.click('[data-action="confirm"]');
-  assert.equal(await page.locator('#caseMsg').innerText(), '无法读取已存卦例，未删除，以免覆盖原数据。');
+  await textIs(page, '#caseMsg', '无法读取已存卦例，未删除，以免覆盖原数据。');
   assert.match(await page.locator('#caseMsg').getAttribute('class'), /is-bad/);
   assert.equal(await stored(page), damaged);
   assert.equal(await page.locator('.case-item').count(), 2);
@@ -103,7 +103,7 @@ test('a store that cannot be read is never written over, not by saving nor by de
   await waitChart(page, '坤为地');
   await page.click('#caseSave');
   await page.click('.case-form__ok');
-  assert.equal(await page.locator('#caseFormError').innerText(), '无法读取已存卦例，未保存，以免覆盖原数据。');
+  await textIs(page, '#caseFormError', '无法读取已存卦例，未保存，以免覆盖原数据。');
   assert.equal(await page.locator('#caseDialog').getAttribute('open'), '');
   assert.equal(await stored(page), damaged);
   assert.deepEqual(errors, []);

@@ -8,6 +8,7 @@ import { fillStorageFor, launchBrowser, serveFixture } from './harness.js';
 const FIXTURE = fileURLToPath(new URL('../fixtures/saved-charts/', import.meta.url));
 const KEY = 'fixture.charts.v1';
 const WRITE_FAILED = '保存失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
+const DELETE_FAILED = '删除失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
 
 let server;
 let browser;
@@ -60,10 +61,20 @@ const focused = (page) =>
     return a.id || `${a.dataset.action}:${a.dataset.id}`;
   });
 const act = (page, action, id) => page.click(`#savedList button[data-action="${action}"][data-id="${id}"]`);
+// Fills the form and saves it; resolves once the save is through.
 const typeForm = async (page, name, year) => {
   await page.fill('#savedName', name);
   await page.fill('#savedYear', String(year));
   await page.click('#saveChart');
+  await page.evaluate(() => window.committed);
+};
+// Confirms the deletion of `id`; resolves once the panel says `said`.
+const confirmDeletion = async (page, id, said) => {
+  await act(page, 'confirm', id);
+  await page.waitForFunction((text) => {
+    const m = document.getElementById('savedMessage');
+    return !m.hidden && m.textContent === text;
+  }, said);
 };
 
 test('cards: names as text, the placeholder, the actions and their labels', async () => {
@@ -129,7 +140,7 @@ test('adding: a new record goes on top; the same chart is not stored twice', asy
   assert.deepEqual(await message(page), { text: '请填写有效的命盘资料。', bad: true });
   assert.equal(await page.evaluate(() => window.lastCommit), false);
   // An id among the fields is kept.
-  const kept = await page.evaluate(() => window.panel.commit({ id: 'given', name: '钱七', year: 1970 }).id);
+  const kept = await page.evaluate(async () => (await window.panel.commit({ id: 'given', name: '钱七', year: 1970 })).id);
   assert.equal(kept, 'given');
   await close();
 });
@@ -185,7 +196,7 @@ test('deleting asks once more and moves the focus sensibly', async () => {
   // Deleting the record open in the form ends the edit; the form stays.
   await act(page, 'edit', 'a');
   await act(page, 'delete', 'a');
-  await act(page, 'confirm', 'a');
+  await confirmDeletion(page, 'a', '命盘已删除。');
   assert.deepEqual(await message(page), { text: '命盘已删除。', bad: false });
   assert.deepEqual(await ids(page), ['b']);
   assert.deepEqual(JSON.parse(await stored(page)), [B]);
@@ -206,7 +217,8 @@ test('a write the browser refuses changes nothing and sends nothing', async () =
   await typeForm(page, '王五', 2010);
   assert.deepEqual(await message(page), { text: WRITE_FAILED, bad: true });
   await act(page, 'delete', 'a');
-  await act(page, 'confirm', 'a');
+  // A failed deletion says so, not that a save failed.
+  await confirmDeletion(page, 'a', DELETE_FAILED);
   // The mark stays, so the user may try again.
   assert.equal(await page.$$eval('#savedList button[data-action="confirm"]', (bs) => bs.length), 1);
   assert.equal(await page.evaluate(() => window.panel.replace({ id: 'b', name: '改', year: 1985 })), false);
@@ -224,6 +236,9 @@ test('a write refused because the storage is full says so, and changes nothing',
   await page.click('#newSavedChart');
   await typeForm(page, '王五', 2010);
   assert.deepEqual(await message(page), { text: '保存失败：本机存储已满，未写入。请删去一些不用的存档后重试。', bad: true });
+  // A store that takes no write at all refuses a deletion too, which says it is one.
+  await act(page, 'delete', 'a');
+  await confirmDeletion(page, 'a', '删除失败：本机存储已满，未写入。请删去一些不用的存档后重试。');
   assert.deepEqual(await ids(page), ['a', 'b']);
   assert.equal(await stored(page), before);
   assert.equal(await page.evaluate(() => window.savedEvents), 0);
@@ -288,7 +303,8 @@ test('a reload that fails keeps the list and refuses writes until a read succeed
   assert.deepEqual(await message(page), { text: '无法同步已存命盘，请刷新后重试。', bad: true });
   assert.deepEqual(await ids(page), ['a', 'b']);
   await act(page, 'delete', 'a');
-  await act(page, 'confirm', 'a');
+  await confirmDeletion(page, 'a', '已存命盘的资料已损坏（不是一份命盘列表），读不出来；为免覆盖，原资料不动，暂不写入。'
+    + '请刷新页面后重试；仍不行时，清除本站的网站数据即可再存（本站存在这台设备上的其他记录也会一并清除）。');
   await page.click('#newSavedChart');
   await typeForm(page, '王五', 2010);
   assert.equal(await stored(page), corrupt);

@@ -8,13 +8,25 @@
 // whose page gave up before its body was through never reaches the service.
 // `hold` lets the service take one request, then keeps its answer from the
 // page past the page's time limit, cuts it short, or answers as the program's
-// forwarding does when its own time limit passes first.
+// forwarding does when its own time limit passes first; or it keeps one
+// request from the service, stalled until the page gives up, or refused at
+// once as the program's forwarding does when it reaches no service.
 import { createServer } from 'node:http';
 import { REQUEST_MS } from '../../web/shared/time-limit.js';
 import { UNREACHABLE } from './test-service.js';
 
 const PIECE = 8 * 1024;
 const turn = () => new Promise((ok) => setImmediate(ok));
+// Holds that keep the request from the service, and those that let it take it.
+const KEPT = ['stall', 'refused'];
+const TAKEN = ['late', 'cut', 'forwarding'];
+
+// The line's next hold of `path` among `hows`, let go unless lasting.
+function holdOf(line, path, hows) {
+  const held = line.holds.find((h) => h.path === path && hows.includes(h.how));
+  if (held && !held.lasting) line.holds.splice(line.holds.indexOf(held), 1);
+  return held;
+}
 
 // `service` is what startService() gives.
 export async function startLine(service) {
@@ -36,24 +48,60 @@ export async function startLine(service) {
     return !gone();
   }
 
-  const relay = createServer(async (req, res) => {
+  const relay = createServer((req, res) => {
     const line = lines.get(req.headers['x-line']);
+    // A page closed while its request was on the line leaves nothing to time.
+    relayed(line, req, res).catch((error) => {
+      res.destroy();
+      if (error?.name !== 'TargetClosedError' && !line.page.isClosed()) throw error;
+    });
+  });
+
+  async function relayed(line, req, res) {
     let closed = false;
     res.on('close', () => { closed = true; });
     const gone = () => closed || res.destroyed;
     const chunks = [];
     for await (const chunk of req) chunks.push(chunk);
     const body = Buffer.concat(chunks);
-    if (!(await spend(line, gone, body.length, line.up))) return;
     const url = new URL(req.url, 'http://line');
+    const path = url.pathname.replace(/^\//, '');
+    const kept = holdOf(line, path, KEPT);
+    if (kept?.how === 'stall') {
+      // The body stops on the line: the page's time runs until it gives up.
+      while (!gone()) {
+        await line.page.clock.runFor(REQUEST_MS / 4);
+        await turn();
+      }
+      kept.taken();
+      return;
+    }
+    if (kept?.how === 'refused') {
+      res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
+      kept.taken();
+      return;
+    }
+    // The program's forwarding ends a whole exchange after `whole` ms and answers as for no
+    // connection; the service has it when its body was through by then.
+    const takes = (bytes, rate) => (rate ? Math.ceil((bytes * 1000) / rate) : 0);
+    const upMs = takes(body.length, line.up);
+    if (line.whole && upMs > line.whole) {
+      await line.page.clock.runFor(line.whole);
+      res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
+      return;
+    }
+    if (!(await spend(line, gone, body.length, line.up))) return;
     const reply = await service.passOn(line.conn, { method: req.method, url, type: req.headers['content-type'], body });
+    if (reply && line.whole && upMs + takes(reply.body.length, line.down) > line.whole) {
+      await line.page.clock.runFor(line.whole - upMs);
+      res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
+      return;
+    }
     if (!reply) {
       res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
       return;
     }
-    const path = url.pathname.replace(/^\//, '');
-    const held = line.holds.find((h) => h.path === path);
-    if (held && !held.lasting) line.holds.splice(line.holds.indexOf(held), 1);
+    const held = holdOf(line, path, TAKEN);
     if (held?.how === 'forwarding') {
       // The program's forwarding gave up waiting and answers as for no connection.
       res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
@@ -82,18 +130,19 @@ export async function startLine(service) {
       await new Promise((ok) => res.write(reply.body.subarray(at, at + size), ok));
     });
     if (!gone()) res.end();
-  });
+  }
   await new Promise((ok) => relay.listen(0, '127.0.0.1', ok));
   const to = `http://127.0.0.1:${relay.address().port}`;
 
   /**
    * Puts `page` (of device `dev`, whose jar it uses) on the line. `up` and
    * `down` are bytes per second of the page's clock (0: no delay); they may
-   * be changed on the returned line. The page's clock must be installed.
+   * be changed on the returned line. `whole` (ms) ends an exchange as the
+   * program's forwarding does (0: never). The page's clock must be installed.
    */
-  async function attach(dev, page, { up = 0, down = 0 } = {}) {
+  async function attach(dev, page, { up = 0, down = 0, whole = 0 } = {}) {
     const key = String((serial += 1));
-    const line = { page, conn: dev, up, down, holds: [], gaveUp: 0 };
+    const line = { page, conn: dev, up, down, whole, holds: [], gaveUp: 0 };
     lines.set(key, line);
     await page.route(/\/api\//, (route) => {
       const req = route.request();
@@ -103,7 +152,10 @@ export async function startLine(service) {
     // The service takes the next request to `path` (every one until `lift`
     // when `lasting`); its answer comes too late (`how` 'late') or breaks off
     // ('cut'), or the program's forwarding gives up on it ('forwarding').
-    // Resolves once the service took the first.
+    // Resolves once the service took the first. Or the service never sees
+    // it: it stalls on the line until the page gives up ('stall'), or the
+    // program's forwarding answers at once that it reaches no service
+    // ('refused'); resolves once the page has been given that.
     line.hold = (path, how = 'late', { lasting = false } = {}) => new Promise((taken) => {
       line.holds.push({ path, how, taken, lasting });
     });

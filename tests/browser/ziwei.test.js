@@ -4,7 +4,7 @@
 // present is fixed at 2026-03-15 10:20 in Shanghai.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { SHOTS, openPage, pageSuite, serveShellRules } from './harness.js';
+import { SHOTS, openPage, pageSuite, serveShellRules, textIs } from './harness.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
 const LINK = 'ziwei.html?time=1990-05-12T08%3A30&sex=m&leap=split&zi=next';
@@ -19,6 +19,11 @@ function open(path = 'ziwei.html', { viewport = { width: 1280, height: 900 }, st
 
 const text = (page, sel) => page.locator(sel).innerText();
 const visible = (page, sel) => page.locator(sel).isVisible();
+// Saves the form; resolves once the panel says how it went (opening the form cleared its message).
+const saveForm = async (page) => {
+  await page.click('#saveChart');
+  await page.waitForFunction(() => !document.getElementById('savedMessage').hidden);
+};
 const record = (over = {}) => ({
   id: 'r1', name: '张三', year: 1990, month: 5, day: 12, hour: 8, minute: 30, gender: '男', leapRule: 'split', ziRule: 'next', ...over,
 });
@@ -159,7 +164,7 @@ test('add a chart in the form, cast it, step the hour, save, edit and delete', a
   await part('minute').press('ArrowUp');
   assert.equal(await page.inputValue('#birthTime'), '08:31');
   await part('minute').press('ArrowDown');
-  await page.click('#saveChart');
+  await saveForm(page);
   assert.equal(await visible(page, '#birthForm'), false);
   assert.equal(await text(page, '#savedCount'), '·壹');
   assert.equal(await page.locator('#savedList li').count(), 1);
@@ -179,7 +184,7 @@ test('add a chart in the form, cast it, step the hour, save, edit and delete', a
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('ziwei.current'))).hour, 10);
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('ziwei.charts.v1')))[0].hour, 8);
   await page.click('#saveCurrentChart');
-  assert.equal(await text(page, '#chartMessage'), '命盘修改已保存。');
+  await textIs(page, '#chartMessage', '命盘修改已保存。');
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('ziwei.charts.v1')))[0].hour, 10);
 
   // Reopen: the remembered tab and record.
@@ -194,7 +199,7 @@ test('add a chart in the form, cast it, step the hour, save, edit and delete', a
   await page.fill('#savedName', '王五');
   await page.click('#advanced summary');
   await page.selectOption('#leapRule', 'same');
-  await page.click('#saveChart');
+  await saveForm(page);
   assert.match(await text(page, '#savedList li'), /王五[\s\S]*闰月全作本月/);
   await page.click('#savedList [data-action="edit"]');
   assert.equal(await page.evaluate(() => document.getElementById('advanced').open), true);
@@ -205,7 +210,7 @@ test('add a chart in the form, cast it, step the hour, save, edit and delete', a
   await page.click('#decreaseShichen');
   await page.evaluate(() => localStorage.setItem('ziwei.charts.v1', '[]'));
   await page.click('#saveCurrentChart');
-  assert.equal(await text(page, '#chartMessage'), '原命盘已不存在，请从「已存命盘」重新选择。');
+  await textIs(page, '#chartMessage', '原命盘已不存在，请从「已存命盘」重新选择。');
   assert.match(await page.getAttribute('#chartMessage', 'class'), /is-bad/);
   await page.click('#modeMing');
   await page.reload();
@@ -229,6 +234,7 @@ test('delete from the list and the year edge of hour stepping', async () => {
   await page.click('#modeMing');
   await page.locator('#savedList li').first().locator('[data-action="delete"]').click();
   await page.locator('#savedList [data-action="confirm"]').click();
+  await textIs(page, '#savedMessage', '命盘已删除。');
   assert.equal(await text(page, '#savedCount'), '·壹');
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('ziwei.charts.v1'))).length, 1);
   assert.deepEqual(errors, []);
@@ -343,7 +349,7 @@ test('a deep link: shown, stepped, saved as new; a bad link is ignored', async (
   assert.equal(await text(page, '#chartFormTitle'), '新增命盘');
   assert.equal(await page.inputValue('#birthTime'), '10:30');
   assert.equal(await page.evaluate(() => localStorage.getItem('ziwei.charts.v1')), null);
-  await page.click('#saveChart');
+  await saveForm(page);
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('ziwei.charts.v1')))[0].hour, 10);
   assert.equal(await page.evaluate(() => localStorage.getItem('ziwei.mode')), 'ming');
   await page.click('#savedList [data-action="cast"]');

@@ -88,7 +88,7 @@ test('saves in a row start one run after the last, and calls during a run each g
     mock.timers.tick(SAVED_DELAY_MS - 1);
     assert.equal(d.stats.posts, 0);
     mock.timers.tick(1);
-    for (let i = 0; i < 5; i += 1) await new Promise((ok) => setImmediate(ok));
+    for (let i = 0; i < 20; i += 1) await new Promise((ok) => setImmediate(ok));
     assert.equal(d.stats.posts, 1);
     d.done();
   } finally {
@@ -99,11 +99,14 @@ test('saves in a row start one run after the last, and calls during a run each g
   const d = driver({ post: () => new Promise((ok) => { release = () => ok(empty()); }) });
   const first = d.syncNow();
   const more = [d.syncNow(), d.syncNow(), d.syncNow()];
+  // Each run takes its turns at the storage before its request goes out.
+  const flush = async () => {
+    for (let k = 0; k < 30; k += 1) await new Promise((ok) => setImmediate(ok));
+  };
   for (let i = 1; i <= 4; i += 1) {
-    await new Promise((ok) => setImmediate(ok));
+    await flush();
     assert.equal(d.stats.posts, i);
     release();
-    await new Promise((ok) => setImmediate(ok));
   }
   await Promise.all([first, ...more]);
   assert.equal(d.stats.posts, 4);
@@ -448,9 +451,9 @@ const settle = async () => {
 // Mended fault: a page's answer that came after another page's logout wrote
 // the old shadow back over the emptied stores, so that the account's records
 // went out as deletions at its next sign-in.
-test('the pages of one origin take turns: a logout waits for the other page\'s round, and that page then signs out too', async () => {
+for (const withLocks of [true, false]) test(`the pages of one origin take turns${withLocks ? '' : ' without Web Locks, under a lease'}: a logout waits for the other page's round, and that page then signs out too`, async () => {
   const storage = memoryStorage({ [BAZI]: '[{"id":"r1"}]', 'account.v1': JSON.stringify({ account: { id: 'u1' } }) });
-  const locks = turnLocks();
+  const locks = withLocks ? turnLocks() : undefined;
   let release;
   const first = driver({
     storage, locks, post: (body) => new Promise((ok) => { release = () => ok(taken(body, 1)); }),

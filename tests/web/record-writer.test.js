@@ -1,139 +1,92 @@
-// A page's record writer among tabs: its deletions leave notes, and for a few
-// seconds it makes its change (or one its sync round wrote) again where
-// another tab's write from an older read undid it, and leaves alone what
-// someone changed since, a cleared storage and a sign-out.
+// A page's record writer among tabs whose copies of the storage lag each
+// other: every write composes from the last write of any tab, deletions leave
+// notes, and a deletion frees room in a full storage.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KEEP_MS, recordWriter } from '../../web/shared/record-writer.js';
-import { deletionNotes, isNoted, noteDeletion } from '../../web/shared/deletion-notes.js';
-import { clearLocal } from '../../web/shared/sync.js';
+import { recordWriter } from '../../web/shared/record-writer.js';
+import { deletionNotes, isNoted } from '../../web/shared/deletion-notes.js';
 import { onSaved } from '../../web/shared/membership.js';
 import { memoryStorage } from './helpers/memory-storage.js';
+import { laggingTabs } from './helpers/lagging-tabs.js';
 
 const KEY = 'bazi.charts.v1';
-const A = { id: 'a', name: '甲' };
-const B = { id: 'b', name: '乙' };
-const C = { id: 'c', name: '丙' };
-const O = { id: 'o', name: '别页' };
-
 const read = (s) => JSON.parse(s.getItem(KEY) ?? '[]');
 const write = (s, list) => s.setItem(KEY, JSON.stringify(list));
-let saves = 0;
-onSaved(() => { saves += 1; });
+const writerOf = (tab) => recordWriter({ win: tab.win, key: KEY, read, write, storage: () => tab.storage });
+const ids = (list) => list.map((r) => r.id).sort();
 
-// A page over `storage`: its writer, and the storage event another tab's write brings it.
-function page(storage) {
-  const listeners = [];
-  const win = { localStorage: storage, addEventListener: (type, fn) => listeners.push(fn) };
-  const page = { redone: 0 };
-  page.writer = recordWriter({ win, key: KEY, read, write, redone: () => { page.redone += 1; } });
-  page.hear = (key = KEY) => { for (const fn of listeners) fn({ key }); };
-  return page;
+// Mended fault: each tab composed its list from its own copy, which lacked
+// what another tab had written a moment before, and wrote over it.
+test('tabs writing at once from lagging copies keep every save, rename and deletion', async () => {
+  const { tabs, truth, settle } = laggingTabs(3, 4);
+  const writers = tabs.map(writerOf);
+  const add = (w, id) => w.update((list) => [{ id, name: id }, ...list]);
+  await Promise.all(writers.map((w, t) => add(w, `x${t}`)));
+  const rounds = [];
+  for (let i = 0; i < 6; i += 1) {
+    for (const [t, w] of writers.entries()) {
+      rounds.push(add(w, `r${t}-${i}`));
+      rounds.push(w.update((list) => list.map((r) => (r.id === `x${t}` ? { ...r, name: `改${i}` } : r))));
+    }
+  }
+  rounds.push(writers[1].update((list) => list.filter((r) => r.id !== 'x0')));
+  await Promise.all(rounds);
+  await settle();
+  const stored = JSON.parse(truth().get(KEY));
+  const want = ['x1', 'x2', ...[0, 1, 2].flatMap((t) => [0, 1, 2, 3, 4, 5].map((i) => `r${t}-${i}`))];
+  assert.deepEqual(ids(stored), want.sort());
+  assert.deepEqual(stored.filter((r) => r.id.startsWith('x')).map((r) => r.name), ['改5', '改5']);
+  for (const tab of tabs) assert.deepEqual(read(tab.storage), stored, 'every copy shows the last write');
+  assert.ok(isNoted(tabs[2].storage, KEY, 'x0'));
+});
+
+test('a write tells the sync, and a change that refuses or a store that cannot be read writes nothing', async () => {
+  let saves = 0;
+  const off = onSaved(() => { saves += 1; });
+  const storage = memoryStorage({ [KEY]: JSON.stringify([{ id: 'a' }]) });
+  const w = recordWriter({ win: { localStorage: storage }, key: KEY, read, write });
+  assert.deepEqual(await w.update((list) => [{ id: 'b' }, ...list]), [{ id: 'b' }, { id: 'a' }]);
+  assert.equal(saves, 1);
+  await assert.rejects(w.update(() => { throw new Error('卦例已不存在。'); }), /卦例已不存在/);
+  storage.setItem(KEY, 'not a list');
+  await assert.rejects(w.update((list) => list));
+  assert.equal(storage.getItem(KEY), 'not a list');
+  assert.equal(saves, 1);
+  off?.();
+});
+
+// A storage of `room` characters in all, as a browser's quota counts.
+function quotaStorage(room, entries) {
+  const s = memoryStorage(entries);
+  const size = () => [...s.data].reduce((n, [k, v]) => n + k.length + v.length, 0);
+  const set = s.setItem;
+  s.setItem = (k, v) => {
+    const old = s.data.has(k) ? k.length + s.data.get(k).length : 0;
+    if (size() - old + k.length + String(v).length > room) throw Object.assign(new Error('full'), { name: 'QuotaExceededError' });
+    set(k, v);
+  };
+  return s;
 }
 
-test('a change undone by another tab\'s write from an older read is made again; a later change of anyone stands', () => {
-  const cases = [
-    {
-      what: 'a new record dropped',
-      mine: (w) => w.put([A, B], [C, A, B]),
-      theirs: (s) => write(s, [O, A, B]),
-      after: [C, O, A, B],
-    },
-    {
-      what: 'an edit reverted',
-      mine: (w) => w.put([A, B], [A, { id: 'b', name: '乙改' }]),
-      theirs: (s) => write(s, [O, A, B]),
-      after: [O, A, { id: 'b', name: '乙改' }],
-    },
-    {
-      what: 'a deletion undone',
-      mine: (w) => w.put([A, B], [B]),
-      theirs: (s) => write(s, [O, A, B]),
-      after: [O, B],
-    },
-    {
-      what: 'a new record edited, and then dropped by a read older than both',
-      stored: [A],
-      mine: (w) => { w.put([A], [C, A]); w.put([C, A], [{ id: 'c', name: '丙改' }, A]); },
-      theirs: (s) => write(s, [O, A]),
-      after: [{ id: 'c', name: '丙改' }, O, A],
-    },
-    {
-      what: 'an edit a sync round of this page wrote, reverted',
-      mine: (w, s) => {
-        write(s, [{ id: 'a', name: '甲他改' }, B]);
-        w.keep([A, B], [{ id: 'a', name: '甲他改' }, B]);
-      },
-      theirs: (s) => write(s, [O, A, B]),
-      after: [O, { id: 'a', name: '甲他改' }, B],
-    },
-    {
-      what: 'a new record another tab deleted',
-      stored: [A],
-      mine: (w) => w.put([A], [C, A]),
-      theirs: (s) => { noteDeletion(s, KEY, 'c'); write(s, [A]); },
-      after: [A],
-      again: false,
-    },
-    {
-      what: 'an edit another tab edited again',
-      stored: [A],
-      mine: (w) => w.put([A], [{ id: 'a', name: '甲改' }]),
-      theirs: (s) => write(s, [{ id: 'a', name: '甲又改' }]),
-      after: [{ id: 'a', name: '甲又改' }],
-      again: false,
-    },
-    {
-      what: 'a deletion of a record edited elsewhere meanwhile',
-      mine: (w) => w.put([A, B], [B]),
-      theirs: (s) => write(s, [{ id: 'a', name: '甲他改' }, B]),
-      after: [{ id: 'a', name: '甲他改' }, B],
-      again: false,
-    },
-  ];
-  for (const { what, stored = [A, B], mine, theirs, after, again = true } of cases) {
-    const storage = memoryStorage({ [KEY]: JSON.stringify(stored) });
-    const here = page(storage);
-    mine(here.writer, storage);
-    theirs(storage);
-    const before = saves;
-    here.hear();
-    assert.deepEqual(read(storage), after, what);
-    assert.equal(here.redone, again ? 1 : 0, what);
-    assert.equal(saves - before, here.redone, `${what}: the sync hears of a change made again`);
-    // Heard again, a change that holds is not made once more.
-    here.hear();
-    assert.deepEqual(read(storage), after, what);
-    assert.equal(here.redone, again ? 1 : 0, what);
-  }
+// Mended fault: the note went in before the shorter list and found no room,
+// so no record could be deleted from a full storage.
+test('at a full storage a deletion frees its room and is noted, while a save is refused and changes nothing', async () => {
+  const list = [{ id: 'a', note: '甲'.repeat(200) }, { id: 'b' }];
+  const text = JSON.stringify(list);
+  const storage = quotaStorage(KEY.length + text.length, { [KEY]: text });
+  const w = recordWriter({ win: { localStorage: storage }, key: KEY, read, write });
+  await assert.rejects(w.update((l) => [{ id: 'c' }, ...l]), { name: 'QuotaExceededError' });
+  assert.equal(storage.getItem(KEY), text);
+  assert.deepEqual(await w.update((l) => l.filter((r) => r.id !== 'a')), [{ id: 'b' }]);
+  assert.deepEqual([...deletionNotes(storage)], [[KEY, new Set(['a'])]]);
 });
 
-test('a deletion is noted before the store is written; a write that fails leaves no note and the store as it was', () => {
-  const storage = memoryStorage({ [KEY]: JSON.stringify([A, B]) });
-  const here = page(storage);
-  here.writer.put([A, B], [B]);
-  assert.deepEqual(read(storage), [B]);
-  assert.deepEqual(deletionNotes(storage), new Map([[KEY, new Set(['a'])]]));
-  storage.failAfter = 1;
-  assert.throws(() => here.writer.put([B], []), /Quota/);
-  assert.equal(isNoted(storage, KEY, 'b'), false);
-  assert.deepEqual(read(storage), [B]);
-});
-
-test('a cleared storage, a sign-out and a change older than a few seconds are left alone', (t) => {
-  t.mock.timers.enable({ apis: ['Date'], now: 1000 });
-  const cases = [
-    ['a whole-storage clear', (s, here) => { s.data.clear(); here.hear(null); write(s, [O]); }],
-    ['a sign-out clearing the device copy', (s) => { clearLocal(s); write(s, [O]); }],
-    ['a change older than a few seconds', (s) => { t.mock.timers.tick(KEEP_MS); write(s, [O]); }],
-  ];
-  for (const [what, meanwhile] of cases) {
-    const storage = memoryStorage({ [KEY]: JSON.stringify([A]) });
-    const here = page(storage);
-    here.writer.put([A], [C, A]);
-    meanwhile(storage, here);
-    here.hear();
-    assert.deepEqual(read(storage), [O], what);
-    assert.equal(here.redone, 0, what);
-  }
+test('a note the storage refuses puts the stored list back as it was', async () => {
+  // The record takes less room than its note: the shorter list fits, the note does not.
+  const text = JSON.stringify([{ id: 'a' }, { id: 'b' }]);
+  const storage = quotaStorage(KEY.length + text.length, { [KEY]: text });
+  const w = recordWriter({ win: { localStorage: storage }, key: KEY, read, write });
+  await assert.rejects(w.update((l) => l.filter((r) => r.id !== 'a')), { name: 'QuotaExceededError' });
+  assert.equal(storage.getItem(KEY), text);
+  assert.equal(isNoted(storage, KEY, 'a'), false);
 });

@@ -86,7 +86,9 @@ test('signing out sets unsent records aside, and a copy all on the service stays
   save(dev, MEI, { id: 'n' });
   assert.deepEqual(settleOwner(dev, null), RECORD_KEYS);
   assert.deepEqual([dev.getItem(MEI), dev.getItem(SHADOW_KEY)], ['[]', null]);
-  assert.deepEqual(readAside(dev).get('p'), { shadow, stores: Object.fromEntries(RECORD_KEYS.map((k) => [k, k === MEI ? [{ id: 'n' }, { id: 'm' }] : []])) });
+  assert.deepEqual(readAside(dev).get('p'), {
+    shadow, stores: Object.fromEntries(RECORD_KEYS.map((k) => [k, k === MEI ? [{ id: 'n' }, { id: 'm' }] : []])), gone: {},
+  });
 });
 
 test('records come back below what the device gained meanwhile, which takes a fresh id where ids clash', () => {
@@ -233,4 +235,26 @@ test('a late answer after another page synced the same account writes nothing: a
   assert.deepEqual(await cloud(a), ['c1', 'c2']);
   assert.deepEqual(ids(dev, BAZI).sort(), ['c1', 'c2']);
   assert.equal(unsynced(dev, a), 0);
+});
+
+// Mended fault: the deletion notes went with the device copy set aside, so a
+// record deleted while the sign-in had ended came back from its shadow when
+// the account signed in again, on the device and on the service.
+test('a deletion not yet sent goes aside with the copy and reaches the account when it signs in again, directly or after another', async () => {
+  for (const between of [null, newAccount()]) {
+    const a = newAccount();
+    const dev = memoryStorage();
+    save(dev, MEI, { id: 'keep' });
+    save(dev, MEI, { id: 'gone' });
+    await signedIn(dev, a);
+    // The sign-in ends on the service; the user deletes a record; the page learns it is signed out.
+    writeAsPage(dev, MEI, list(dev, MEI).filter((r) => r.id !== 'gone'));
+    settleOwner(dev, null);
+    assert.deepEqual(ids(dev, MEI), []);
+    if (between) await signedIn(dev, between);
+    await signedIn(dev, a);
+    assert.deepEqual(ids(dev, MEI), ['keep']);
+    assert.deepEqual(await cloud(a), ['keep']);
+    assert.equal(unsynced(dev, a), 0);
+  }
 });

@@ -59,9 +59,11 @@ const IDS = ['savedCount', 'savedEmpty', 'savedList', 'savedMessage', 'chartForm
   'savedName', 'saveChart'];
 const GLOBALS = ['document', 'window', 'localStorage'];
 
-// Runs `steps` with the page's globals in place and puts the process's back:
-// the steps never wait, so nothing else in the process sees the page.
-function inPage(storage, steps, panelStore = store) {
+// Runs `steps` with the page's globals in place and puts the process's back.
+// The steps wait only on the page's own writes, which, with no IndexedDB
+// here, take their turn at once; the tests of a process run one at a time,
+// so nothing else in the process sees the page.
+async function inPage(storage, steps, panelStore = store) {
   const els = Object.fromEntries(IDS.map((id) => [id, new El('x', id)]));
   const kept = GLOBALS.map((name) => [name, Object.getOwnPropertyDescriptor(globalThis, name)]);
   const page = {
@@ -71,7 +73,7 @@ function inPage(storage, steps, panelStore = store) {
   };
   for (const name of GLOBALS) Object.defineProperty(globalThis, name, { value: page[name], configurable: true, writable: true });
   try {
-    steps(mount(els, panelStore));
+    await steps(mount(els, panelStore));
   } finally {
     for (const [name, descriptor] of kept) {
       if (descriptor) Object.defineProperty(globalThis, name, descriptor);
@@ -94,10 +96,12 @@ const store = storeAt(KEY);
 // The panel on the page's elements; the page's storage events are never delivered.
 function mount(els, panelStore) {
   const panel = attachSavedCharts({ store: panelStore, describe: (r) => ({ detail: `${r.year} 年`, note: '' }) });
+  // Resolves once what the click set off is through: a write here is promises only.
   const click = (action, id) => {
     const button = els.savedList.all().find((e) => e.dataset.action === action && e.dataset.id === id);
     assert.ok(button, `a ${action} button for ${id}`);
     for (const [type, fn] of els.savedList.listeners) if (type === 'click') fn({ target: button });
+    return new Promise((ok) => setImmediate(ok));
   };
   const shown = () => els.savedList.children.map((li) => li.all().find((e) => e.dataset.id).dataset.id);
   const message = () => (els.savedMessage.hidden ? '' : els.savedMessage.textContent);
@@ -108,7 +112,7 @@ const A = { id: 'a', name: '甲', year: 1990 };
 const B = { id: 'b', name: '乙', year: 1985 };
 const OTHER = { id: 'o', name: '别页', year: 2001 };
 
-test('a save, an edit and a deletion keep what another page wrote before its storage event arrived', () => {
+test('a save, an edit and a deletion keep what another page wrote before its storage event arrived', async () => {
   const cases = [
     {
       what: 'a new chart',
@@ -118,8 +122,8 @@ test('a save, an edit and a deletion keep what another page wrote before its sto
     },
     {
       what: 'an edit',
-      act: ({ panel, click }) => {
-        click('edit', 'b');
+      act: async ({ panel, click }) => {
+        await click('edit', 'b');
         return panel.commit({ name: '乙改', year: 1985 });
       },
       names: ['别页', '甲', '乙改'],
@@ -127,9 +131,9 @@ test('a save, an edit and a deletion keep what another page wrote before its sto
     },
     {
       what: 'a deletion',
-      act: ({ click }) => {
-        click('delete', 'a');
-        click('confirm', 'a');
+      act: async ({ click }) => {
+        await click('delete', 'a');
+        await click('confirm', 'a');
       },
       names: ['别页', '乙'],
       said: '命盘已删除。',
@@ -143,11 +147,11 @@ test('a save, an edit and a deletion keep what another page wrote before its sto
   ];
   for (const { what, act, names, said } of cases) {
     const storage = memoryStorage({ [KEY]: JSON.stringify([A, B]) });
-    inPage(storage, (here) => {
+    await inPage(storage, async (here) => {
       assert.deepEqual(here.shown(), ['a', 'b'], what);
       // The other page saves; this one has not heard of it yet.
       storage.setItem(KEY, JSON.stringify([OTHER, A, B]));
-      act(here);
+      await act(here);
       const now = storage.json(KEY);
       assert.deepEqual(now.map((r) => r.name), names, what);
       assert.deepEqual(now.find((r) => r.id === 'o'), OTHER, what);
@@ -157,12 +161,12 @@ test('a save, an edit and a deletion keep what another page wrote before its sto
   }
 });
 
-test('an edit of a chart another page deleted meanwhile writes nothing and ends the edit', () => {
+test('an edit of a chart another page deleted meanwhile writes nothing and ends the edit', async () => {
   const storage = memoryStorage({ [KEY]: JSON.stringify([A, B]) });
-  inPage(storage, (here) => {
-    here.click('edit', 'b');
+  await inPage(storage, async (here) => {
+    await here.click('edit', 'b');
     storage.setItem(KEY, JSON.stringify([A]));
-    assert.equal(here.panel.commit({ name: '乙改', year: 1985 }), false);
+    assert.equal(await here.panel.commit({ name: '乙改', year: 1985 }), false);
     assert.equal(here.message(), '原命盘已不存在，请从「已存命盘」重新选择。');
     assert.deepEqual(storage.json(KEY), [A]);
     assert.deepEqual(here.shown(), ['a']);
@@ -170,11 +174,11 @@ test('an edit of a chart another page deleted meanwhile writes nothing and ends 
   });
 });
 
-test('the same chart saved in another page meanwhile is not stored twice', () => {
+test('the same chart saved in another page meanwhile is not stored twice', async () => {
   const storage = memoryStorage({ [KEY]: JSON.stringify([A]) });
-  inPage(storage, (here) => {
+  await inPage(storage, async (here) => {
     storage.setItem(KEY, JSON.stringify([OTHER, A]));
-    const twin = here.panel.commit({ name: OTHER.name, year: OTHER.year });
+    const twin = await here.panel.commit({ name: OTHER.name, year: OTHER.year });
     assert.deepEqual(twin, OTHER);
     assert.equal(here.message(), '这条命盘已经保存。');
     assert.deepEqual(storage.json(KEY), [OTHER, A]);
@@ -194,9 +198,9 @@ test('a deletion in the panel reaches the service and every other device', async
   const other = memoryStorage();
   await syncRound(storage, account, post);
   await syncRound(other, account, post);
-  inPage(storage, (here) => {
-    here.click('delete', 'a');
-    here.click('confirm', 'a');
+  await inPage(storage, async (here) => {
+    await here.click('delete', 'a');
+    await here.click('confirm', 'a');
     assert.equal(here.message(), '命盘已删除。');
   }, storeAt(SYNCED));
   assert.deepEqual(deletionNotes(storage), new Map([[SYNCED, new Set(['a'])]]));

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  RECORD_KEYS, RECORD_MAX, SHADOW_KEY, BATCH, BATCH_BYTES, UNANSWERED_KEY, clearLocal, syncRound, stageSealed, unsynced, readShadow, leftOutText, shadowPartKey, storedShadow,
+  RECORD_KEYS, RECORD_MAX, SHADOW_KEY, BATCH, BATCH_BYTES, PIECE_KEY, UNANSWERED_KEY, clearLocal, syncRound, stageSealed, unsynced, readShadow, leftOutText, shadowPartKey, storedShadow,
 } from '../../web/shared/sync.js';
 import { keysFrom, sealRecord, openRecord, createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
@@ -650,8 +650,21 @@ const UNANSWERED = [
     taken: true, meanwhile: (a) => writeAsPage(a.storage, MEI, []), ends: [],
   },
   {
-    name: 'taken, then edited on another device: that edit stays, with no copy of the older text',
-    taken: true, elsewhere: { n: 'B' }, ends: [{ id: 'X', n: 'B' }],
+    name: 'taken, then edited on another device, nothing here: the device cannot tell which came first, so both stay, its text as the copy',
+    taken: true, elsewhere: { n: 'B' }, ends: [{ id: 'X~2', n: 1 }, { id: 'X', n: 'B' }],
+  },
+  {
+    name: 'taken, then edited here and on another device: two real edits, both stay',
+    taken: true, meanwhile: (a) => edit(a.storage, MEI, 'X', { n: 2 }), elsewhere: { n: 'B' },
+    ends: [{ id: 'X~2', n: 2 }, { id: 'X', n: 'B' }],
+  },
+  {
+    name: 'taken, then deleted here and edited on another device: the other device\'s edit stays',
+    taken: true, meanwhile: (a) => writeAsPage(a.storage, MEI, []), elsewhere: { n: 'B' }, ends: [{ id: 'X', n: 'B' }],
+  },
+  {
+    name: 'taken as a copy of another device\'s earlier edit: no second copy',
+    taken: true, first: { n: 'B' }, ends: [{ id: 'X~2', n: 1 }, { id: 'X', n: 'B' }],
   },
   {
     name: 'taken, nothing more: the record as sent, no copy',
@@ -661,6 +674,10 @@ const UNANSWERED = [
     name: 'never taken, edited on another device meanwhile: two real edits keep both, the later as the copy',
     taken: false, elsewhere: { n: 'B' }, ends: [{ id: 'X~2', n: 1 }, { id: 'X', n: 'B' }],
   },
+  {
+    name: 'never taken, deleted on another device meanwhile: the edit here stays',
+    taken: false, elsewhere: null, ends: [{ id: 'X', n: 1 }],
+  },
 ];
 
 for (const c of UNANSWERED) {
@@ -669,17 +686,21 @@ for (const c of UNANSWERED) {
     // A second record in the exchange shows whether the service took it: it is listed only then.
     const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }], [BAZI]: [] });
     await round(a);
+    // Another device changes X (null: deletes it).
+    const elsewhere = async (change) => {
+      const b = device(acct);
+      await round(b);
+      if (change === null) writeAsPage(b.storage, MEI, []);
+      else edit(b.storage, MEI, 'X', change);
+      await round(b);
+    };
+    if (c.first) await elsewhere(c.first);
     edit(a.storage, MEI, 'X', { n: 1 });
     a.storage.setItem(BAZI, j([{ id: 'Y' }]));
     await unansweredRound(a, c);
     assert.notEqual(a.storage.getItem(UNANSWERED_KEY), null);
     c.meanwhile?.(a);
-    if (c.elsewhere) {
-      const b = device(acct);
-      await round(b);
-      edit(b.storage, MEI, 'X', c.elsewhere);
-      await round(b);
-    }
+    if (c.elsewhere !== undefined) await elsewhere(c.elsewhere);
     const from = a.bodies.length;
     await syncAll(a);
     // The first round after it only asks what the service holds.
@@ -693,6 +714,39 @@ for (const c of UNANSWERED) {
     assert.equal(unsynced(a.storage, acct), 0);
   });
 }
+
+// Mended fault: every exchange carried up to BATCH_BYTES again and again, so
+// over a line that cannot carry that much within the time limits no record
+// ever moved.
+test('over a line that carries only small exchanges, each one without an answer halves the next, and answers let them grow again', async () => {
+  const bytes = (body) => Buffer.byteLength(JSON.stringify(body));
+  // About 370 kB of six-line cases; the line gives up on any body over 40 kB before the service sees it.
+  const cases = Array.from({ length: 60 }, (_, i) => ({ id: `c${i}`, note: '爻'.repeat(2000) }));
+  const a = device(newAccount(), { [LIU]: cases });
+  let narrow = 40_000;
+  const sizes = [];
+  const post = async (body) => {
+    sizes.push([bytes(body), bytes(body) <= narrow]);
+    if (bytes(body) > narrow) throw Object.assign(new Error('连不上服务器，请检查网络后再试。'), { code: 'offline', unanswered: true });
+    return a.post(body);
+  };
+  for (let i = 0; i < 60 && unsynced(a.storage, a.account) > 0; i++) await syncRound(a.storage, a.account, post).catch(() => {});
+  assert.equal((await live(a.account)).length, 60);
+  const pushes = sizes.filter(([n]) => n > 200);
+  for (let k = 1; k < pushes.length; k++) {
+    if (!pushes[k - 1][1]) assert.ok(pushes[k][0] <= pushes[k - 1][0] / 2 + 8000, `after ${pushes[k - 1][0]} came ${pushes[k][0]}`);
+  }
+  // The line widens: answered exchanges grow back to the full bound.
+  narrow = Infinity;
+  const more = Array.from({ length: 60 }, (_, i) => ({ id: `d${i}`, note: '卦'.repeat(2000) }));
+  a.storage.setItem(LIU, j([...more, ...list(a, LIU)]));
+  const from = sizes.length;
+  for (let i = 0; i < 20 && unsynced(a.storage, a.account) > 0; i++) await syncRound(a.storage, a.account, post);
+  const grown = sizes.slice(from).map(([n]) => n);
+  assert.ok(grown.every((n, k) => k === 0 || n >= grown[k - 1] || k === grown.length - 1), grown.join());
+  assert.ok(Math.max(...grown) > 100_000, grown.join());
+  assert.equal(a.storage.getItem(PIECE_KEY), null);
+});
 
 test('a request that surely never reached the service leaves no note; a note holds only for the shadow it was made on', async () => {
   const acct = newAccount();

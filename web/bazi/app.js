@@ -195,11 +195,11 @@ export function mountBazi(doc = document) {
       };
       natal.say(['来自链接的命盘，性别尚未提供；四柱已排出，补充后可看大运与保存。', ' ', button('补为男命', reload(1)), ' ', button('补为女命', reload(0))]);
     } else {
-      natal.say(['来自链接的命盘，尚未保存。', ' ', button('存为命盘', () => {
+      natal.say(['来自链接的命盘，尚未保存。', ' ', button('存为命盘', async () => {
         saver.clearEdit();
-        const saved = link.type === 'birth'
+        const saved = await (link.type === 'birth'
           ? saver.saveBirth({ ...link.clock, tz: link.tz }, link.sex, '')
-          : saver.savePillars(link.pillars, link.sex, '');
+          : saver.savePillars(link.pillars, link.sex, ''));
         if (saved) natal.applyRecord(saved);
       })]);
     }

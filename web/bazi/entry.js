@@ -76,13 +76,13 @@ export function mountEntry(page) {
     el.newSaved.hidden = false;
   }
 
-  function submit() {
+  async function submit() {
     const name = el.savedName.value.trim();
     let saved;
     if (form.how === 'birth') {
       const c = civilOfClock(form.when);
       const tz = form.tz ?? localTzOf(form.when);
-      saved = page.saver.saveBirth({ year: c.y, month: c.m, day: c.d, hour: c.h, minute: c.mi, tz }, form.sex, name);
+      saved = await page.saver.saveBirth({ year: c.y, month: c.m, day: c.d, hour: c.h, minute: c.mi, tz }, form.sex, name);
     } else {
       const parsed = parseBazi(el.benInput.value);
       if (parsed.error) {
@@ -90,7 +90,7 @@ export function mountEntry(page) {
         el.benInput.focus();
         return;
       }
-      saved = page.saver.savePillars(parsed.pillars.map((p) => p.gan + p.zhi), form.sex, name);
+      saved = await page.saver.savePillars(parsed.pillars.map((p) => p.gan + p.zhi), form.sex, name);
     }
     if (saved) {
       close();

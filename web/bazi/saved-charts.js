@@ -39,9 +39,10 @@ const STORE = Object.freeze({
 });
 
 /**
- * Mounts the panel for this store. Returns the two savers, each giving the
- * saved (or already present) record or false, and `clearEdit`, which the page
- * calls before saving something that is not the record in the form.
+ * Mounts the panel for this store. Returns the two savers, each giving a
+ * promise of the saved (or already present) record or false, and
+ * `clearEdit`, which the page calls before saving something that is not the
+ * record in the form.
  */
 export function attachSavedCharts({ applyRecord, editRecord, newRecord, closeForm }) {
   const panel = attachPanel({

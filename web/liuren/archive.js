@@ -5,7 +5,7 @@
 
 import { onPulled } from '../shared/membership.js';
 import { failedWriteText } from '../shared/local-store.js';
-import { recordWriter } from '../shared/record-writer.js';
+import { attemptUpdate, recordWriter } from '../shared/record-writer.js';
 import { KEY, readRecords, writeRecords, putRecord, newId } from './records.js';
 import { applyRecord, recordOf, recordWhen } from './state.js';
 import { recordHtml } from './view.js';
@@ -17,6 +17,7 @@ const MSG = {
   gone: '原课式已被删除，请另存一课。',
   saved: '课式已保存。',
   writeFailed: '保存失败，原课式未改动。请允许站点存储后重试。',
+  deleteFailed: '删除失败，原课式未改动。请允许站点存储后重试。',
   unreadDelete: '无法读取课式，未删除。请刷新后重试。',
   unreadSync: '无法同步已存课式，请刷新后重试。',
 };
@@ -34,6 +35,8 @@ export function mountArchive(page) {
   const { win, el, state } = page;
   const store = storeOf(win);
   let records = [];
+  // Whether a save or a deletion is under way: a second one meanwhile does nothing.
+  let writing = false;
 
   const say = (node, text) => {
     node.textContent = text;
@@ -88,30 +91,34 @@ export function mountArchive(page) {
     if (focus) (view === 'chart' ? el.chartTab : el.recordsTab).focus();
   }
 
-  function save(copy) {
+  // Stores `change(list)` of the store as the write reads it and takes the
+  // list as stored; gives null, or {stage, error} of what failed: the
+  // 'read', the 'change' (a refusal) or the 'write'.
+  async function update(change) {
+    writing = true;
+    const { list, ...failed } = await attemptUpdate(writer, change);
+    writing = false;
+    if (!list) return failed;
+    records = list;
+    return null;
+  }
+
+  async function save(copy) {
+    if (writing) return;
     say(el.saveMessage, '');
     say(el.recordMessage, '');
-    let fresh;
-    try {
-      fresh = readRecords(store);
-    } catch {
-      say(el.saveMessage, MSG.unreadSave);
-      return;
-    }
     const replacing = state.source !== null && !copy;
-    if (replacing && !fresh.some((r) => r.id === state.source)) {
-      say(el.saveMessage, MSG.gone);
-      return;
-    }
     const id = replacing ? state.source : newId(win.crypto);
     if (!page.chart) return;
     const record = recordOf(state, page.chart, id, el.question.value, el.note.value);
-    try {
-      records = writer.put(fresh, putRecord(fresh, record));
-    } catch (e) {
-      say(state.view === 'records' ? el.recordMessage : el.saveMessage, failedWriteText(e, '保存失败', MSG.writeFailed));
-      return;
-    }
+    const failed = await update((fresh) => {
+      if (replacing && !fresh.some((r) => r.id === id)) throw new Error(MSG.gone);
+      return putRecord(fresh, record);
+    });
+    if (failed?.stage === 'read') say(el.saveMessage, MSG.unreadSave);
+    else if (failed?.stage === 'change') say(el.saveMessage, MSG.gone);
+    else if (failed) say(state.view === 'records' ? el.recordMessage : el.saveMessage, failedWriteText(failed.error, '保存失败', MSG.writeFailed));
+    if (failed) return;
     state.source = id;
     page.render();
     say(el.saveMessage, MSG.saved);
@@ -138,28 +145,20 @@ export function mountArchive(page) {
     show('chart');
   }
 
-  function confirmDelete(id) {
-    let fresh;
-    try {
-      fresh = readRecords(store);
-    } catch {
-      say(el.recordMessage, MSG.unreadDelete);
-      return;
-    }
-    try {
-      records = writer.put(fresh, fresh.filter((r) => r.id !== id));
-    } catch (e) {
-      say(el.recordMessage, failedWriteText(e, '删除失败', MSG.writeFailed));
-      return;
-    }
+  async function confirmDelete(id) {
+    const failed = await update((fresh) => fresh.filter((r) => r.id !== id));
+    if (failed?.stage === 'read') say(el.recordMessage, MSG.unreadDelete);
+    else if (failed) say(el.recordMessage, failedWriteText(failed.error, '删除失败', MSG.deleteFailed));
+    if (failed) return;
     state.deleting = null;
     if (state.source === id) state.source = null;
   }
 
-  el.records.addEventListener('click', (e) => {
+  el.records.addEventListener('click', async (e) => {
     const b = e.target.closest('button[data-action]');
     if (!b) return;
     const { action, id } = b.dataset;
+    if (action === 'confirm' && writing) return;
     say(el.recordMessage, '');
     if (action === 'open') {
       open(id);
@@ -169,7 +168,7 @@ export function mountArchive(page) {
     } else if (action === 'cancel') {
       state.deleting = null;
     } else if (action === 'confirm') {
-      confirmDelete(id);
+      await confirmDelete(id);
     }
     page.render();
     focusAfter(id);
@@ -205,7 +204,7 @@ export function mountArchive(page) {
     state.deleting = null;
     renderList();
   }
-  const writer = recordWriter({ win, key: KEY, read: readRecords, write: writeRecords, redone: reload });
+  const writer = recordWriter({ win, key: KEY, read: readRecords, write: writeRecords });
   win.addEventListener('storage', (e) => {
     if (e.key === KEY || e.key === null) reload();
   });

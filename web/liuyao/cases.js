@@ -31,13 +31,25 @@ export function mountCases(page) {
     state.readError = STORE_UNREADABLE;
   }
 
-  // Writing starts from the stored list; one that cannot be read says so
-  // rather than the backup importer's sentence.
-  function storedList() {
+  // The store as a write reads it: one that cannot be read says so rather
+  // than the backup importer's sentence.
+  function storedList(storage) {
+    if (!storage) throw new Error('浏览器存储不可用。');
     try {
-      return readList();
-    } catch (e) {
-      throw page.storage() ? new Error(STORE_UNREADABLE) : e;
+      return read(storage);
+    } catch {
+      throw new Error(STORE_UNREADABLE);
+    }
+  }
+
+  // Whether a save or a deletion is under way: a second one meanwhile does nothing.
+  let writing = false;
+  async function update(change) {
+    writing = true;
+    try {
+      return await writer.update(change);
+    } finally {
+      writing = false;
     }
   }
 
@@ -53,7 +65,8 @@ export function mountCases(page) {
     (cur.question ? el.note : el.saveQuestion).focus();
   }
 
-  function save(copy) {
+  async function save(copy) {
+    if (writing) return;
     const cur = state.current;
     cur.note = el.note.value;
     cur.use = el.chartUse.value;
@@ -67,12 +80,11 @@ export function mountCases(page) {
     cur.question = el.saveQuestion.value.trim();
     cur.at = at;
     try {
-      const list = storedList();
       const inPlace = Boolean(cur.id) && !copy;
       const { savedNote, savedUse, ...fields } = cur;
       const record = normalize({ ...fields, id: inPlace ? cur.id : newId() });
       if (!record) throw new Error('卦例无效。');
-      writer.put(list, placeRecord(list, record, inPlace));
+      await update((list) => placeRecord(list, record, inPlace));
       state.current = { ...record, savedNote: record.note, savedUse: record.use };
       el.saveDialog.close();
       page.plate.render();
@@ -141,23 +153,24 @@ export function mountCases(page) {
     el.records.innerHTML = list.map(recordHtml).join('');
   }
 
-  el.records.addEventListener('click', (e) => {
+  el.records.addEventListener('click', async (e) => {
     const btn = e.target.closest('button[data-act]');
     if (!btn) return;
     const id = btn.closest('li.record').dataset.id;
     try {
-      const list = storedList();
-      const r = list.find((x) => x.id === id);
       const act = btn.dataset.act;
-      if (act === 'delete') state.deleting = id;
-      else if (act === 'cancel') state.deleting = null;
-      else if (act === 'confirm') {
-        writer.put(list, list.filter((x) => x.id !== id));
+      if (act === 'confirm') {
+        if (writing) return;
+        await update((list) => list.filter((x) => x.id !== id));
         state.deleting = null;
         render();
         page.say(el.recordMessage, '卦例已删除。');
         return;
-      } else if (!r) {
+      }
+      const r = storedList(page.storage()).find((x) => x.id === id);
+      if (act === 'delete') state.deleting = id;
+      else if (act === 'cancel') state.deleting = null;
+      else if (!r) {
         throw new Error('卦例已不存在。');
       } else if (act === 'open') {
         page.plate.start(r);
@@ -170,7 +183,7 @@ export function mountCases(page) {
       page.say(el.recordMessage, `操作失败：${err.message}`);
     }
   });
-  const writer = recordWriter({ win, key: KEY, read, write, redone: render, storage: page.storage });
+  const writer = recordWriter({ win, key: KEY, read: storedList, write, storage: page.storage });
   win.addEventListener('storage', (e) => {
     if (e.key === null || e.key === KEY) render();
   });

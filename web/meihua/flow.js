@@ -170,7 +170,7 @@ export function openingOf(search, hash, historyState) {
 }
 
 /**
- * The journal after a save, from the list read just before writing: `fields`
+ * The journal after a save, from the list as the write reads it: `fields`
  * the form's name, event and time; `editing` the id of the case in the form,
  * or null for a new case of `chart` cast on tab `mode` under the new id `id`.
  * Returns {record, next} or {error}.

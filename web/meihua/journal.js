@@ -13,7 +13,7 @@ import { clockNow } from '../shared/calendar.js';
 import { esc } from '../shared/html.js';
 import { onPulled } from '../shared/membership.js';
 import { failedWriteText } from '../shared/local-store.js';
-import { recordWriter } from '../shared/record-writer.js';
+import { attemptUpdate, recordWriter } from '../shared/record-writer.js';
 
 function newId() {
   try {
@@ -51,6 +51,8 @@ export function mountJournal(page) {
   const { win, el, state } = page;
   const journal = state.journal;
   const store = () => win.localStorage;
+  // Whether a save or a deletion is under way: a second one meanwhile does nothing.
+  let writing = false;
 
   function message(text, bad = false) {
     page.say(el.caseMsg, text);
@@ -127,53 +129,58 @@ export function mountJournal(page) {
     el.caseName.focus();
   }
 
-  function submit() {
+  // Stores `change(list)` of the store as the write reads it and takes the
+  // list as stored as the journal; gives null, or {stage, error} of what
+  // failed: the 'read', the 'change' (a refusal) or the 'write'.
+  async function update(change) {
+    writing = true;
+    const { list, ...failed } = await attemptUpdate(writer, change);
+    writing = false;
+    if (!list) return failed;
+    journal.cases = sortRecords(list);
+    return null;
+  }
+
+  async function submit() {
+    if (writing) return;
     const fail = (text) => page.say(el.caseFormError, text);
     const time = parseTime(el.caseTime.value);
     if (!time) return fail('时间不合，请填年月日时分。');
-    let list;
-    try {
-      list = readRecords(store());
-    } catch {
-      return fail('无法读取已存卦例，未保存，以免覆盖原数据。');
-    }
-    const { record, next, error } = savedJournal(list, {
+    const how = {
       editing: journal.editing,
       fields: { name: el.caseName.value, event: el.caseEvent.value, time },
       chart: state.currentChart,
       mode: state.mode,
       id: journal.editing ? null : newId(),
+    };
+    let record;
+    const failed = await update((list) => {
+      const made = savedJournal(list, how);
+      if (made.error) throw new Error(made.error);
+      record = made.record;
+      return made.next;
     });
-    if (error) return fail(error);
-    try {
-      writer.put(list, next);
-    } catch (e) {
-      return fail(failedWriteText(e, '保存失败', '保存失败，浏览器无法写入本地数据。请允许站点存储后重试。'));
-    }
-    journal.cases = sortRecords(next);
+    if (failed?.stage === 'read') return fail('无法读取已存卦例，未保存，以免覆盖原数据。');
+    if (failed?.stage === 'change') return fail(failed.error.message);
+    if (failed) return fail(failedWriteText(failed.error, '保存失败', '保存失败，浏览器无法写入本地数据。请允许站点存储后重试。'));
     el.caseDialog.close();
     if (state.mode !== 'li') page.switchTab('li');
     show(record.id);
     return true;
   }
 
-  function confirmDelete(id) {
-    let list;
-    try {
-      list = readRecords(store());
-    } catch {
-      // A store that cannot be read is never written over with a shorter list.
+  async function confirmDelete(id) {
+    if (writing) return;
+    const failed = await update((list) => list.filter((r) => r.id !== id));
+    // A store that cannot be read is never written over with a shorter list.
+    if (failed?.stage === 'read') {
       message('无法读取已存卦例，未删除，以免覆盖原数据。', true);
       return;
     }
-    const next = list.filter((r) => r.id !== id);
-    try {
-      writer.put(list, next);
-    } catch (e) {
-      message(failedWriteText(e, '删除失败', '删除失败，浏览器无法写入本地数据。'), true);
+    if (failed) {
+      message(failedWriteText(failed.error, '删除失败', '删除失败，浏览器无法写入本地数据。'), true);
       return;
     }
-    journal.cases = sortRecords(next);
     journal.deleting = null;
     if (journal.selected === id) resetTab();
     else render();
@@ -221,7 +228,7 @@ export function mountJournal(page) {
     if (afterReload(journal) === 'reset') resetTab();
     else render();
   };
-  const writer = recordWriter({ win, key: KEY, read: readRecords, write: writeRecords, redone: follow });
+  const writer = recordWriter({ win, key: KEY, read: readRecords, write: writeRecords });
   win.addEventListener('storage', (e) => {
     if (e.key === KEY || e.key === null) follow();
   });

@@ -10,7 +10,8 @@ import {
   storedShadow, syncRound, unsynced,
 } from './sync.js';
 import { ASIDE_KEY, asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
-import { recordWriter } from './record-writer.js';
+import { inTurn } from './write-turns.js';
+import { REQUEST_MS } from './time-limit.js';
 
 export const SYNC_MS = 60000;
 export const SAVED_DELAY_MS = 800;
@@ -25,6 +26,40 @@ export const SYNC_LOCK = 'vesmire.records';
 // event does, and each page looks its keys up again.
 export const KEYS_TURN_KEY = 'account.keysTurn';
 
+// Where a browser has no Web Locks, the page that moves records holds a lease
+// under this key, {holder, until}; one whose page closed meanwhile ends by
+// itself. Others look again after a moment.
+export const LEASE_KEY = 'sync.lease.v1';
+const LEASE_MS = 3 * REQUEST_MS;
+const LEASE_WAIT_MS = 250;
+
+// Takes the lease for `holder` unless another page holds it; whether it did.
+function takeLease(storage, holder, now) {
+  let lease = null;
+  try {
+    lease = JSON.parse(storage.getItem(LEASE_KEY) ?? 'null');
+  } catch {
+    lease = null;
+  }
+  const held = lease !== null && typeof lease === 'object' && lease.holder !== holder
+    && Number.isFinite(lease.until) && lease.until > now && lease.until <= now + LEASE_MS;
+  if (held) return false;
+  try {
+    storage.setItem(LEASE_KEY, JSON.stringify({ holder, until: now + LEASE_MS }));
+  } catch {
+    // a full storage: the job goes on without it rather than wait for ever
+  }
+  return true;
+}
+
+function dropLease(storage, holder) {
+  try {
+    if (JSON.parse(storage.getItem(LEASE_KEY) ?? 'null')?.holder === holder) storage.removeItem(LEASE_KEY);
+  } catch {
+    // a lease that does not read ends by itself
+  }
+}
+
 const LOGOUT_REFUSED = '还有存档没传上服务器，联网后再退出，免得丢失。';
 const WAITING = '存档还没与服务器对齐，联网后自动同步。';
 const MODE_UNCLEAR = '服务器对存档是否端到端加密前后说法不一，请稍后再试。';
@@ -33,13 +68,6 @@ const MODE_UNCLEAR = '服务器对存档是否端到端加密前后说法不一�
 export function lossText(counts) {
   return RECORD_KEYS.filter((k) => counts[k] > 0).map((k) => `${RECORD_LABELS[k]} ${counts[k]} 条`).join('、');
 }
-
-// A store as the sync reads it; throws when it cannot be read.
-const listIn = (key) => (storage) => {
-  const store = snapshot(storage)[key];
-  if (!store) throw new Error('unreadable');
-  return store.list;
-};
 
 // Local records per store that the shadow of `owner` does not hold as they stand.
 function unsentByStore(storage, owner) {
@@ -77,9 +105,10 @@ export function mountSync(ctx) {
     const stored = readCache(ctx.load(CACHE_KEY));
     return Boolean(stored) && (stored.account?.id ?? null) !== accountId();
   };
-  // Runs `job` while no other page of the origin moves records. Without Web
-  // Locks, or when the lock is refused, it runs at once: a round still drops
-  // an answer that came too late.
+  // Runs `job` while no other page of the origin moves records: under the Web
+  // Lock, or where a browser has none, under a lease taken in the pages'
+  // turn. When the lock is refused it runs at once: a round still drops an
+  // answer that came too late.
   const exclusive = async (job) => {
     let locks = null;
     try {
@@ -87,7 +116,7 @@ export function mountSync(ctx) {
     } catch {
       locks = null;
     }
-    if (!locks) return job();
+    if (!locks) return leased(job);
     let ran = false;
     try {
       return await locks.request(SYNC_LOCK, () => {
@@ -99,6 +128,26 @@ export function mountSync(ctx) {
       return job();
     }
   };
+  // This page's name for the lease.
+  const holder = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+  const sleep = (ms) => new Promise((ok) => { win.setTimeout(ok, ms); });
+  // A page that closes while it holds the lease lets it go, so the others need not wait it out.
+  win.addEventListener?.('pagehide', () => {
+    if (ctx.storage) dropLease(ctx.storage, holder);
+  });
+  async function leased(job) {
+    const storage = ctx.storage;
+    if (!storage) return job();
+    while (!(await turn(() => takeLease(storage, holder, Date.now())))) await sleep(LEASE_WAIT_MS);
+    try {
+      return await job();
+    } finally {
+      await turn(() => dropLease(storage, holder)).catch(() => {});
+    }
+  }
+  // A job that reads and writes the records, run once this page's copy of the
+  // storage shows the last write of any page.
+  const turn = (job) => inTurn(win, ctx.storage, job);
   const mode = () => ctx.cache.records?.mode ?? 'server';
   const material = () => ctx.cache.records?.e2e ?? null;
   const idb = () => {
@@ -211,17 +260,8 @@ export function mountSync(ctx) {
 
   async function follow() {
     if (accountMoved()) await refreshInRun();
-    settle();
+    await turn(settle);
   }
-
-  // What a round wrote, stood by as a tool's save is: another tab's write
-  // from a read older than it (a record pulled, an edit, a deletion from
-  // elsewhere) has it made again.
-  const keepers = new Map(RECORD_KEYS.map((key) => [key, recordWriter({
-    win, key, read: listIn(key), write: (storage, list) => storage.setItem(key, JSON.stringify(list)),
-    redone: () => recordsPulled([key]), storage: () => ctx.storage,
-  })]));
-  const wrote = (key, before, after) => keepers.get(key).keep(before, after);
 
   // One exchange under the lock; dropped, without a request, when the account
   // changed in another page while this one waited.
@@ -230,7 +270,7 @@ export function mountSync(ctx) {
     const post = (body) => ctx.call('api/records/sync', body);
     return exclusive(() => (accountMoved() || !ctx.signedIn()
       ? { changed: [], more: true, dropped: true }
-      : syncRound(ctx.storage, accountId(), post, keys, { ...options, wrote })));
+      : syncRound(ctx.storage, accountId(), post, keys, { ...options, turn })));
   }
 
   function syncNow() {
@@ -415,14 +455,14 @@ export function mountSync(ctx) {
 
   async function dropLocal({ push }) {
     await pushLast(push);
-    await exclusive(() => clearOwn({ push }));
+    await exclusive(() => turn(() => clearOwn({ push })));
   }
 
   async function signOut() {
     // A logout the service did not take leaves the page signed in: its keys stay.
     await ctx.call('api/auth/logout', {});
     // A round of another page whose request was out drops its answer.
-    if (ctx.storage) newTurn(ctx.storage);
+    if (ctx.storage) await turn(() => newTurn(ctx.storage));
     await forget();
     ctx.cache.account = null;
     lastOwner = null;
@@ -457,7 +497,7 @@ export function mountSync(ctx) {
     await pushLast(true);
     await exclusive(async () => {
       try {
-        clearOwn({ push: true });
+        await turn(() => clearOwn({ push: true }));
       } catch (error) {
         if (error.code !== 'unowned') throw error;
         ask('logout', error.counts, accountId());
@@ -471,7 +511,7 @@ export function mountSync(ctx) {
     const asked = dropAsk;
     if (asked?.reason !== 'logout' || asked.owner !== accountId()) return ctx.show('account');
     if (!askedStill(asked)) return undefined;
-    keepFor(asked.owner);
+    await turn(() => keepFor(asked.owner));
     await signOut();
     return undefined;
   }));
@@ -482,12 +522,12 @@ export function mountSync(ctx) {
     if (asked.reason === 'logout' && asked.owner !== accountId()) return ctx.show('account');
     if (!askedStill(asked)) return undefined;
     if (asked.reason === 'logout') {
-      clearDevice();
+      await turn(clearDevice);
       await signOut();
       return undefined;
     }
     // Other accounts' records set aside here, deleted on the user's word.
-    dropAside(ctx.storage, accountId());
+    await turn(() => dropAside(ctx.storage, accountId()));
     return ctx.show('account');
   }));
 
@@ -545,13 +585,14 @@ export function mountSync(ctx) {
     // another account signed in: records that never reached the account they
     // were saved in are set aside for it, before anything else is saved.
     const now = accountId();
-    try {
-      if (lastOwner && now !== lastOwner) keepFor(lastOwner);
-      settle();
-    } catch {
-      // kept where they are; the next run says why
-    }
+    const was = lastOwner;
     lastOwner = now;
+    turn(() => {
+      if (was && now !== was) keepFor(was);
+      settle();
+    }).catch(() => {
+      // kept where they are; the next run says why
+    });
   };
 
   // Another page signed out or in: this one follows at once rather than at its next round.

@@ -5,11 +5,13 @@
 // its account with its sync shadow, and the stores are emptied for the next
 // account. Records set aside are never pushed into another account and never
 // deleted unless the user says so; they come back into the stores when their
-// own account signs in again.
+// own account signs in again, with the deletions the user made and the
+// account has not yet received.
 import {
   RECORD_KEYS, clearLocal, emptyShadow, freshId, readShadow, snapshot, unsynced, validId,
 } from './sync.js';
 import { removeShadow, shadowHead, storedShadow, writeShadow } from './sync-shadow.js';
+import { deletionNotes, noteDeletion } from './deletion-notes.js';
 
 export const ASIDE_KEY = 'sync.aside.v1';
 
@@ -21,7 +23,10 @@ function coded(message, code) {
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-/** The records set aside, as owner → {shadow, stores: key → list}; entries that do not read are left out. */
+/**
+ * The records set aside, as owner → {shadow, stores: key → list, gone: key →
+ * ids deleted here}; entries that do not read are left out.
+ */
 export function readAside(storage) {
   const out = new Map();
   let value;
@@ -36,14 +41,25 @@ export function readAside(storage) {
     if (!shadow || shadow.owner !== owner || !isObject(entry.stores)) continue;
     const stores = {};
     for (const key of RECORD_KEYS) if (Array.isArray(entry.stores[key])) stores[key] = entry.stores[key];
-    out.set(owner, { shadow, stores });
+    const gone = {};
+    for (const key of RECORD_KEYS) {
+      const ids = isObject(entry.gone) && Array.isArray(entry.gone[key]) ? entry.gone[key].filter(validId) : [];
+      if (ids.length) gone[key] = ids;
+    }
+    out.set(owner, { shadow, stores, gone });
   }
   return out;
 }
 
 function writeAside(storage, aside) {
-  if (aside.size === 0) storage.removeItem(ASIDE_KEY);
-  else storage.setItem(ASIDE_KEY, JSON.stringify(Object.fromEntries(aside)));
+  if (aside.size === 0) {
+    storage.removeItem(ASIDE_KEY);
+    return;
+  }
+  const entries = [...aside].map(([owner, { shadow, stores, gone }]) => [
+    owner, Object.keys(gone ?? {}).length ? { shadow, stores, gone } : { shadow, stores },
+  ]);
+  storage.setItem(ASIDE_KEY, JSON.stringify(Object.fromEntries(entries)));
 }
 
 const idOf = (el) => (isObject(el) && validId(el.id) ? el.id : null);
@@ -86,7 +102,17 @@ export function setAside(storage, owner) {
     if (snap[key]) stores[key] = kept ? [...snap[key].list, ...missingFrom(snap[key].list, kept)] : snap[key].list;
     else if (kept) stores[key] = kept;
   }
-  aside.set(owner, { shadow: shadow && shadow.owner === owner ? shadow : emptyShadow(owner), stores });
+  // A deletion the account has not received goes with the copy: without its
+  // note the record would come back from the shadow.
+  const own = shadow && shadow.owner === owner ? shadow : emptyShadow(owner);
+  const notes = deletionNotes(storage);
+  const gone = {};
+  for (const key of RECORD_KEYS) {
+    const ids = new Set(before?.gone[key] ?? []);
+    for (const id of notes.get(key) ?? []) if (Object.hasOwn(own.items[key] ?? {}, id)) ids.add(id);
+    if (ids.size) gone[key] = [...ids];
+  }
+  aside.set(owner, { shadow: own, stores, gone });
   try {
     writeAside(storage, aside);
   } catch {
@@ -109,6 +135,8 @@ export function restoreAside(storage, owner) {
   if (keys.some((key) => !snap[key])) return [];
   const was = new Map(keys.map((key) => [key, storage.getItem(key)]));
   try {
+    // The deletions first: back under their shadow without them, the records would come back.
+    for (const [key, ids] of Object.entries(entry.gone)) for (const id of ids) noteDeletion(storage, key, id);
     // Records saved meanwhile are newer: they go on top, under ids of their own.
     for (const key of keys) {
       storage.setItem(key, JSON.stringify([...missingFrom(entry.stores[key], snap[key].list), ...entry.stores[key]]));

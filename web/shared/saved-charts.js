@@ -2,12 +2,11 @@
 // with cast, edit and delete, and one form for adding and editing. It knows
 // nothing of a tool's fields: the page brings a store and a describer.
 //
-// Stored records are never lost. A save, an edit or a deletion reads the
-// store at that moment and changes only its one record there: the list shown
-// may lag behind a write of another tab whose storage event has not arrived.
-// It is written through the page's record writer, which stands by it against
-// another tab's write from an older read. When the store cannot be read
-// nothing is written and the stored text stays as it was.
+// Stored records are never lost. A save, an edit or a deletion changes only
+// its one record in the store as the page's record writer reads it in the
+// write's turn: the list shown may lag behind a write of another tab whose
+// storage event has not arrived. When the store cannot be read nothing is
+// written and the stored text stays as it was.
 
 import { onPulled } from './membership.js';
 import { failedWriteText } from './local-store.js';
@@ -15,11 +14,21 @@ import { NO_NAME, showRecordName } from './record-name.js';
 import { recordWriter } from './record-writer.js';
 
 const WRITE_FAILED = '保存失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
+const DELETE_FAILED = '删除失败，浏览器无法写入本地数据。原记录未改动，请允许站点存储后重试。';
 // The store reads but is damaged (not JSON, or not a list of records).
 const UNREAD_REFUSED =
   '已存命盘的资料已损坏（不是一份命盘列表），读不出来；为免覆盖，原资料不动，暂不写入。'
   + '请刷新页面后重试；仍不行时，清除本站的网站数据即可再存（本站存在这台设备上的其他记录也会一并清除）。';
 const INVALID = '请填写有效的命盘资料。';
+const GONE = '原命盘已不存在，请从「已存命盘」重新选择。';
+
+// A change that refuses to write, and what the panel says instead.
+class Refusal extends Error {
+  constructor(said, bad = true) {
+    super(said);
+    this.bad = bad;
+  }
+}
 
 function newId() {
   try {
@@ -60,6 +69,8 @@ export function attachSavedCharts({
   let refused = false;
   let editingId = null;
   let pendingId = null;
+  // Whether a write is under way: a second click meanwhile does nothing.
+  let writing = false;
 
   const byId = (id) => records.find((r) => r.id === id) ?? null;
   const nameOf = (r) => (typeof r.name === 'string' && r.name ? r.name : '');
@@ -91,21 +102,36 @@ export function attachSavedCharts({
     }
   }
 
-  // Writes `next`, composed from the list `before` as read.
-  function write(before, next, message) {
-    if (!readable) {
-      say(refused ? WRITE_FAILED : UNREAD_REFUSED, true);
-      return false;
-    }
+  // Stores `change(list)` of the store as the write reads it and says
+  // `message`; gives the list as stored, or null once the failure is said
+  // (`unread` when the store cannot be read, `act` and `usual` those of a
+  // refused write).
+  async function write(change, message, { unread = [WRITE_FAILED, UNREAD_REFUSED], act = '保存失败', usual = WRITE_FAILED } = {}) {
+    let seen = null;
+    writing = true;
     try {
-      writer.put(before, next);
+      const after = await writer.update((list) => {
+        seen = list;
+        return change(list);
+      });
+      adopt(after);
+      say(message);
+      return after;
     } catch (e) {
-      say(failedWriteText(e, '保存失败', WRITE_FAILED), true);
-      return false;
+      if (seen === null) {
+        readable = false;
+        refused = storageRefuses();
+        say(refused ? unread[0] : unread[1], true);
+      } else if (e instanceof Refusal) {
+        take(seen);
+        say(e.message, e.bad);
+      } else {
+        say(failedWriteText(e, act, usual), true);
+      }
+      return null;
+    } finally {
+      writing = false;
     }
-    records = next;
-    say(message);
-    return true;
   }
 
   function nameNode(tag, record) {
@@ -194,8 +220,8 @@ export function attachSavedCharts({
     draw();
   }
 
-  // A fresh read before a write becomes the list shown; one that differs from
-  // the list shown is a reload that had not come yet.
+  // The list a refused write read becomes the list shown; one that differs
+  // from the list shown is a reload that had not come yet.
   function take(fresh) {
     const stale = !readable || JSON.stringify(fresh) !== JSON.stringify(records);
     adopt(fresh);
@@ -204,19 +230,16 @@ export function attachSavedCharts({
     draw();
   }
 
-  // The store as read now, taken as the list shown (redrawn when that was
-  // stale); null, with the refusal said, when it cannot be read.
-  function current() {
-    let fresh;
-    try {
-      fresh = readStore();
-    } catch {
-      readable = false;
-      say(refused ? WRITE_FAILED : UNREAD_REFUSED, true);
-      return null;
+  async function remove(id) {
+    const after = await write((list) => list.filter((r) => r.id !== id), '命盘已删除。', {
+      unread: [DELETE_FAILED, UNREAD_REFUSED], act: '删除失败', usual: DELETE_FAILED,
+    });
+    if (after) {
+      if (editingId === id) editingId = null;
+      pendingId = null;
     }
-    take(fresh);
-    return fresh;
+    draw();
+    focusAfter(id);
   }
 
   listEl.addEventListener('click', (e) => {
@@ -232,14 +255,9 @@ export function attachSavedCharts({
       case 'cancel':
         pendingId = null;
         break;
-      case 'confirm': {
-        const fresh = current();
-        if (fresh && write(fresh, fresh.filter((r) => r.id !== record.id), '命盘已删除。')) {
-          if (editingId === record.id) editingId = null;
-          pendingId = null;
-        }
-        break;
-      }
+      case 'confirm':
+        if (!writing) remove(record.id);
+        return;
       case 'edit':
         editingId = record.id;
         pendingId = null;
@@ -256,7 +274,7 @@ export function attachSavedCharts({
     }
     draw();
     if (action === 'edit') nameEl.focus();
-    else if (action === 'delete' || action === 'cancel' || action === 'confirm') focusAfter(record.id);
+    else if (action === 'delete' || action === 'cancel') focusAfter(record.id);
   });
 
   newBtn.addEventListener('click', () => {
@@ -275,7 +293,7 @@ export function attachSavedCharts({
     say(wasEditing ? '已取消修改，原命盘未改动。' : '');
   });
 
-  const writer = recordWriter({ win: window, key: store.key, read: store.read, write: store.write, redone: reload });
+  const writer = recordWriter({ win: window, key: store.key, read: store.read, write: store.write });
   window.addEventListener('storage', (e) => {
     if (e.key === store.key || e.key === null) reload();
   });
@@ -302,59 +320,60 @@ export function attachSavedCharts({
       return byId(editingId);
     },
 
-    persistAll(message) {
-      if (!write(records, records.slice(), message)) return false;
+    /**
+     * Writes the list shown, with the stored records it lacks after it;
+     * whether it was written. The savers below give the record saved (or the
+     * one already stored), or false. While a write is under way each does
+     * nothing and gives false.
+     */
+    async persistAll(message) {
+      if (writing) return false;
+      const shown = records.slice();
+      const after = await write((list) => {
+        const ids = new Set(shown.map((r) => r.id));
+        return [...shown, ...list.filter((r) => !ids.has(r.id))];
+      }, message);
+      if (!after) return false;
       draw();
       return true;
     },
 
-    replace(given) {
+    async replace(given) {
+      if (writing) return false;
       const record = store.normalize(given);
       if (!record) {
         say(INVALID, true);
         return false;
       }
-      let fresh;
-      try {
-        fresh = readStore();
-      } catch {
-        say(refused ? '无法读取原命盘，请允许站点存储后重试。' : '无法读取原命盘，请刷新后重试。', true);
-        return false;
-      }
-      take(fresh);
-      if (!byId(record.id)) {
-        say('原命盘已不存在，请从「已存命盘」重新选择。', true);
-        return false;
-      }
-      if (!write(fresh, fresh.map((r) => (r.id === record.id ? record : r)), '命盘修改已保存。')) return false;
+      const after = await write((list) => {
+        if (!list.some((r) => r.id === record.id)) throw new Refusal(GONE);
+        return list.map((r) => (r.id === record.id ? record : r));
+      }, '命盘修改已保存。', { unread: ['无法读取原命盘，请允许站点存储后重试。', '无法读取原命盘，请刷新后重试。'] });
+      if (!after) return false;
       draw();
       return record;
     },
 
-    commit(fields) {
+    async commit(fields) {
+      if (writing) return false;
       const { id: givenId, ...rest } = fields ?? {};
-      const record = store.normalize({ id: givenId ?? editingId ?? newId(), ...rest });
+      const editId = editingId;
+      const record = store.normalize({ id: givenId ?? editId ?? newId(), ...rest });
       if (!record) {
         say(INVALID, true);
         return false;
       }
-      const wasEditing = editingId !== null;
-      const fresh = current();
-      if (!fresh) return false;
-      const editing = byId(editingId);
-      if (wasEditing && !editing) {
-        say('原命盘已不存在，请从「已存命盘」重新选择。', true);
-        return false;
-      }
-      if (!editing) {
-        const twin = fresh.find((r) => store.same(r, record));
-        if (twin) {
-          say('这条命盘已经保存。');
-          return twin;
+      let twin = null;
+      const after = await write((list) => {
+        if (editId !== null) {
+          if (!list.some((r) => r.id === editId)) throw new Refusal(GONE);
+          return list.map((r) => (r.id === editId ? record : r));
         }
-      }
-      const next = editing ? fresh.map((r) => (r.id === editing.id ? record : r)) : [record, ...fresh];
-      if (!write(fresh, next, editing ? '命盘修改已保存。' : '命盘已保存。')) return false;
+        twin = list.find((r) => store.same(r, record)) ?? null;
+        if (twin) throw new Refusal('这条命盘已经保存。', false);
+        return [record, ...list];
+      }, editId !== null ? '命盘修改已保存。' : '命盘已保存。');
+      if (!after) return twin ?? false;
       editingId = null;
       pendingId = null;
       draw();

@@ -25,6 +25,12 @@ export const TURN_KEY = 'sync.turn.v1';
 // shadow is as that exchange read it (`mark`).
 export const UNANSWERED_KEY = 'sync.unanswered.v1';
 
+// The most bytes of one exchange's body while the line is found narrow: an
+// exchange that got no answer halves what the next ones carry, down to one
+// record, and each answered exchange that carried changes doubles it again.
+// Absent: the full bound.
+export const PIECE_KEY = 'sync.piece.v1';
+
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 function parse(raw) {
@@ -316,10 +322,12 @@ export function removeShadow(storage, stores = []) {
 
 /** Notes that `changes` of `owner`'s exchange, sent on the shadow read as `mark`, got no answer. */
 export function noteUnanswered(storage, owner, mark, changes) {
+  // Another exchange noted on the same shadow stays noted beside this one.
+  const earlier = unansweredOf(storage, owner, mark) ?? [];
+  const all = new Map(earlier.map((c) => [`${c.store}\u0000${c.id}`, c]));
+  for (const { store, id, data } of changes) all.set(`${store}\u0000${id}`, { store, id, data });
   try {
-    storage.setItem(UNANSWERED_KEY, JSON.stringify({
-      owner, mark, changes: changes.map(({ store, id, data }) => ({ store, id, data })),
-    }));
+    storage.setItem(UNANSWERED_KEY, JSON.stringify({ owner, mark, changes: [...all.values()] }));
   } catch {
     // a full storage: the next round goes on without knowing
   }
@@ -333,4 +341,21 @@ export function unansweredOf(storage, owner, mark) {
   const value = parse(storage.getItem(UNANSWERED_KEY));
   if (!isObject(value) || value.owner !== owner || value.mark !== mark) return null;
   return Array.isArray(value.changes) && value.changes.every(noted) ? value.changes : null;
+}
+
+/** The bytes one exchange may carry now: at most `full`. */
+export function pieceBytes(storage, full) {
+  const raw = storage.getItem(PIECE_KEY);
+  const n = raw === null ? full : Number(raw);
+  return Number.isSafeInteger(n) && n >= 0 && n < full ? n : full;
+}
+
+/** Sets what one exchange may carry; `full` or more lets the bound go. */
+export function setPieceBytes(storage, bytes, full) {
+  try {
+    if (bytes >= full) storage.removeItem(PIECE_KEY);
+    else storage.setItem(PIECE_KEY, String(Math.max(0, Math.floor(bytes))));
+  } catch {
+    // a full storage: the exchanges keep the bound they had
+  }
 }

@@ -6,12 +6,13 @@
 // the functions handed in.
 import { clip } from './clip.js';
 import {
-  itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, removeShadow, saveShadow, shadowMark, unansweredOf,
+  itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, pieceBytes, removeShadow, saveShadow, setPieceBytes,
+  shadowHead, shadowMark, unansweredOf,
 } from './sync-shadow.js';
 import { deletionNotes, dropNotes } from './deletion-notes.js';
 
 export {
-  SHADOW_KEY, UNANSWERED_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
+  PIECE_KEY, SHADOW_KEY, UNANSWERED_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
 } from './sync-shadow.js';
 
 export const RECORD_KEYS = Object.freeze(['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1']);
@@ -212,8 +213,8 @@ export function pendingChanges(snap, shadow, notes = NO_NOTES) {
 // deletions go first and those records wait for a later exchange. With
 // `holdNew` no new record goes: the exchange brings what the service holds
 // beyond the shadow, which another device may have filled. The exchange's
-// body stays within BATCH_BYTES.
-function batchOf(pending, shadow, holdNew, e2e) {
+// body stays within `bytes`.
+function batchOf(pending, shadow, holdNew, e2e, bytes) {
   const items = shadow.maps ?? itemMaps(shadow.items);
   const known = (store) => items.get(store) ?? EMPTY;
   const isNew = (c) => c.data !== null && !known(c.store).has(c.id);
@@ -238,7 +239,7 @@ function batchOf(pending, shadow, holdNew, e2e) {
     }
     sent.push(c);
   }
-  return inPieces(sent, (c) => wireBytes(c, e2e))[0] ?? [];
+  return inPieces(sent, (c) => wireBytes(c, e2e), bytes)[0] ?? [];
 }
 
 /** What to tell the user about records left out of the sync; a record with a `name` is named. */
@@ -283,14 +284,14 @@ function wireBytes(c, e2e) {
 // Room in a body for what surrounds its list (since, epoch).
 const FRAME_BYTES = 1024;
 
-/** `items` in order, cut into requests of at most BATCH items and BATCH_BYTES; an item larger than that goes alone. */
-export function inPieces(items, bytesOf) {
+/** `items` in order, cut into requests of at most BATCH items and `limit` bytes; an item larger than that goes alone. */
+export function inPieces(items, bytesOf, limit = BATCH_BYTES) {
   const pieces = [];
   let piece = [];
   let bytes = FRAME_BYTES;
   for (const item of items) {
     const size = bytesOf(item) + 1;
-    if (piece.length === BATCH || (piece.length > 0 && bytes + size > BATCH_BYTES)) {
+    if (piece.length === BATCH || (piece.length > 0 && bytes + size > limit)) {
       pieces.push(piece);
       piece = [];
       bytes = FRAME_BYTES;
@@ -319,11 +320,13 @@ export function applySync({ snap, shadow, sent, result, notes = NO_NOTES }) {
 // record missing here without a deletion note counts as this device last had
 // it, and is put back.
 // `unanswered` holds the changes of an earlier exchange whose answer never
-// came: when the reply lists every one of them (the service lists each record
-// changed after `since`, those it took included), the service took them, and
-// each counts as sent here, so that the service's copy of the device's own
-// change is not taken for a change from elsewhere. When one is missing, the
-// service never took that exchange.
+// came. One counts as sent here (so that the service's copy of the device's
+// own change is not taken for a change from elsewhere) only where the reply
+// shows the service holding the text sent, under its id or as a conflict
+// copy, or the deletion. Where it holds another text, the change was never
+// taken, or another device changed the record after it: the device cannot
+// tell which, so its text stays as an unsent edit on the version it was made
+// on, and meets the other text as a conflict (a copy) rather than drop either.
 function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }) {
   const items = new Map(shadow.maps);
   const own = new Set();
@@ -335,11 +338,8 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
     return items.get(store);
   };
   const records = [...(result.records ?? [])];
-  const listedPairs = new Set(records.map((r) => pairKey(r.store, r.id)));
-  const taken = unanswered.every((c) => listedPairs.has(pairKey(c.store, c.id))) ? unanswered : [];
-  const sentBy = new Map([...taken, ...sent].map((c) => [pairKey(c.store, c.id), c]));
+  const listed = new Set(records.map((r) => pairKey(r.store, r.id)));
   if (result.full === true) {
-    const listed = listedPairs;
     const gone = new Map();
     for (const [store, m] of items) for (const id of m.keys()) gone.set(pairKey(store, id), { store, id });
     for (const c of sent) gone.set(pairKey(c.store, c.id), { store: c.store, id: c.id });
@@ -347,6 +347,8 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
       if (!listed.has(k)) records.push({ store, id, version: result.version, deleted: true, data: null });
     }
   }
+  const taken = unanswered.filter((c) => heldAsSent(c, records, items));
+  const sentBy = new Map([...taken, ...sent].map((c) => [pairKey(c.store, c.id), c]));
   const edits = new Map();
   for (const rec of records) {
     const s = RECORD_KEYS.includes(rec.store) ? snap[rec.store] : null;
@@ -414,6 +416,25 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
   return { lists, next };
 }
 
+// Whether the reply shows the service holding what the change `c` sent: the
+// deletion, the text under its id, or the text as a conflict copy new to
+// the shadow (the service names the copy inside it, nothing else changed).
+function heldAsSent(c, records, items) {
+  const here = records.find((r) => r.store === c.store && r.id === c.id);
+  if (c.data === null) return here?.deleted === true;
+  if (here && here.deleted !== true && here.data === c.data) return true;
+  let sentValue;
+  try {
+    sentValue = JSON.parse(c.data);
+  } catch {
+    return false;
+  }
+  const known = items.get(c.store) ?? EMPTY;
+  const copyOf = `${String(c.id).slice(0, ID_MAX - 4)}~`;
+  return records.some((r) => r.store === c.store && r.id.startsWith(copyOf) && r.deleted !== true && !known.has(r.id)
+    && typeof r.data === 'string' && r.data === JSON.stringify({ ...sentValue, id: r.id }));
+}
+
 const whole = (v) => Number.isSafeInteger(v) && v >= 0;
 
 function badReply() {
@@ -476,16 +497,113 @@ function emptySnapshot(storage) {
 
 /**
  * One exchange with the service: push up to BATCH pending changes (at most
- * BATCH_BYTES), merge the reply. A request that may have reached the service
- * without its answer coming back (`unanswered` on the error) is noted in
- * storage for whichever page runs the next round. Another page of the origin
- * may sync, sign out or sign in another account while the request is out:
- * when the stored shadow's head or turn is then no longer the one read here,
- * the answer is dropped and nothing is written (`dropped`); the next round
- * starts from what is stored then. `wrote(key, before, after)` hears of each
- * store rewritten: the list as read and the list stored.
+ * BATCH_BYTES, less while the line is found narrow), merge the reply. A
+ * request that may have reached the service without its answer coming back
+ * (`unanswered` on the error) is noted in storage for whichever page runs the
+ * next round. What the round reads before its request and what it writes
+ * after the answer each run as one job of `turn`, which the driver has wait
+ * for the last write of any page. Another page of the origin may sync, sign
+ * out or sign in another account while the request is out: when the stored
+ * shadow's head or turn is then no longer the one read here, the answer is
+ * dropped and nothing is written (`dropped`); the next round starts from what
+ * is stored then.
  */
-export async function syncRound(storage, owner, post, codec, { holdNew = false, wrote = () => {} } = {}) {
+export async function syncRound(storage, owner, post, codec, { holdNew = false, turn = async (job) => job() } = {}) {
+  const e2e = codec?.mode === 'e2e';
+  const { mark, shadow, previous, pending, skipped, unanswered, sent } = await turn(() => planRound(storage, owner, holdNew, e2e));
+
+  if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
+  const changes = await Promise.all(sent.map(async (c) => {
+    if (c.data === null || !e2e) return { store: c.store, id: c.id, data: c.data, base: c.base };
+    const { sealed, digest } = await codec.seal(c.store, c.id, c.data);
+    return { store: c.store, id: c.id, base: c.base, sealed, digest };
+  }));
+  const body = { since: shadow.version, changes };
+  if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
+  const sentBytes = sent.reduce((n, c) => n + wireBytes(c, e2e) + 1, 0);
+  let reply;
+  try {
+    reply = await post(body);
+  } catch (error) {
+    if (error?.unanswered === true && sent.length > 0) {
+      await turn(() => {
+        if (shadowMark(storage) !== mark) return;
+        noteUnanswered(storage, owner, mark, sent);
+        // Perhaps the line could not carry this much within the limits: the next exchanges carry less.
+        setPieceBytes(storage, Math.min(pieceBytes(storage, BATCH_BYTES), sentBytes) / 2, BATCH_BYTES);
+      }).catch(() => {});
+    }
+    throw error;
+  }
+  const records = replyRecords(reply);
+  const dropped = { changed: [], more: true, dropped: true, skipped };
+  // Another page wrote the shadow meanwhile: the answer is dropped, but the
+  // service may have taken what went, so it is noted as an exchange whose
+  // answer never came, on the shadow as it is now.
+  const drop = () => {
+    const now = shadowMark(storage);
+    if (sent.length > 0 && shadowHead(storage)?.owner === owner) noteUnanswered(storage, owner, now, sent);
+    return dropped;
+  };
+  if (shadowMark(storage) !== mark) return turn(drop);
+
+  let opened = null;
+  if (reply.reset !== true) {
+    // Switched on elsewhere: this device learns it before it needs keys, so the
+    // driver asks the account again rather than stopping as locked.
+    if (reply.mode === 'e2e' && !e2e) throw e2eOnError();
+    if (records.some((r) => r.sealed != null && r.deleted !== true) && !codec?.open) throw lockedError();
+    opened = await Promise.all(records.map(async (r) => {
+      if (r.deleted === true) return { store: r.store, id: r.id, version: r.version, deleted: true, data: null };
+      const data = r.sealed != null ? await codec.open(r.store, r.id, r.sealed) : r.data;
+      if (!validData(r.id, data)) throw badReply();
+      return { store: r.store, id: r.id, version: r.version, deleted: false, data };
+    }));
+  }
+
+  return turn(() => {
+    // The line carried this exchange: the next may carry more.
+    if (sent.length > 0) setPieceBytes(storage, pieceBytes(storage, BATCH_BYTES) * 2, BATCH_BYTES);
+    if (shadowMark(storage) !== mark) return drop();
+    if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
+    const written = [];
+    const writeStores = (lists) => {
+      for (const key of RECORD_KEYS) {
+        if (!lists[key]) continue;
+        storage.setItem(key, JSON.stringify(lists[key]));
+        written.push(key);
+      }
+    };
+
+    if (reply.reset === true) {
+      if (previous != null) {
+        const empty = emptySnapshot(storage);
+        writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])));
+      }
+      const next = emptyState(owner);
+      if (typeof reply.epoch === 'string') next.epoch = reply.epoch;
+      saveShadow(storage, next);
+      settleNotes(storage, next, sent);
+      return { changed: written, more: true, mode: reply.mode, skipped };
+    }
+
+    const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
+    const notes = previous != null ? NO_NOTES : deletionNotes(storage);
+    const { lists, next } = merge({
+      snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [],
+    });
+    if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
+    writeStores(lists);
+    saveShadow(storage, next);
+    settleNotes(storage, next, sent);
+    return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
+  });
+}
+
+// What a round reads before its request: the shadow as stored (and the mark
+// it must still find before it writes), the changes to send, and the changes
+// of an exchange before it whose answer never came.
+function planRound(storage, owner, holdNew, e2e) {
   const mark = shadowMark(storage);
   let shadow = loadShadow(storage);
   // Another account's copy is on this device: it is replaced only once this
@@ -498,81 +616,13 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false, 
   }
   shadow ??= emptyState(owner);
   const { pending, skipped } = previous != null ? { pending: [], skipped: [] } : planNow(storage, shadow);
-  const e2e = codec?.mode === 'e2e';
   // The last exchange's answer never came: this one only asks what the
   // service holds, and a change made meanwhile goes in the next, on the
   // versions it brings, so that it never meets the device's own change as
   // one from elsewhere.
   const unanswered = previous == null ? unansweredOf(storage, owner, mark) : null;
-  const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e);
-
-  if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
-  const changes = await Promise.all(sent.map(async (c) => {
-    if (c.data === null || !e2e) return { store: c.store, id: c.id, data: c.data, base: c.base };
-    const { sealed, digest } = await codec.seal(c.store, c.id, c.data);
-    return { store: c.store, id: c.id, base: c.base, sealed, digest };
-  }));
-  const body = { since: shadow.version, changes };
-  if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
-  let reply;
-  try {
-    reply = await post(body);
-  } catch (error) {
-    if (error?.unanswered === true && sent.length > 0 && shadowMark(storage) === mark) {
-      noteUnanswered(storage, owner, mark, sent);
-    }
-    throw error;
-  }
-  const records = replyRecords(reply);
-  const dropped = { changed: [], more: true, dropped: true, skipped };
-  if (shadowMark(storage) !== mark) return dropped;
-
-  if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
-  const written = [];
-  const writeStores = (lists, snap) => {
-    for (const key of RECORD_KEYS) {
-      if (!lists[key]) continue;
-      storage.setItem(key, JSON.stringify(lists[key]));
-      written.push(key);
-      wrote(key, snap[key].list, lists[key]);
-    }
-  };
-
-  if (reply.reset === true) {
-    if (previous != null) {
-      const empty = emptySnapshot(storage);
-      writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])), empty);
-    }
-    const next = emptyState(owner);
-    if (typeof reply.epoch === 'string') next.epoch = reply.epoch;
-    saveShadow(storage, next);
-    settleNotes(storage, next, sent);
-    return { changed: written, more: true, mode: reply.mode, skipped };
-  }
-
-  // Switched on elsewhere: this device learns it before it needs keys, so the
-  // driver asks the account again rather than stopping as locked.
-  if (reply.mode === 'e2e' && !e2e) throw e2eOnError();
-  if (records.some((r) => r.sealed != null && r.deleted !== true) && !codec?.open) throw lockedError();
-  const opened = await Promise.all(records.map(async (r) => {
-    if (r.deleted === true) return { store: r.store, id: r.id, version: r.version, deleted: true, data: null };
-    const data = r.sealed != null ? await codec.open(r.store, r.id, r.sealed) : r.data;
-    if (!validData(r.id, data)) throw badReply();
-    return { store: r.store, id: r.id, version: r.version, deleted: false, data };
-  }));
-  if (shadowMark(storage) !== mark) return dropped;
-
-  const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
-  // Read after the stores: a page notes a deletion before it writes the store.
-  const notes = previous != null ? NO_NOTES : deletionNotes(storage);
-  const { lists, next } = merge({
-    snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [],
-  });
-  if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
-  writeStores(lists, snap);
-  saveShadow(storage, next);
-  settleNotes(storage, next, sent);
-  return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
+  const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e, pieceBytes(storage, BATCH_BYTES));
+  return { mark, shadow, previous, pending, skipped, unanswered, sent };
 }
 
 // The plan against the stores as stored now, and the notes read after them.

@@ -256,7 +256,10 @@ export function mountBoard(page) {
   };
   doc.addEventListener('click', unpress);
   doc.addEventListener('pointercancel', unpress);
-  el.saveCurrentChart.addEventListener('click', () => {
+  // Whether the chart's save is under way: a second click meanwhile does nothing.
+  let saving = false;
+  el.saveCurrentChart.addEventListener('click', async () => {
+    if (saving) return;
     if (state.mode === 'shi') {
       page.entry.openNew(shiRecord(state));
       return;
@@ -267,7 +270,10 @@ export function mountBoard(page) {
       page.entry.openNew(rest);
       return;
     }
-    const saved = page.entry.replace(state.current);
+    saving = true;
+    const saved = await page.entry.replace(state.current).finally(() => {
+      saving = false;
+    });
     page.say(doc.getElementById('savedMessage').textContent, !saved);
     if (saved) {
       state.current = { ...saved };

@@ -96,13 +96,13 @@ export function mountEntry(page) {
     formatCount: (n) => `·${financial(n)}`,
   });
 
-  el.birthForm.addEventListener('submit', (e) => {
+  el.birthForm.addEventListener('submit', async (e) => {
     e.preventDefault();
     if (!el.birthForm.checkValidity()) {
       el.birthForm.reportValidity();
       return;
     }
-    if (panel.commit(fields())) {
+    if (await panel.commit(fields())) {
       close();
       el.newSavedChart.focus({ preventScroll: true });
     }
@@ -127,7 +127,7 @@ export function mountEntry(page) {
       panel.clearEdit();
       open({ ...record, name: record.name ?? '' });
     },
-    /** Saves `record` over its saved namesake; the saved record, or null. */
+    /** Saves `record` over its saved namesake; a promise of the saved record, or false. */
     replace: (record) => panel.replace(record),
   };
 }

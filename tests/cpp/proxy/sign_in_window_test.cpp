@@ -13,18 +13,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "assets/app_context.hpp"
 #include "fake_service.hpp"
+#include "shell_window.hpp"
 #include "phase_child.hpp"
-#include "main/main_window.hpp"
-#include "main/serve_app_scheme.hpp"
-#include "platform/application.hpp"
-#include "probe/kept_app.hpp"
 #include "probe/probe.hpp"
 #include "proxy/cookie_file.hpp"
-#include "url/app_origin.hpp"
-
-const vesmire::FileTable& web_file_table();
 
 using namespace vesmire;
 using namespace vesmire::platform;
@@ -36,7 +29,6 @@ constexpr const char* PHASE = "SIGN_IN_WINDOW_PHASE";
 constexpr const char* CA = "SIGN_IN_WINDOW_CA";
 constexpr const char* PORT = "SIGN_IN_WINDOW_PORT";
 
-int loads = 0;
 std::vector<std::string> opened;
 
 ClientSettings client_settings() {
@@ -64,35 +56,14 @@ bool finish_in_browser(const std::string& location) {
 // by a recorder; its main window shows `path`.
 std::optional<Window> open_shell(const std::string& path, std::string& failure) {
   AppBuilder builder;
-  builder.plugin(Plugin::Opener)
-      .url_launcher([](const std::string& url) {
-        opened.push_back(url);
-        return true;
-      })
-      .on_window_event([](Window& window, const WindowEvent& event) {
-        if (event.kind == WindowEvent::Kind::LoadFinished && window.label() == MAIN_WINDOW_LABEL) ++loads;
-      })
-      .register_asynchronous_uri_scheme_protocol(std::string(APP_SCHEME), serve_app_scheme)
-      .setup([](AppHandle app) { return setup_shared_state(app, client_settings()); });
-  Result<App> built = std::move(builder).build(std::get<AppContext>(build_app_context(web_file_table())));
-  if (const Error* error = error_of(built)) return failure = "no display: " + error->message, std::nullopt;
-  App* app = &keep_until_exit(std::get<App>(std::move(built)));
-  if (auto error = start_without_loop(*app)) return failure = "set-up failed: " + error->message, std::nullopt;
-  if (auto error = open_main_window(app->handle())) return failure = "no window: " + error->message, std::nullopt;
-  if (!pump_until([] { return loads > 0; }, LOAD_LIMIT)) return failure = "the first page did not load", std::nullopt;
-  Window window = *get_window(app->handle(), MAIN_WINDOW_LABEL);
-  int before = loads;
-  window.load_url(APP_ORIGIN + path);
-  if (!pump_until([&] { return loads > before; }, LOAD_LIMIT)) return failure = path + " did not load", std::nullopt;
-  return window;
+  builder.plugin(Plugin::Opener).url_launcher([](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  return shell_window::open(std::move(builder), client_settings(), path, failure);
 }
 
-// The page's own waits (below) run up to four minutes: with every core busy,
-// the service's first answers can take minutes, and a limit is only a hang detector.
-std::string page(const Window& window, const std::string& script) {
-  ScriptResult result = run_page_function(window, script, std::chrono::seconds(300));
-  return result.ok ? result.value : "script failed: " + result.value;
-}
+using shell_window::page;
 
 const char* WHO = "const r = await fetch('api/me'); return (await r.json()).account?.email ?? null";
 
@@ -127,7 +98,7 @@ TEST(SignInWindowPhase, SignsInThroughTheBrowser) {
   ASSERT_TRUE(window) << failure;
   EXPECT_EQ(page(*window, WHO), "null");
 
-  int before = loads;
+  int before = shell_window::loads;
   // The Google way shows once the service has said that it is offered.
   // The entry is the page modules' own: the load event may come before they have run.
   EXPECT_EQ(page(*window, waiting("((e) => e && (e.click(), true))(document.querySelector('.account-entry'))")), "true");
@@ -139,11 +110,11 @@ TEST(SignInWindowPhase, SignsInThroughTheBrowser) {
   EXPECT_TRUE(opened[0].starts_with("https://accounts.google.com/o/oauth2/v2/auth?")) << opened[0];
   // The navigation was refused: the page is still there, unreloaded.
   EXPECT_EQ(page(*window, "return location.href"), "\"" + APP_ORIGIN + "/ganzhili.html?x=1\"");
-  EXPECT_EQ(loads, before);
+  EXPECT_EQ(shell_window::loads, before);
 
   ASSERT_TRUE(finish_in_browser(opened[0]));
   // The first claim goes out three seconds after the browser opened.
-  ASSERT_TRUE(pump_until([&] { return loads > before; }, LOAD_LIMIT)) << "the window was not reloaded";
+  ASSERT_TRUE(pump_until([&] { return shell_window::loads > before; }, LOAD_LIMIT)) << "the window was not reloaded";
   EXPECT_EQ(page(*window, waiting(DIALOG)), "[\"账号\",\"已登录。\",\"账号\"]");
   // The return is taken off the address once read.
   EXPECT_EQ(page(*window, "return location.href"), "\"" + APP_ORIGIN + "/ganzhili.html\"");

@@ -7,7 +7,7 @@
 export function memoryIdb({ fail = false, hold = () => null } = {}) {
   const dbs = new Map();
   const stats = { open: 0, closed: 0 };
-  const later = (fn) => setTimeout(fn, 0);
+  const later = (fn) => setImmediate(fn);
   function connection(data) {
     let closed = false;
     return {

@@ -1,12 +1,11 @@
-// A page's write of a record store, through the record writer every page
-// uses: a record it leaves out is a deletion the user made, and is noted as
+// A page's write of a record store, as the record writer makes it in its
+// turn: a record it leaves out is a deletion the user made, and is noted as
 // such. A test that deletes a record writes so, as no page writes the store bare.
-import { recordWriter } from '../../../web/shared/record-writer.js';
+import { writeNoting } from '../../../web/shared/record-writer.js';
 
 /** Stores `list` under `key` as a page would, from the list stored now. */
 export function writeAsPage(storage, key, list) {
   const read = (s) => JSON.parse(s.getItem(key) ?? '[]');
   const write = (s, next) => s.setItem(key, JSON.stringify(next));
-  const win = { localStorage: storage, addEventListener() {} };
-  recordWriter({ win, key, read, write }).put(read(storage), list);
+  writeNoting(storage, key, write, read(storage), list);
 }

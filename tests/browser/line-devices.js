@@ -1,0 +1,27 @@
+// What the page tests of a device on the slow line ask of it and of the
+// service: `env()` gives what startDevices() of account-devices.js gave,
+// `line()` what startLine() of slow-line.js gave (both set up before the tests).
+import { storeOf } from './account-devices.js';
+
+const SEEN = { 'account.seen': '1' };
+
+// Records in the order of their ids, as the store and the service each list them in their own.
+export const byId = (list) => [...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+
+export function lineDevices(env, line) {
+  return {
+    accountIdOf: (page) => page.evaluate(() => JSON.parse(localStorage.getItem('account.v1')).account.id),
+    // The account's live records on the service.
+    cloud: async (id) => (await env().control('/__records', { account: id, op: 'dump' })).records.filter((r) => !r.deleted),
+    lineIs: (page, text) => page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, text),
+    local: async (page, key) => JSON.parse((await storeOf(page, key)) ?? '[]'),
+    // A device whose page runs on its installed clock, on the line at the given rates.
+    async lineDevice(seed, rates) {
+      const dev = await env().device({ seed: { ...SEEN, ...seed } });
+      await dev.context.clock.install();
+      const on = await line().attach(dev, dev.page, rates);
+      await env().reload(dev);
+      return { dev, on };
+    },
+  };
+}
