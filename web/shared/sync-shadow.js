@@ -25,12 +25,6 @@ export const TURN_KEY = 'sync.turn.v1';
 // shadow is as that exchange read it (`mark`).
 export const UNANSWERED_KEY = 'sync.unanswered.v1';
 
-// The most bytes of one exchange's body while the line is found narrow: an
-// exchange that got no answer halves what the next ones carry, down to one
-// record, and each answered exchange that carried changes doubles it again.
-// Absent: the full bound.
-export const PIECE_KEY = 'sync.piece.v1';
-
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 function parse(raw) {
@@ -343,19 +337,3 @@ export function unansweredOf(storage, owner, mark) {
   return Array.isArray(value.changes) && value.changes.every(noted) ? value.changes : null;
 }
 
-/** The bytes one exchange may carry now: at most `full`. */
-export function pieceBytes(storage, full) {
-  const raw = storage.getItem(PIECE_KEY);
-  const n = raw === null ? full : Number(raw);
-  return Number.isSafeInteger(n) && n >= 0 && n < full ? n : full;
-}
-
-/** Sets what one exchange may carry; `full` or more lets the bound go. */
-export function setPieceBytes(storage, bytes, full) {
-  try {
-    if (bytes >= full) storage.removeItem(PIECE_KEY);
-    else storage.setItem(PIECE_KEY, String(Math.max(0, Math.floor(bytes))));
-  } catch {
-    // a full storage: the exchanges keep the bound they had
-  }
-}

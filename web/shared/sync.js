@@ -6,13 +6,13 @@
 // the functions handed in.
 import { clip } from './clip.js';
 import {
-  itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, pieceBytes, removeShadow, saveShadow, setPieceBytes,
-  shadowHead, shadowMark, unansweredOf,
+  itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, removeShadow, saveShadow, shadowHead, shadowMark,
+  unansweredOf,
 } from './sync-shadow.js';
 import { deletionNotes, dropNotes } from './deletion-notes.js';
 
 export {
-  PIECE_KEY, SHADOW_KEY, UNANSWERED_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
+  SHADOW_KEY, UNANSWERED_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
 } from './sync-shadow.js';
 
 export const RECORD_KEYS = Object.freeze(['meihua.cases.v1', 'liuyao.records.v1', 'liuren.records.v1', 'bazi.charts.v1', 'ziwei.charts.v1']);
@@ -33,6 +33,27 @@ export const BATCH = 200;
 // that goes alone.
 export const BATCH_BYTES = 256 * 1024;
 export const SEALED_MAX = 262184;
+
+// The most bytes of one exchange's body while the line is found narrow: an
+// exchange that got no answer halves what the next ones carry, down to one
+// record, and each answered exchange that carried changes doubles it again.
+// Absent: BATCH_BYTES.
+export const PIECE_KEY = 'sync.piece.v1';
+
+function pieceBytes(storage) {
+  const raw = storage.getItem(PIECE_KEY);
+  const n = raw === null ? BATCH_BYTES : Number(raw);
+  return Number.isSafeInteger(n) && n >= 0 && n < BATCH_BYTES ? n : BATCH_BYTES;
+}
+
+function setPieceBytes(storage, bytes) {
+  try {
+    if (bytes >= BATCH_BYTES) storage.removeItem(PIECE_KEY);
+    else storage.setItem(PIECE_KEY, String(Math.max(0, Math.floor(bytes))));
+  } catch {
+    // a full storage: the exchanges keep the bound they had
+  }
+}
 
 function coded(message, code) {
   const e = new Error(message);
@@ -347,7 +368,8 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
       if (!listed.has(k)) records.push({ store, id, version: result.version, deleted: true, data: null });
     }
   }
-  const taken = unanswered.filter((c) => heldAsSent(c, records, items));
+  const byPair = new Map(records.map((r) => [pairKey(r.store, r.id), r]));
+  const taken = unanswered.filter((c) => heldAsSent(c, byPair, records, items));
   const sentBy = new Map([...taken, ...sent].map((c) => [pairKey(c.store, c.id), c]));
   const edits = new Map();
   for (const rec of records) {
@@ -419,8 +441,8 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
 // Whether the reply shows the service holding what the change `c` sent: the
 // deletion, the text under its id, or the text as a conflict copy new to
 // the shadow (the service names the copy inside it, nothing else changed).
-function heldAsSent(c, records, items) {
-  const here = records.find((r) => r.store === c.store && r.id === c.id);
+function heldAsSent(c, byPair, records, items) {
+  const here = byPair.get(pairKey(c.store, c.id));
   if (c.data === null) return here?.deleted === true;
   if (here && here.deleted !== true && here.data === c.data) return true;
   let sentValue;
@@ -530,7 +552,7 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false, 
         if (shadowMark(storage) !== mark) return;
         noteUnanswered(storage, owner, mark, sent);
         // Perhaps the line could not carry this much within the limits: the next exchanges carry less.
-        setPieceBytes(storage, Math.min(pieceBytes(storage, BATCH_BYTES), sentBytes) / 2, BATCH_BYTES);
+        setPieceBytes(storage, Math.min(pieceBytes(storage), sentBytes) / 2);
       }).catch(() => {});
     }
     throw error;
@@ -563,7 +585,7 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false, 
 
   return turn(() => {
     // The line carried this exchange: the next may carry more.
-    if (sent.length > 0) setPieceBytes(storage, pieceBytes(storage, BATCH_BYTES) * 2, BATCH_BYTES);
+    if (sent.length > 0) setPieceBytes(storage, pieceBytes(storage) * 2);
     if (shadowMark(storage) !== mark) return drop();
     if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
     const written = [];
@@ -621,7 +643,7 @@ function planRound(storage, owner, holdNew, e2e) {
   // versions it brings, so that it never meets the device's own change as
   // one from elsewhere.
   const unanswered = previous == null ? unansweredOf(storage, owner, mark) : null;
-  const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e, pieceBytes(storage, BATCH_BYTES));
+  const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e, pieceBytes(storage));
   return { mark, shadow, previous, pending, skipped, unanswered, sent };
 }
 
