@@ -9,7 +9,7 @@ import { SHOTS } from './harness.js';
 import { createMaterial } from '../../web/shared/e2e.js';
 import { REQUEST_MS } from '../../web/shared/time-limit.js';
 import {
-  startDevices, waitTitle, waitMessage, signIn, logIn, go, storeOf, save, comeBack, until,
+  startDevices, waitTitle, waitMessage, message, signIn, logIn, go, storeOf, save, comeBack, until,
 } from './account-devices.js';
 
 const BAZI = 'bazi.charts.v1';
@@ -121,7 +121,17 @@ test('A tab whose records exchange never gets an answer lets another tab sign ou
   await until(() => second.evaluate(async () => (await navigator.locks.query()).pending.length > 0),
     'the logout waiting for the first tab');
   await dev.page.clock.fastForward(REQUEST_MS);
-  await waitMessage(second, '已退出登录。');
+  // The logout ends, signed out or refused: a refusal fails here, telling why, rather than hang.
+  await second.waitForFunction(() => {
+    const p = document.querySelector('#accountDialog .sheet__message');
+    return Boolean(p) && !p.hidden && (p.textContent.startsWith('已退出登录。') || p.classList.contains('is-bad'));
+  });
+  const ended = await message(second);
+  assert.equal(ended.text, '已退出登录。', JSON.stringify({
+    cloud: await cloud(id),
+    stored: await second.evaluate(() => Object.fromEntries(Object.keys(localStorage).filter((k) => /^(sync|bazi)/.test(k))
+      .map((k) => [k, localStorage.getItem(k)]))),
+  }));
   assert.deepEqual((await cloud(id)).map((r) => JSON.parse(r.data)).sort((x, y) => x.id.localeCompare(y.id)),
     [{ id: 'c1', name: '甲' }, { id: 'c2', name: '乙' }]);
   assert.equal(await storeOf(second, BAZI), '[]');

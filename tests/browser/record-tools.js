@@ -324,19 +324,35 @@ export const toolRename = (page, key, id, name) => DRIVERS[key].rename(page, id,
 /** Deletes record `id` through the tool's delete and confirm buttons; {ok, text}. */
 export const toolDelete = (page, key, id) => DRIVERS[key].remove(page, id);
 
-/** The api/… requests of `context` under way: `open()` counts those of pages still open. */
+/**
+ * The api/… requests of `context` under way: `open()` counts those of pages
+ * still open whose document has not been left since. A request cut off by
+ * its page's reload is never reported as failed, so it counts only until the
+ * page loads another document.
+ */
 export function trackRequests(context) {
-  const under = new Set();
-  const api = (r) => new URL(r.url()).pathname.startsWith('/api/');
-  context.on('request', (r) => { if (api(r)) under.add(r); });
+  const under = new Map(); // request → the number of its page's document
+  const documents = new WeakMap(); // page → the number of the document it shows
+  const documentOf = (page) => documents.get(page) ?? 0;
+  const pageOf = (r) => {
+    try {
+      return r.frame().page();
+    } catch {
+      return null;
+    }
+  };
+  context.on('request', (r) => {
+    const page = pageOf(r);
+    if (!page) return;
+    // Only loading another document asks the network for the page itself.
+    if (r.isNavigationRequest() && r.frame() === page.mainFrame()) documents.set(page, documentOf(page) + 1);
+    else if (new URL(r.url()).pathname.startsWith('/api/')) under.set(r, documentOf(page));
+  });
   context.on('requestfinished', (r) => under.delete(r));
   context.on('requestfailed', (r) => under.delete(r));
-  const alive = (r) => {
-    try {
-      return !r.frame().page().isClosed();
-    } catch {
-      return false;
-    }
+  const alive = ([r, made]) => {
+    const page = pageOf(r);
+    return Boolean(page) && !page.isClosed() && documentOf(page) === made;
   };
   return { open: () => [...under].filter(alive).length };
 }

@@ -1,7 +1,7 @@
 // A page's record writer among tabs whose copies of the storage lag each
 // other: every write composes from the last write of any tab, deletions leave
 // notes, and a deletion frees room in a full storage.
-import { test } from 'node:test';
+import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
 import { recordWriter } from '../../web/shared/record-writer.js';
 import { deletionNotes, isNoted } from '../../web/shared/deletion-notes.js';
@@ -38,6 +38,28 @@ test('tabs writing at once from lagging copies keep every save, rename and delet
   assert.deepEqual(stored.filter((r) => r.id.startsWith('x')).map((r) => r.name), ['改5', '改5']);
   for (const tab of tabs) assert.deepEqual(read(tab.storage), stored, 'every copy shows the last write');
   assert.ok(isNoted(tabs[2].storage, KEY, 'x0'));
+});
+
+// Mended fault: a tab's wait for its copy to catch up was counted from when
+// it asked for its turn, so after queueing behind a long turn of another tab
+// it went on at its first look, from a copy that lacked that turn's write.
+test('a write queued behind a long turn of another tab still waits for its copy to show that turn', async () => {
+  mock.timers.enable({ apis: ['Date'] });
+  try {
+    const { tabs, truth, settle } = laggingTabs(2, 6);
+    const [first, second] = tabs.map(writerOf);
+    const long = first.update((list) => {
+      // The turn takes its time, as a tab busy drawing a long list does.
+      mock.timers.tick(10_000);
+      return [{ id: 'a' }, ...list];
+    });
+    const queued = second.update((list) => [{ id: 'b' }, ...list]);
+    await Promise.all([long, queued]);
+    await settle();
+    assert.deepEqual(ids(JSON.parse(truth().get(KEY))), ['a', 'b']);
+  } finally {
+    mock.timers.reset();
+  }
 });
 
 test('a write tells the sync, and a change that refuses or a store that cannot be read writes nothing', async () => {

@@ -15,9 +15,11 @@ const STORE = 'count';
 const COUNT = 'writes';
 // A copy that does not catch up waits this long, in time and in looks at the
 // count, then goes on; one that shows no count while the database holds
-// more than one write was cleared, and goes on at once.
-const WAIT_MS = 2000;
-const MAX_LOOKS = 5000;
+// more than one write was cleared, and goes on at once. A copy lags by a
+// moment, but a tab busy on a loaded machine answers its looks seconds
+// apart: going on early would write over the last write.
+const WAIT_MS = 10000;
+const MAX_LOOKS = 20000;
 
 const whole = (v) => (Number.isSafeInteger(v) && v >= 0 ? v : 0);
 
@@ -131,7 +133,9 @@ export async function inTurn(win, storage, job) {
     tx.onabort = settle;
     tx.onerror = settle;
     const counts = tx.objectStore(STORE);
-    const since = Date.now();
+    // The wait counts from the first answer: until then the transaction
+    // waited behind other pages' turns, and its tab's copy had nothing to catch up with.
+    let since = null;
     let looks = 0;
     // Each look is a request, which keeps the transaction, and so the turn, open.
     const look = () => {
@@ -141,6 +145,7 @@ export async function inTurn(win, storage, job) {
         const shown = countIn(storage);
         const here = shown ?? 0;
         looks += 1;
+        since ??= Date.now();
         const cleared = shown === null && held > 1;
         if (here < held && !cleared && looks < MAX_LOOKS && Date.now() - since < WAIT_MS) {
           look();
