@@ -120,18 +120,25 @@ test('A tab whose records exchange never gets an answer lets another tab sign ou
   await second.click('#accountDialog [data-act="logout"]');
   await until(() => second.evaluate(async () => (await navigator.locks.query()).pending.length > 0),
     'the logout waiting for the first tab');
+  // The clock is the context's, and its jump reaches each tab in turn: an
+  // exchange that the second tab starts within it, once the first tab lets
+  // go, meets its own limit too. That logout is rightly refused, and the
+  // user asks again.
+  const cut = [];
+  second.on('requestfailed', (r) => { if (r.url().endsWith('api/records/sync')) cut.push(r); });
   await dev.page.clock.fastForward(REQUEST_MS);
-  // The logout ends, signed out or refused: a refusal fails here, telling why, rather than hang.
+  // The logout ends, signed out or refused, rather than wait for the first tab.
   await second.waitForFunction(() => {
     const p = document.querySelector('#accountDialog .sheet__message');
     return Boolean(p) && !p.hidden && (p.textContent.startsWith('已退出登录。') || p.classList.contains('is-bad'));
   });
   const ended = await message(second);
-  assert.equal(ended.text, '已退出登录。', JSON.stringify({
-    cloud: await cloud(id),
-    stored: await second.evaluate(() => Object.fromEntries(Object.keys(localStorage).filter((k) => /^(sync|bazi)/.test(k))
-      .map((k) => [k, localStorage.getItem(k)]))),
-  }));
+  if (ended.text !== '已退出登录。') {
+    assert.equal(ended.text, '还有存档没传上服务器，联网后再退出，免得丢失。');
+    await until(() => cut.length > 0, 'the second tab\'s own exchange cut by the jump');
+    await second.click('#accountDialog [data-act="logout"]');
+    await waitMessage(second, '已退出登录。');
+  }
   assert.deepEqual((await cloud(id)).map((r) => JSON.parse(r.data)).sort((x, y) => x.id.localeCompare(y.id)),
     [{ id: 'c1', name: '甲' }, { id: 'c2', name: '乙' }]);
   assert.equal(await storeOf(second, BAZI), '[]');
