@@ -354,7 +354,13 @@ export function trackRequests(context) {
     const page = pageOf(r);
     return Boolean(page) && !page.isClosed() && documentOf(page) === made;
   };
-  return { open: () => [...under].filter(alive).length };
+  const since = new Map();
+  context.on('request', (r) => since.set(r, Date.now()));
+  return {
+    open: () => [...under].filter(alive).length,
+    // What is under way, for a failure to tell.
+    told: () => [...under].filter(alive).map(([r]) => `${r.method()} ${new URL(r.url()).pathname} for ${Date.now() - since.get(r)} ms`).join(', '),
+  };
 }
 
 const listOf = (text) => {
@@ -396,12 +402,19 @@ export async function storesNow(env, account, pages) {
  * Resolves once no page of the device of `page` has a request under way and,
  * with `locks`, none holds the sync's lock nor waits for a lock.
  */
-export const atRest = (page, requests, { locks = true } = {}) => until(async () => requests.open() === 0
-  && (!locks || await page.evaluate(async () => {
-    const { SYNC_LOCK } = await import('./shared/account-sync.js');
-    const { held, pending } = await navigator.locks.query();
-    return pending.length === 0 && !held.some((l) => l.name === SYNC_LOCK);
-  })), 'the tabs at rest');
+export async function atRest(page, requests, { locks = true } = {}) {
+  try {
+    await until(async () => requests.open() === 0
+      && (!locks || await page.evaluate(async () => {
+        const { SYNC_LOCK } = await import('./shared/account-sync.js');
+        const { held, pending } = await navigator.locks.query();
+        return pending.length === 0 && !held.some((l) => l.name === SYNC_LOCK);
+      })), 'the tabs at rest');
+  } catch (error) {
+    error.message += `; under way: ${requests.told?.() ?? '?'}`;
+    throw error;
+  }
+}
 
 /**
  * Brings `pages` (one device's tabs, signed in to `account`) to rest: they are

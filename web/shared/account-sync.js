@@ -11,7 +11,6 @@ import {
 } from './sync.js';
 import { ASIDE_KEY, asideCounts, dropAside, setAside, settleOwner } from './records-aside.js';
 import { inTurn } from './write-turns.js';
-import { REQUEST_MS } from './time-limit.js';
 
 export const SYNC_MS = 60000;
 export const SAVED_DELAY_MS = 800;
@@ -27,10 +26,12 @@ export const SYNC_LOCK = 'vesmire.records';
 export const KEYS_TURN_KEY = 'account.keysTurn';
 
 // Where a browser has no Web Locks, the page that moves records holds a lease
-// under this key, {holder, until}; one whose page closed meanwhile ends by
-// itself. Others look again after a moment.
+// under this key, {holder, until}, and renews it while its job runs: one
+// whose page closed or died meanwhile ends by itself soon after. Others look
+// again after a moment.
 export const LEASE_KEY = 'sync.lease.v1';
-const LEASE_MS = 3 * REQUEST_MS;
+const LEASE_MS = 10000;
+const LEASE_RENEW_MS = 2500;
 const LEASE_WAIT_MS = 250;
 
 // Takes the lease for `holder` unless another page holds it; whether it did.
@@ -139,9 +140,19 @@ export function mountSync(ctx) {
     const storage = ctx.storage;
     if (!storage) return job();
     while (!(await turn(() => takeLease(storage, holder, Date.now())))) await sleep(LEASE_WAIT_MS);
+    // Renewed as a new take: a page late to renew gets it back only where no other page took it meanwhile.
+    let renew = null;
+    const renewLater = () => {
+      renew = win.setTimeout(() => {
+        turn(() => takeLease(storage, holder, Date.now())).catch(() => {});
+        renewLater();
+      }, LEASE_RENEW_MS);
+    };
+    renewLater();
     try {
       return await job();
     } finally {
+      win.clearTimeout(renew);
       await turn(() => dropLease(storage, holder)).catch(() => {});
     }
   }
