@@ -503,3 +503,36 @@ test('an answer to the logout question holds only for the records asked about: a
   assert.deepEqual([d.stats.shown.at(-1), d.cache.account, d.ctx.storage.getItem(BAZI)], [['signin', '已退出登录。'], null, '[]']);
   d.done();
 });
+
+// Mended fault: the lease lasted a fixed minute, so one left by a page that
+// closed or died while it held it kept every other page from syncing that long.
+test('without Web Locks, a lease whose page died frees the other pages within seconds, while a live holder keeps it', async () => {
+  mock.timers.enable({ apis: ['setTimeout', 'Date'] });
+  const pages = [];
+  try {
+    const storage = memoryStorage({ [BAZI]: '[{"id":"r1"}]' });
+    const holder = driver({ storage, post: () => new Promise(() => {}) });
+    const other = driver({ storage, post: async (body) => taken(body, 1) });
+    pages.push(holder, other);
+    holder.syncNow();
+    await settle();
+    assert.equal(holder.stats.posts, 1);
+    other.syncNow();
+    const wait = async (seconds) => {
+      for (let s = 0; s < seconds * 4; s += 1) {
+        mock.timers.tick(250);
+        await settle();
+      }
+    };
+    // Its request is long under way, and the holder renews: the other page waits.
+    await wait(30);
+    assert.equal(other.stats.posts, 0);
+    // The holder's page is gone: none of its timers run any more.
+    holder.ctx.win.setTimeout = () => 0;
+    await wait(15);
+    assert.equal(other.stats.posts, 1);
+  } finally {
+    mock.timers.reset();
+    for (const d of pages) d.done();
+  }
+});
