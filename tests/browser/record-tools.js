@@ -5,6 +5,7 @@
 // (its message, the form closing, the record leaving the list), whenever that
 // comes; and the tabs of a device are brought to rest with the service before
 // their stores are compared.
+import assert from 'node:assert/strict';
 import { until } from './harness.js';
 import { WAIT_LIMIT } from './chromium.js';
 import { comeBack } from './account-devices.js';
@@ -411,8 +412,7 @@ export async function atRest(page, requests, { locks = true } = {}) {
         return pending.length === 0 && !held.some((l) => l.name === SYNC_LOCK);
       })), 'the tabs at rest');
   } catch (error) {
-    error.message += `; under way: ${requests.told?.() ?? '?'}`;
-    throw error;
+    assert.fail(`${error.message}; under way: ${requests.told?.() || 'nothing'}`);
   }
 }
 

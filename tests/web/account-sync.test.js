@@ -506,10 +506,17 @@ test('an answer to the logout question holds only for the records asked about: a
 
 // Mended fault: the lease lasted a fixed minute, so one left by a page that
 // closed or died while it held it kept every other page from syncing that long.
-test('without Web Locks, a lease whose page died frees the other pages within seconds, while a live holder keeps it', async () => {
+test('without Web Locks, a live holder keeps its lease past its length, and one whose page died frees the other pages sooner', async () => {
   mock.timers.enable({ apis: ['setTimeout', 'Date'] });
   const pages = [];
-  try {
+  const wait = async (seconds) => {
+    for (let s = 0; s < seconds * 4; s += 1) {
+      mock.timers.tick(250);
+      await settle();
+    }
+  };
+  // A page whose round's request stays out, and another page that wants to sync.
+  const pair = async () => {
     const storage = memoryStorage({ [BAZI]: '[{"id":"r1"}]' });
     const holder = driver({ storage, post: () => new Promise(() => {}) });
     const other = driver({ storage, post: async (body) => taken(body, 1) });
@@ -518,19 +525,18 @@ test('without Web Locks, a lease whose page died frees the other pages within se
     await settle();
     assert.equal(holder.stats.posts, 1);
     other.syncNow();
-    const wait = async (seconds) => {
-      for (let s = 0; s < seconds * 4; s += 1) {
-        mock.timers.tick(250);
-        await settle();
-      }
-    };
-    // Its request is long under way, and the holder renews: the other page waits.
-    await wait(30);
-    assert.equal(other.stats.posts, 0);
+    return { holder, other };
+  };
+  try {
+    const live = await pair();
+    await wait(45);
+    assert.equal(live.other.stats.posts, 0, 'the live holder renews');
+    const dead = await pair();
+    await wait(5);
     // The holder's page is gone: none of its timers run any more.
-    holder.ctx.win.setTimeout = () => 0;
-    await wait(15);
-    assert.equal(other.stats.posts, 1);
+    dead.holder.ctx.win.setTimeout = () => 0;
+    await wait(35);
+    assert.equal(dead.other.stats.posts, 1, 'the dead holder\'s lease ends');
   } finally {
     mock.timers.reset();
     for (const d of pages) d.done();

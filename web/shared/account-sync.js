@@ -30,7 +30,7 @@ export const KEYS_TURN_KEY = 'account.keysTurn';
 // whose page closed or died meanwhile ends by itself soon after. Others look
 // again after a moment.
 export const LEASE_KEY = 'sync.lease.v1';
-const LEASE_MS = 10000;
+const LEASE_MS = 30000;
 const LEASE_RENEW_MS = 2500;
 const LEASE_WAIT_MS = 250;
 
@@ -140,11 +140,13 @@ export function mountSync(ctx) {
     const storage = ctx.storage;
     if (!storage) return job();
     while (!(await turn(() => takeLease(storage, holder, Date.now())))) await sleep(LEASE_WAIT_MS);
-    // Renewed as a new take: a page late to renew gets it back only where no other page took it meanwhile.
+    // Renewed as a new take, at once rather than in a turn, which may queue
+    // behind the other pages' looks for longer than the lease lasts: a page
+    // late to renew gets it back only where no other page took it meanwhile.
     let renew = null;
     const renewLater = () => {
       renew = win.setTimeout(() => {
-        turn(() => takeLease(storage, holder, Date.now())).catch(() => {});
+        takeLease(storage, holder, Date.now());
         renewLater();
       }, LEASE_RENEW_MS);
     };
