@@ -329,12 +329,20 @@ export const toolDelete = (page, key, id) => DRIVERS[key].remove(page, id);
  * The api/… requests of `context` under way: `open()` counts those of pages
  * still open whose document has not been left since. A request cut off by
  * its page's reload is never reported as failed, so it counts only until the
- * page loads another document.
+ * page loads another document; and the document being left goes on running
+ * until the next one commits, so what it asks for meanwhile (the next piece
+ * of a round under way, say) is never counted.
  */
 export function trackRequests(context) {
   const under = new Map(); // request → the number of its page's document
   const documents = new WeakMap(); // page → the number of the document it shows
   const documentOf = (page) => documents.get(page) ?? 0;
+  const leaving = new WeakSet(); // pages whose next document is asked for and not yet shown
+  const watch = (page) => page.on('framenavigated', (frame) => {
+    if (frame === page.mainFrame()) leaving.delete(page);
+  });
+  context.pages().forEach(watch);
+  context.on('page', watch);
   const pageOf = (r) => {
     try {
       return r.frame().page();
@@ -346,8 +354,10 @@ export function trackRequests(context) {
     const page = pageOf(r);
     if (!page) return;
     // Only loading another document asks the network for the page itself.
-    if (r.isNavigationRequest() && r.frame() === page.mainFrame()) documents.set(page, documentOf(page) + 1);
-    else if (new URL(r.url()).pathname.startsWith('/api/')) under.set(r, documentOf(page));
+    if (r.isNavigationRequest() && r.frame() === page.mainFrame()) {
+      documents.set(page, documentOf(page) + 1);
+      leaving.add(page);
+    } else if (!leaving.has(page) && new URL(r.url()).pathname.startsWith('/api/')) under.set(r, documentOf(page));
   });
   context.on('requestfinished', (r) => under.delete(r));
   context.on('requestfailed', (r) => under.delete(r));
