@@ -124,8 +124,8 @@ test('A tab whose records exchange never gets an answer lets another tab sign ou
   // exchange that the second tab starts within it, once the first tab lets
   // go, meets its own limit too. That logout is rightly refused, and the
   // user asks again.
-  const cut = [];
-  second.on('requestfailed', (r) => { if (r.url().endsWith('api/records/sync')) cut.push(r); });
+  let cut = 0;
+  second.on('requestfailed', (r) => { if (r.url().endsWith('api/records/sync')) cut += 1; });
   await dev.page.clock.fastForward(REQUEST_MS);
   // The logout ends, signed out or refused, rather than wait for the first tab.
   await second.waitForFunction(() => {
@@ -135,7 +135,7 @@ test('A tab whose records exchange never gets an answer lets another tab sign ou
   const ended = await message(second);
   if (ended.text !== '已退出登录。') {
     assert.equal(ended.text, '还有存档没传上服务器，联网后再退出，免得丢失。');
-    await until(() => cut.length > 0, 'the second tab\'s own exchange cut by the jump');
+    await until(() => cut > 0, 'the second tab\'s own exchange cut by the jump');
     await second.click('#accountDialog [data-act="logout"]');
     await waitMessage(second, '已退出登录。');
   }

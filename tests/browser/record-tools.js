@@ -327,22 +327,15 @@ export const toolDelete = (page, key, id) => DRIVERS[key].remove(page, id);
 
 /**
  * The api/… requests of `context` under way: `open()` counts those of pages
- * still open whose document has not been left since. A request cut off by
- * its page's reload is never reported as failed, so it counts only until the
- * page loads another document; and the document being left goes on running
- * until the next one commits, so what it asks for meanwhile (the next piece
- * of a round under way, say) is never counted.
+ * still open, made by the document each page shows. A request cut off by its
+ * page's reload is never reported as failed, and the document being left goes
+ * on running until the next one commits: what it asks for meanwhile (the
+ * next piece of a round under way, say) is never counted, and what it asked
+ * for before is let go once the next document shows.
  */
 export function trackRequests(context) {
-  const under = new Map(); // request → the number of its page's document
-  const documents = new WeakMap(); // page → the number of the document it shows
-  const documentOf = (page) => documents.get(page) ?? 0;
+  const under = new Map(); // request → when it was made
   const leaving = new WeakSet(); // pages whose next document is asked for and not yet shown
-  const watch = (page) => page.on('framenavigated', (frame) => {
-    if (frame === page.mainFrame()) leaving.delete(page);
-  });
-  context.pages().forEach(watch);
-  context.on('page', watch);
   const pageOf = (r) => {
     try {
       return r.frame().page();
@@ -350,27 +343,26 @@ export function trackRequests(context) {
       return null;
     }
   };
+  const watch = (page) => page.on('framenavigated', (frame) => {
+    if (frame !== page.mainFrame() || !leaving.delete(page)) return;
+    for (const r of under.keys()) if (pageOf(r) === page) under.delete(r);
+  });
+  context.pages().forEach(watch);
+  context.on('page', watch);
   context.on('request', (r) => {
     const page = pageOf(r);
     if (!page) return;
     // Only loading another document asks the network for the page itself.
-    if (r.isNavigationRequest() && r.frame() === page.mainFrame()) {
-      documents.set(page, documentOf(page) + 1);
-      leaving.add(page);
-    } else if (!leaving.has(page) && new URL(r.url()).pathname.startsWith('/api/')) under.set(r, documentOf(page));
+    if (r.isNavigationRequest() && r.frame() === page.mainFrame()) leaving.add(page);
+    else if (!leaving.has(page) && new URL(r.url()).pathname.startsWith('/api/')) under.set(r, Date.now());
   });
   context.on('requestfinished', (r) => under.delete(r));
   context.on('requestfailed', (r) => under.delete(r));
-  const alive = ([r, made]) => {
-    const page = pageOf(r);
-    return Boolean(page) && !page.isClosed() && documentOf(page) === made;
-  };
-  const since = new Map();
-  context.on('request', (r) => since.set(r, Date.now()));
+  const live = () => [...under].filter(([r]) => !(pageOf(r)?.isClosed() ?? true));
   return {
-    open: () => [...under].filter(alive).length,
+    open: () => live().length,
     // What is under way, for a failure to tell.
-    told: () => [...under].filter(alive).map(([r]) => `${r.method()} ${new URL(r.url()).pathname} for ${Date.now() - since.get(r)} ms`).join(', '),
+    told: () => live().map(([r, at]) => `${r.method()} ${new URL(r.url()).pathname} for ${Date.now() - at} ms`).join(', '),
   };
 }
 
@@ -422,7 +414,7 @@ export async function atRest(page, requests, { locks = true } = {}) {
         return pending.length === 0 && !held.some((l) => l.name === SYNC_LOCK);
       })), 'the tabs at rest');
   } catch (error) {
-    assert.fail(`${error.message}; under way: ${requests.told?.() || 'nothing'}`);
+    assert.fail(`${error.message}; under way: ${requests.told() || 'nothing'}`);
   }
 }
 

@@ -34,14 +34,18 @@ const LEASE_MS = 30000;
 const LEASE_RENEW_MS = 2500;
 const LEASE_WAIT_MS = 250;
 
+// The stored lease as it reads; null when there is none or it does not read.
+function readLease(storage) {
+  try {
+    return JSON.parse(storage.getItem(LEASE_KEY) ?? 'null');
+  } catch {
+    return null;
+  }
+}
+
 // Takes the lease for `holder` unless another page holds it; whether it did.
 function takeLease(storage, holder, now) {
-  let lease = null;
-  try {
-    lease = JSON.parse(storage.getItem(LEASE_KEY) ?? 'null');
-  } catch {
-    lease = null;
-  }
+  const lease = readLease(storage);
   const held = lease !== null && typeof lease === 'object' && lease.holder !== holder
     && Number.isFinite(lease.until) && lease.until > now && lease.until <= now + LEASE_MS;
   if (held) return false;
@@ -54,10 +58,11 @@ function takeLease(storage, holder, now) {
 }
 
 function dropLease(storage, holder) {
+  if (readLease(storage)?.holder !== holder) return;
   try {
-    if (JSON.parse(storage.getItem(LEASE_KEY) ?? 'null')?.holder === holder) storage.removeItem(LEASE_KEY);
+    storage.removeItem(LEASE_KEY);
   } catch {
-    // a lease that does not read ends by itself
+    // a lease left behind ends by itself
   }
 }
 
