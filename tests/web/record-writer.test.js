@@ -62,6 +62,27 @@ test('a write queued behind a long turn of another tab still waits for its copy 
   }
 });
 
+// Mended fault: in the program's engine an open of the turns' database can
+// hang after a reload, and every save of the page waited on it for ever.
+test('an open of the database that never answers holds a write only for a moment, and the next not at all', async () => {
+  mock.timers.enable({ apis: ['setTimeout'] });
+  try {
+    const storage = memoryStorage({ [KEY]: '[]' });
+    const hanging = { open: () => ({}) };
+    const w = recordWriter({ win: { localStorage: storage, indexedDB: hanging }, key: KEY, read, write });
+    let stored = null;
+    w.update((list) => [{ id: 'a' }, ...list]).then((list) => { stored = list; });
+    await new Promise((ok) => { setImmediate(ok); });
+    assert.equal(stored, null, 'the write waits for the open at first');
+    mock.timers.tick(3000);
+    await new Promise((ok) => { setImmediate(ok); });
+    assert.deepEqual(stored, [{ id: 'a' }]);
+    assert.deepEqual(await w.update((list) => [{ id: 'b' }, ...list]), [{ id: 'b' }, { id: 'a' }]);
+  } finally {
+    mock.timers.reset();
+  }
+});
+
 test('a write tells the sync, and a change that refuses or a store that cannot be read writes nothing', async () => {
   let saves = 0;
   const off = onSaved(() => { saves += 1; });

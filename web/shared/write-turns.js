@@ -21,6 +21,11 @@ const COUNT = 'writes';
 const WAIT_MS = 10000;
 const MAX_LOOKS = 20000;
 
+// An open of the database that does not answer within this long (WebKit can
+// leave one hanging after a reload) holds no write: the turns of its window
+// run at once, as without IndexedDB, until it answers.
+const OPEN_MS = 3000;
+
 const whole = (v) => (Number.isSafeInteger(v) && v >= 0 ? v : 0);
 
 // The count as the storage shows it; null when it shows none.
@@ -92,14 +97,35 @@ function database(win) {
   return db;
 }
 
+// Opens that did not answer in time, by window.
+const late = new WeakMap();
+const TOO_LATE = Symbol('too late');
+
+// The database for a turn: null while its open has not answered in time.
+async function databaseForTurn(win) {
+  const db = database(win);
+  if (late.get(win) === db) return null;
+  let timer = null;
+  const wait = new Promise((resolve) => {
+    timer = setTimeout(() => resolve(TOO_LATE), OPEN_MS);
+  });
+  const got = await Promise.race([db, wait]);
+  clearTimeout(timer);
+  if (got !== TOO_LATE) return got;
+  late.set(win, db);
+  db.then(() => late.delete(win));
+  return null;
+}
+
 /**
  * Runs `job()` (synchronous: it reads and writes `storage` at once) in this
  * page's turn, once the page's copy of `storage` shows every write made in
  * the turns of any page; gives what it returns, or fails with what it
- * throws. Without IndexedDB the job runs at once.
+ * throws. Without IndexedDB, or while its open has not answered, the job
+ * runs at once.
  */
 export async function inTurn(win, storage, job) {
-  const db = await database(win);
+  const db = await databaseForTurn(win);
   if (!db) return job();
   return new Promise((resolve, reject) => {
     let ran = false;
