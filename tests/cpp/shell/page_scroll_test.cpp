@@ -77,9 +77,13 @@ TEST(PageScroll, BackReturnsAToolPageToWhereItWasScrolled) {
   int before = loads;
   asked(window, "const a = document.createElement('a'); a.href = '../../shuoming.html'; document.body.append(a); a.click()");
   ASSERT_TRUE(pump_until([&] { return loads > before && asked(window, "return location.pathname") == "\"/shuoming.html\""; }, 120s));
+  // Nothing is asked until the step back has loaded: a call that reaches the
+  // page being left waits in the back-forward cache with it and never answers.
+  before = loads;
   asked(window, "history.back()");
   EXPECT_TRUE(pump_until([&] {
-    return asked(window, "return location.pathname") == "\"/ganzhili/nian/2023.html\"" && asked(window, SCROLLED) == "900";
+    return loads > before && asked(window, "return location.pathname") == "\"/ganzhili/nian/2023.html\"" &&
+           asked(window, SCROLLED) == "900";
   }, 60s)) << asked(window, SCROLLED);
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
