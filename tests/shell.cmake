@@ -44,6 +44,11 @@ target_compile_definitions(shell_real_pages_tests PRIVATE VESMIRE_SCREENSHOT_DIR
 gtest_discover_tests(shell_real_pages_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120
   PROPERTIES TIMEOUT 600 COST 50)
 
+# The saved records' write turns across pages the engine keeps in its back-forward cache.
+add_executable(shell_write_turns_tests cpp/shell/write_turns_window_test.cpp)
+target_link_libraries(shell_write_turns_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table GTest::gtest_main)
+gtest_discover_tests(shell_write_turns_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
 # The task runtime under AddressSanitizer: a use after free fails the test.
 add_executable(shell_asan_tests
   cpp/shell/task_runtime_asan_test.cpp

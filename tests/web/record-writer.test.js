@@ -8,6 +8,7 @@ import { deletionNotes, isNoted } from '../../web/shared/deletion-notes.js';
 import { onSaved } from '../../web/shared/membership.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { laggingTabs } from './helpers/lagging-tabs.js';
+import { memoryIdb } from './helpers/memory-idb.js';
 
 const KEY = 'bazi.charts.v1';
 const read = (s) => JSON.parse(s.getItem(KEY) ?? '[]');
@@ -80,6 +81,41 @@ test('an open of the database that never answers holds a write only for a moment
     assert.deepEqual(await w.update((list) => [{ id: 'b' }, ...list]), [{ id: 'b' }, { id: 'a' }]);
   } finally {
     mock.timers.reset();
+  }
+});
+
+// Mended fault: in the program's engine a page kept in the back-forward
+// cache keeps its turn's transaction, and every other page's save waited for
+// it until that page showed again. Leaving lets the turn go; a job that had
+// not run then runs in a new turn when the page shows again, and only then.
+test('a page left while a write waits lets its turn go, and writes when it shows again', async () => {
+  const pause = () => new Promise((ok) => { setImmediate(ok); });
+  const idb = memoryIdb();
+  const win = Object.assign(new EventTarget(), { localStorage: memoryStorage({ [KEY]: '[]' }), indexedDB: idb });
+  const w = recordWriter({ win, key: KEY, read, write });
+  const transactionStarted = async () => {
+    const before = idb.stats.transactions;
+    while (idb.stats.transactions === before) await Promise.resolve();
+  };
+  const cases = [
+    ['before the database opened', async () => {}],
+    ['while its transaction waited for the count', transactionStarted],
+  ];
+  for (const [when, leaveAfter] of cases) {
+    const { open, closed } = idb.stats;
+    let runs = 0;
+    let stored = null;
+    w.update((list) => { runs += 1; return [{ id: when }, ...list]; }).then((list) => { stored = list; });
+    await leaveAfter();
+    win.dispatchEvent(new Event('pagehide'));
+    for (let i = 0; i < 5; i += 1) await pause();
+    assert.equal(runs, 0, `${when}: nothing is written while the page is away`);
+    assert.equal(idb.stats.closed, closed + 1, `${when}: the page lets the database go`);
+    win.dispatchEvent(new Event('pageshow'));
+    for (let i = 0; i < 5 && stored === null; i += 1) await pause();
+    assert.equal(runs, 1, `${when}: the write is made once, when the page shows`);
+    assert.equal(stored[0].id, when);
+    assert.ok(idb.stats.open > open, `${when}: the page opens the database again`);
   }
 });
 

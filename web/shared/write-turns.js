@@ -58,9 +58,40 @@ function countTo(storage, n) {
 // The database of each window's pages, opened once; null where there is none.
 const opened = new WeakMap();
 
+// Each window's turns under way, by what ends each when its page is left. A
+// page kept in the back-forward cache keeps its transactions, and with them
+// every other page's turns, until it shows again: leaving lets them go.
+const underWay = new WeakMap();
+// Jobs put off as their page was left, run in a new turn once it shows again.
+const putOff = new WeakMap();
+
+function turnsOf(win) {
+  let turns = underWay.get(win);
+  if (turns) return turns;
+  turns = new Set();
+  try {
+    underWay.set(win, turns);
+    win.addEventListener?.('pagehide', () => {
+      for (const leave of [...turns]) leave();
+      const db = opened.get(win);
+      opened.delete(win);
+      db?.then((conn) => conn?.close());
+    });
+    win.addEventListener?.('pageshow', () => {
+      const jobs = putOff.get(win) ?? [];
+      putOff.delete(win);
+      for (const again of jobs) again();
+    });
+  } catch {
+    // a window that cannot be a key, or hears no events, has no page to leave
+  }
+  return turns;
+}
+
 function database(win) {
   let db = opened.get(win);
   if (db) return db;
+  const turns = turnsOf(win);
   db = new Promise((resolve) => {
     let idb;
     try {
@@ -72,6 +103,19 @@ function database(win) {
       const req = idb.open(DB_NAME, 1);
       req.onupgradeneeded = () => {
         if (![...req.result.objectStoreNames].includes(STORE)) req.result.createObjectStore(STORE);
+        // An upgrade cut short by leaving fails the open; the page opens again when it shows.
+        const upgrade = req.transaction;
+        if (!upgrade) return;
+        const leave = () => {
+          try {
+            upgrade.abort();
+          } catch {
+            // already done
+          }
+        };
+        turns.add(leave);
+        upgrade.addEventListener?.('complete', () => turns.delete(leave));
+        upgrade.addEventListener?.('abort', () => turns.delete(leave));
       };
       req.onsuccess = () => {
         const conn = req.result;
@@ -122,17 +166,19 @@ async function databaseForTurn(win) {
  * page's turn, once the page's copy of `storage` shows every write made in
  * the turns of any page; gives what it returns, or fails with what it
  * throws. Without IndexedDB, or while its open has not answered, the job
- * runs at once.
+ * runs at once. A page left before its job ran runs it in a new turn when
+ * it shows again.
  */
-export async function inTurn(win, storage, job) {
-  const db = await databaseForTurn(win);
-  if (!db) return job();
+export function inTurn(win, storage, job) {
   return new Promise((resolve, reject) => {
+    const turns = turnsOf(win);
     let ran = false;
     let result;
     let failure = null;
-    let settled = false;
+    let ended = false;
+    let tx = null;
     const run = () => {
+      if (ran) return;
       ran = true;
       try {
         result = job();
@@ -140,52 +186,80 @@ export async function inTurn(win, storage, job) {
         failure = error;
       }
     };
-    const settle = () => {
-      if (settled) return;
-      settled = true;
-      if (!ran) run();
+    const end = () => {
+      if (ended) return;
+      ended = true;
+      turns.delete(leave);
+      run();
       if (failure) reject(failure);
       else resolve(result);
     };
-    let tx;
-    try {
-      tx = db.transaction(STORE, 'readwrite');
-    } catch {
-      opened.delete(win);
-      settle();
-      return;
+    // The page is left. A job that ran stands; one that did not waits for
+    // the page to show again and takes a new turn then, rather than run now
+    // from a copy that the other pages' writes may pass while it is away.
+    function leave() {
+      try {
+        tx?.abort();
+      } catch {
+        // already done
+      }
+      if (ran) {
+        end();
+        return;
+      }
+      ended = true;
+      turns.delete(leave);
+      const jobs = putOff.get(win) ?? [];
+      jobs.push(() => resolve(inTurn(win, storage, job)));
+      putOff.set(win, jobs);
     }
-    tx.oncomplete = settle;
-    tx.onabort = settle;
-    tx.onerror = settle;
-    const counts = tx.objectStore(STORE);
-    // The wait counts from the first answer: until then the transaction
-    // waited behind other pages' turns, and its tab's copy had nothing to catch up with.
-    let since = null;
-    let looks = 0;
-    // Each look is a request, which keeps the transaction, and so the turn, open.
-    const look = () => {
-      const req = counts.get(COUNT);
-      req.onsuccess = () => {
-        const held = whole(req.result);
-        const shown = countIn(storage);
-        const here = shown ?? 0;
-        looks += 1;
-        since ??= Date.now();
-        const cleared = shown === null && held > 1;
-        if (here < held && !cleared && looks < MAX_LOOKS && Date.now() - since < WAIT_MS) {
-          look();
-          return;
-        }
-        run();
-        const next = Math.max(held, here) + 1;
-        if (countTo(storage, next)) counts.put(next, COUNT);
+    turns.add(leave);
+    databaseForTurn(win).then((db) => {
+      if (ended) return;
+      if (!db) {
+        end();
+        return;
+      }
+      try {
+        tx = db.transaction(STORE, 'readwrite');
+      } catch {
+        opened.delete(win);
+        end();
+        return;
+      }
+      tx.oncomplete = end;
+      tx.onabort = end;
+      tx.onerror = end;
+      const counts = tx.objectStore(STORE);
+      // The wait counts from the first answer: until then the transaction
+      // waited behind other pages' turns, and its tab's copy had nothing to catch up with.
+      let since = null;
+      let looks = 0;
+      // Each look is a request, which keeps the transaction, and so the turn, open.
+      const look = () => {
+        const req = counts.get(COUNT);
+        req.onsuccess = () => {
+          if (ended) return;
+          const held = whole(req.result);
+          const shown = countIn(storage);
+          const here = shown ?? 0;
+          looks += 1;
+          since ??= Date.now();
+          const cleared = shown === null && held > 1;
+          if (here < held && !cleared && looks < MAX_LOOKS && Date.now() - since < WAIT_MS) {
+            look();
+            return;
+          }
+          run();
+          const next = Math.max(held, here) + 1;
+          if (countTo(storage, next)) counts.put(next, COUNT);
+        };
       };
-    };
-    try {
-      look();
-    } catch {
-      settle();
-    }
+      try {
+        look();
+      } catch {
+        end();
+      }
+    });
   });
 }

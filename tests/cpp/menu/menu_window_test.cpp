@@ -95,8 +95,7 @@ class MenuWindow : public testing::Test {
 
   static void TearDownTestSuite() {
     TRADITIONAL = 0;
-    std::error_code ignored;
-    std::filesystem::remove_all(data_home_, ignored);
+    remove_home(data_home_);
   }
 
   // Each test starts from the Simplified menu.

@@ -68,8 +68,7 @@ class NavWindow : public testing::Test {
   }
 
   static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(data_home_, ignored);
+    remove_home(data_home_);
   }
 
   void SetUp() override {

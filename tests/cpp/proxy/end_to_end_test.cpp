@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../scratch_home.hpp"
 #include "assets/app_context.hpp"
 #include "fake_service.hpp"
 #include "phase_child.hpp"
@@ -93,7 +94,7 @@ TEST(EndToEndPhase, PageCallsAgain) {
 TEST(EndToEnd, CookieSurvivesARestart) {
   fake::Service service;
   auto home = std::filesystem::temp_directory_path() / ("proxy-end-to-end-" + std::to_string(getpid()));
-  std::filesystem::remove_all(home);
+  remove_home(home);
   auto run = [&](const char* phase) {
     return fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("EndToEndPhase.") + phase));
   };
@@ -113,5 +114,5 @@ TEST(EndToEnd, CookieSurvivesARestart) {
   EXPECT_EQ(saved->at(0).raw.name, "sid");
 
   ASSERT_EQ(run("PageCallsAgain"), "exit 0");
-  std::filesystem::remove_all(home);
+  remove_home(home);
 }

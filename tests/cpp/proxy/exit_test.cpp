@@ -15,6 +15,7 @@
 #include <fstream>
 #include <utility>
 
+#include "../scratch_home.hpp"
 #include "assets/app_context.hpp"
 #include "fake_service.hpp"
 #include "phase_child.hpp"
@@ -114,14 +115,14 @@ void quit_once_seen(const char* script, Seen seen) {
 void expect_clean_exit(const char* phase) {
   fake::Service service;
   auto home = std::filesystem::temp_directory_path() / ("proxy-exit-" + std::to_string(getpid()));
-  std::filesystem::remove_all(home);
+  remove_home(home);
   const fake::ChildEnd end = fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("ExitPhase.") + phase);
   ASSERT_EQ(end.failure, "");
   const int status = end.status;
   ASSERT_TRUE(WIFEXITED(status)) << "the shell ended by " << fake::ending_of(end);
   EXPECT_NE(WEXITSTATUS(status), THREAD_LEFT) << "a thread of the shell outlived its exit path";
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  std::filesystem::remove_all(home);
+  remove_home(home);
 }
 
 }  // namespace

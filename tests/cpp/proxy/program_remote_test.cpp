@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "../scratch_home.hpp"
 #include "../run_program.hpp"
 #include "assets/app_config.hpp"
 
@@ -20,7 +21,7 @@ namespace {
 
 fs::path scratch_home(const std::string& name) {
   fs::path home = fs::temp_directory_path() / ("proxy-program-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(home);
+  remove_home(home);
   fs::create_directories(home);
   return home;
 }
@@ -71,7 +72,7 @@ TEST(ProgramRemote, RefusedOverrideStopsTheProgramAndLeavesNothing) {
     // Set-up stops at the override: no data folder, nothing at all.
     EXPECT_EQ(files_under(home), std::vector<std::string>{}) << remote;
     EXPECT_FALSE(fs::exists(home / "data")) << remote;
-    fs::remove_all(home);
+    remove_home(home);
   }
 }
 
@@ -84,7 +85,7 @@ TEST(ProgramRemote, EveryFileItWritesLivesInTheApplicationFolder) {
   std::vector<std::string> files = files_under(home);
   EXPECT_FALSE(files.empty());
   for (const auto& file : files) EXPECT_TRUE(file.starts_with(app_dir.string() + "/")) << file;
-  fs::remove_all(home);
+  remove_home(home);
 }
 
 TEST(ProgramRemote, ARelativeDataHomeIsIgnored) {
@@ -96,5 +97,5 @@ TEST(ProgramRemote, ARelativeDataHomeIsIgnored) {
   EXPECT_FALSE(fs::exists(home / "work" / "relative"));
   const fs::path app_dir = home / "user" / ".local" / "share" / vesmire::config::identifier;
   EXPECT_TRUE(has_file_named(app_dir, HSTS_STORE));
-  fs::remove_all(home);
+  remove_home(home);
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../scratch_home.hpp"
 #include "fake_service.hpp"
 #include "shell_window.hpp"
 #include "phase_child.hpp"
@@ -153,5 +154,5 @@ TEST(SignInWindow, SignsInAndStaysSignedIn) {
   EXPECT_EQ(names, std::vector<std::string>{"sid"});
 
   ASSERT_EQ(run("StillSignedInAfterARestart"), "exit 0");
-  std::filesystem::remove_all(home);
+  remove_home(home);
 }

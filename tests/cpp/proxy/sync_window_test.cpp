@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "../scratch_home.hpp"
 #include "fake_service.hpp"
 #include "shell_window.hpp"
 #include "phase_child.hpp"
@@ -203,9 +204,9 @@ TEST(SyncWindowPhase, RenamedOfflineAndElsewhere) {
 TEST(SyncWindow, OfflineRenameMeetsARenameElsewhere) {
   fake::Service service;
   auto home = std::filesystem::temp_directory_path() / ("sync-window-" + std::to_string(getpid()));
-  std::filesystem::remove_all(home);
+  remove_home(home);
   EXPECT_EQ(fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home,
                                                   "SyncWindowPhase.RenamedOfflineAndElsewhere")),
             "exit 0");
-  std::filesystem::remove_all(home);
+  remove_home(home);
 }

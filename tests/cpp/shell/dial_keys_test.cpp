@@ -81,8 +81,7 @@ TEST(DialKeys, DatesTypedWithTabsOrSeparatorsOrNeitherLandWhereMeant) {
       "return [f.closest('.cell')?.dataset.key, f.selectionEnd - f.selectionStart === f.value.length, s === '' || s === f.value]";
   EXPECT_TRUE(pump_until([&] { return page(window, selected) == "[\"d\",true,true]"; }, SCRIPT_LIMIT))
       << page(window, selected);
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
+  remove_home(home);
 }
 
 // Zi Wei's time chart: a year typed, then 加时辰 pressed and released at once,
@@ -138,8 +137,7 @@ TEST(DialKeys, AnHourStepPressedRightAfterTypingAYearStepsFromIt) {
     EXPECT_LT(std::abs(x2 - x) + std::abs(y2 - y), 3) << where << ": the button moved from " << x << "," << y << " to "
                                                       << x2 << "," << y2;
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
+  remove_home(home);
 }
 
 }  // namespace

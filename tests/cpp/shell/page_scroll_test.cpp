@@ -61,8 +61,7 @@ TEST(PageScroll, ARealWheelOverTheCornerButtonsBandScrollsAToolPage) {
     real_wheel(origin.x + 12, origin.y + y, 1);
     return pump_until([&] { return page(window, SCROLLED) != "0"; }, 3s);
   }, 60s)) << "the wheel over the band never scrolled the page";
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
+  remove_home(home);
 }
 
 TEST(PageScroll, BackReturnsAToolPageToWhereItWasScrolled) {
@@ -85,8 +84,7 @@ TEST(PageScroll, BackReturnsAToolPageToWhereItWasScrolled) {
     return loads > before && asked(window, "return location.pathname") == "\"/ganzhili/nian/2023.html\"" &&
            asked(window, SCROLLED) == "900";
   }, 60s)) << asked(window, SCROLLED);
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
+  remove_home(home);
 }
 
 }  // namespace

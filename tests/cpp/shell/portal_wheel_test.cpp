@@ -75,8 +75,7 @@ TEST(PortalWheel, TwoNotchesOfARealWheelMoveOneCardOnANarrowWindow) {
   notch(-1, 3);
   notch(-1, 4);
   EXPECT_TRUE(pump_until([&] { return page(window, CENTRED) == "\"梅花易数\""; }, 60s)) << page(window, CENTRED);
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
+  remove_home(home);
 }
 
 }  // namespace

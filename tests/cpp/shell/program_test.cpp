@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../scratch_home.hpp"
 #include "probe/top_windows.hpp"
 
 // Last: Xlib's macros clash with names in the headers above.
@@ -221,8 +222,7 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
   XCloseDisplay(display);
   ASSERT_TRUE(code) << "the program kept running after its window was closed";
   EXPECT_EQ(*code, 0) << read_file(child.stderr_file);
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
+  remove_home(home);
 }
 
 TEST(Program, WindowAppearsAndClosingItEndsTheProcessWithCodeZero) {
@@ -251,8 +251,7 @@ TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 101);
   EXPECT_NE(read_file(child.stderr_file).find("Vesmire桌面端起不来: "), std::string::npos);
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
+  remove_home(home);
 }
 
 namespace {
@@ -309,6 +308,5 @@ TEST(Program, ASecondCopyStartingLeavesTheFirstCopysSaveInFlight) {
   end(display, second, second_window);
   end(display, first, first_window);
   XCloseDisplay(display);
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
+  remove_home(home);
 }

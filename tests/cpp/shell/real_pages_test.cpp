@@ -56,8 +56,7 @@ class RealPages : public testing::Test {
   }
 
   static void TearDownTestSuite() {
-    std::error_code ignored;
-    std::filesystem::remove_all(data_home_, ignored);
+    remove_home(data_home_);
   }
 
   void SetUp() override {

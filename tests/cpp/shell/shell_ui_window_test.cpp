@@ -188,8 +188,7 @@ class ShellUi : public testing::Test {
   }
 
   static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(home_, ignored);
+    remove_home(home_);
   }
 
   void SetUp() override {

@@ -69,8 +69,7 @@ class ShellWindow : public testing::Test {
   static void TearDownTestSuite() {
     delete service_;
     service_ = nullptr;
-    std::error_code ignored;
-    std::filesystem::remove_all(data_home_, ignored);
+    remove_home(data_home_);
   }
 
   void SetUp() override {

@@ -134,8 +134,7 @@ TEST(UpdateWindow, TheMenuItemAsksTwiceAndTheNewProgramStarts) {
   }
   EXPECT_EQ(manifests, 2);
   EXPECT_EQ(packages, 1);
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
+  remove_home(home);
 }
 
 }  // namespace

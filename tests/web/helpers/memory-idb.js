@@ -1,12 +1,13 @@
 // A small in-memory IndexedDB factory with the parts the device key store
 // uses: open with an upgrade step, one object store with out-of-line keys,
-// get, put, clear, and transactions that complete or abort. Values are kept
+// get, put, clear, and transactions that complete or abort (on a failed
+// write, or asked to before their requests run). Values are kept
 // as structured clones, as IndexedDB does. `fail` makes every write abort;
 // `hold(mode)` may give a promise that a transaction of that mode, its
 // requests already run, waits on before it completes (a slow lookup).
 export function memoryIdb({ fail = false, hold = () => null } = {}) {
   const dbs = new Map();
-  const stats = { open: 0, closed: 0 };
+  const stats = { open: 0, closed: 0, transactions: 0 };
   const later = (fn) => setImmediate(fn);
   function connection(data) {
     let closed = false;
@@ -16,9 +17,11 @@ export function memoryIdb({ fail = false, hold = () => null } = {}) {
       close() { if (!closed) { closed = true; stats.closed++; } },
       transaction(name, mode) {
         if (closed) throw new Error('InvalidStateError');
+        stats.transactions++;
         const rows = data.get(name);
         if (!rows) throw new Error('NotFoundError');
-        const tx = { error: null };
+        let aborted = false;
+        const tx = { error: null, abort: () => { aborted = true; } };
         const steps = [];
         const request = (run) => {
           const req = {};
@@ -35,6 +38,10 @@ export function memoryIdb({ fail = false, hold = () => null } = {}) {
           clear: () => request(() => { rows.clear(); }),
         });
         later(() => {
+          if (aborted) {
+            tx.onabort?.();
+            return;
+          }
           if (fail && mode === 'readwrite') {
             tx.error = new Error('QuotaExceededError');
             tx.onerror?.();
