@@ -15,6 +15,8 @@ const read = (s) => JSON.parse(s.getItem(KEY) ?? '[]');
 const write = (s, list) => s.setItem(KEY, JSON.stringify(list));
 const writerOf = (tab) => recordWriter({ win: tab.win, key: KEY, read, write, storage: () => tab.storage });
 const ids = (list) => list.map((r) => r.id).sort();
+// Lets the timers and the fake database's callbacks due now run.
+const pause = () => new Promise((ok) => { setImmediate(ok); });
 
 // Mended fault: each tab composed its list from its own copy, which lacked
 // what another tab had written a moment before, and wrote over it.
@@ -73,10 +75,10 @@ test('an open of the database that never answers holds a write only for a moment
     const w = recordWriter({ win: { localStorage: storage, indexedDB: hanging }, key: KEY, read, write });
     let stored = null;
     w.update((list) => [{ id: 'a' }, ...list]).then((list) => { stored = list; });
-    await new Promise((ok) => { setImmediate(ok); });
+    await pause();
     assert.equal(stored, null, 'the write waits for the open at first');
     mock.timers.tick(3000);
-    await new Promise((ok) => { setImmediate(ok); });
+    await pause();
     assert.deepEqual(stored, [{ id: 'a' }]);
     assert.deepEqual(await w.update((list) => [{ id: 'b' }, ...list]), [{ id: 'b' }, { id: 'a' }]);
   } finally {
@@ -89,7 +91,6 @@ test('an open of the database that never answers holds a write only for a moment
 // it until that page showed again. Leaving lets the turn go; a job that had
 // not run then runs in a new turn when the page shows again, and only then.
 test('a page left while a write waits lets its turn go, and writes when it shows again', async () => {
-  const pause = () => new Promise((ok) => { setImmediate(ok); });
   const idb = memoryIdb();
   const win = Object.assign(new EventTarget(), { localStorage: memoryStorage({ [KEY]: '[]' }), indexedDB: idb });
   const w = recordWriter({ win, key: KEY, read, write });

@@ -72,7 +72,9 @@ function turnsOf(win) {
   try {
     underWay.set(win, turns);
     win.addEventListener?.('pagehide', () => {
-      for (const leave of [...turns]) leave();
+      const leaving = [...turns];
+      turns.clear();
+      for (const leave of leaving) leave();
       const db = opened.get(win);
       opened.delete(win);
       db?.then((conn) => conn?.close());
@@ -208,7 +210,6 @@ export function inTurn(win, storage, job) {
         return;
       }
       ended = true;
-      turns.delete(leave);
       const jobs = putOff.get(win) ?? [];
       jobs.push(() => resolve(inTurn(win, storage, job)));
       putOff.set(win, jobs);
