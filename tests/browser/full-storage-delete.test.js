@@ -154,8 +154,10 @@ for (const tool of TOOLS) {
     if (tool.show) await page.click(tool.show);
     await page.click(tool.act('delete', gone));
     await page.click(tool.act('confirm', gone));
-    // Through once the row is gone, or the page said it failed (and kept the row).
-    await page.waitForFunction(([row, sel]) => !document.querySelector(row) || /失败/.test(document.querySelector(sel)?.innerText ?? ''),
+    // Through once the row is gone, or the page said the deletion failed (and
+    // kept the row). Where the save's failure still stands there, it says so
+    // until the deletion is through: only a deletion's own failure counts.
+    await page.waitForFunction(([row, sel]) => !document.querySelector(row) || /删除失败/.test(document.querySelector(sel)?.innerText ?? ''),
       [tool.act('confirm', gone), tool.said]);
     assert.equal(await said(page, tool.said), tool.deleted);
     assert.equal(await page.locator(`${tool.act('delete', gone)}, ${tool.act('confirm', gone)}`).count(), 0);
