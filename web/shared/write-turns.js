@@ -58,6 +58,15 @@ function countTo(storage, n) {
 // The database of each window's pages, opened once; null where there is none.
 const opened = new WeakMap();
 
+// Ends a transaction that may have ended already, or not have begun.
+function abort(tx) {
+  try {
+    tx?.abort();
+  } catch {
+    // already done
+  }
+}
+
 // Each window's turns under way, by what ends each when its page is left. A
 // page kept in the back-forward cache keeps its transactions, and with them
 // every other page's turns, until it shows again: leaving lets them go.
@@ -108,13 +117,7 @@ function database(win) {
         // An upgrade cut short by leaving fails the open; the page opens again when it shows.
         const upgrade = req.transaction;
         if (!upgrade) return;
-        const leave = () => {
-          try {
-            upgrade.abort();
-          } catch {
-            // already done
-          }
-        };
+        const leave = () => abort(upgrade);
         turns.add(leave);
         upgrade.addEventListener?.('complete', () => turns.delete(leave));
         upgrade.addEventListener?.('abort', () => turns.delete(leave));
@@ -200,11 +203,7 @@ export function inTurn(win, storage, job) {
     // the page to show again and takes a new turn then, rather than run now
     // from a copy that the other pages' writes may pass while it is away.
     function leave() {
-      try {
-        tx?.abort();
-      } catch {
-        // already done
-      }
+      abort(tx);
       if (ran) {
         end();
         return;
