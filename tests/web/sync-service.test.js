@@ -8,6 +8,7 @@ import {
 import { keysFrom, sealRecord, openRecord, createMaterial } from '../../web/shared/e2e.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { writeAsPage } from './helpers/page-writes.js';
+import { REQUEST_MS } from '../../web/shared/time-limit.js';
 import { startService } from './helpers/records-service.js';
 
 const [MEI, LIU, REN, BAZI, ZIWEI] = RECORD_KEYS;
@@ -605,26 +606,26 @@ test('a device whose shadow part of a store is lost keeps that store, pulls it a
   assert.equal(unsynced(a.storage, acct), 0);
 });
 
-test('one exchange stays within BATCH_BYTES: a large store goes in pieces, and a record larger than that goes alone', async () => {
+test('one exchange stays within BATCH_BYTES: a large store goes in pieces, and a record larger than that goes alone, after the others', async () => {
   const bytes = (body) => Buffer.byteLength(JSON.stringify(body));
-  // About 370 kB of six-line cases in plain form.
+  // About 370 kB of six-line cases in plain form, over a line known to carry the most.
   const cases = Array.from({ length: 60 }, (_, i) => ({ id: `c${i}`, note: '爻'.repeat(2000) }));
-  const a = device(newAccount(), { [LIU]: cases });
+  const a = device(newAccount(), { [LIU]: cases, [PIECE_KEY]: String(BATCH_BYTES) });
   const outs = await syncAll(a);
   assert.deepEqual(outs.map((o) => o.more), [true, false]);
   assert.ok(a.bodies.every((b) => bytes(b) <= BATCH_BYTES), a.bodies.map(bytes).join());
   assert.equal(a.bodies.reduce((n, b) => n + b.changes.length, 0), 60);
   assert.equal((await live(a.account)).length, 60);
 
-  // Sealed, a record near RECORD_BYTES takes more than BATCH_BYTES: it goes alone, first as it stands.
+  // Sealed, a record near RECORD_BYTES takes more than BATCH_BYTES: it goes alone, once the others went.
   const acct = newAccount();
   await service.control(acct, 'mode', { mode: 'e2e' });
   const { codec } = await e2eCodec(acct);
   const big = { id: 'big', note: '爻'.repeat(65510) };
-  const e = device(acct, { [MEI]: [big, { id: 'small' }] });
+  const e = device(acct, { [MEI]: [big, { id: 'small' }], [PIECE_KEY]: String(BATCH_BYTES) });
   await syncAll(e, { codec });
-  assert.deepEqual(e.bodies.map((b) => b.changes.map((c) => c.id)), [['big'], ['small']]);
-  assert.ok(bytes(e.bodies[0]) > BATCH_BYTES);
+  assert.deepEqual(e.bodies.map((b) => b.changes.map((c) => c.id)), [['small'], ['big']]);
+  assert.ok(bytes(e.bodies[1]) > BATCH_BYTES);
   assert.deepEqual((await live(acct)).map((r) => r.id).sort(), ['big', 'small']);
 });
 
@@ -745,7 +746,111 @@ test('over a line that carries only small exchanges, each one without an answer 
   const grown = sizes.slice(from).map(([n]) => n);
   assert.ok(grown.every((n, k) => k === 0 || n >= grown[k - 1] || k === grown.length - 1), grown.join());
   assert.ok(Math.max(...grown) > 100_000, grown.join());
-  assert.equal(a.storage.getItem(PIECE_KEY), null);
+});
+
+// A line on a clock of its own, as the program's forwarding meets it: `up`
+// and `down` in bytes per second (0: at once), and the whole exchange within
+// `whole` ms, else the page is told that no connection was had. Like a real
+// line's queues, it still delivers a body its sender gave up on, and the
+// service takes it. In a `browser` the page gives up on a body not through
+// within its limit, and the service never sees it. Gives the rounds' `post`
+// and `now`, and the time spent.
+function lineFor(dev, { up = 0, down = 0, whole = 15_000, browser = false }) {
+  const bytes = (value) => Buffer.byteLength(JSON.stringify(value));
+  const takes = (n, rate) => (rate ? (n * 1000) / rate : 0);
+  const line = { ms: 0, pushes: [] };
+  line.now = () => line.ms;
+  line.post = async (body) => {
+    const upMs = takes(bytes(body), up);
+    if (body.changes.length) line.pushes.push(bytes(body));
+    if (line.refuse?.(body)) {
+      line.ms += 100;
+      throw Object.assign(new Error('连不上服务器，请检查网络后再试。'), { code: 'offline', unanswered: true });
+    }
+    if (browser && upMs > REQUEST_MS) {
+      line.ms += REQUEST_MS;
+      throw Object.assign(new Error('连不上服务器，请检查网络后再试。'), { code: 'offline', unanswered: true });
+    }
+    const reply = await dev.post(body);
+    const ms = upMs + takes(bytes(reply), down);
+    if (browser) whole = Infinity;
+    line.ms += Math.min(ms, whole);
+    if (ms > whole) throw Object.assign(new Error('连不上服务器，请检查网络后再试。'), { code: 'offline', unanswered: true });
+    return reply;
+  };
+  return line;
+}
+
+// Rounds as the driver runs them, each failed one followed by a wait, until
+// nothing waits on the device; at most `rounds`.
+async function settleOver(dev, line, rounds = 200) {
+  let n = 0;
+  for (; n < rounds; n++) {
+    if (unsynced(dev.storage, dev.account) === 0 && dev.storage.getItem(UNANSWERED_KEY) === null) return n;
+    await syncRound(dev.storage, dev.account, line.post, undefined, { now: line.now }).catch(() => { line.ms += 5000; });
+  }
+  return n;
+}
+
+// Mended fault: the first exchange carried 256 kB; the service took it, but
+// its answer, which lists what was pushed, could not come down within the
+// forwarding's 15 s, and every later round asked for that same answer again.
+// And an exchange came back to a size that had just failed, each failure
+// costing the limit and a wait.
+const LINES = [
+  { name: '10 kB/s down, fast up', rates: { down: 10_000 }, note: '爻'.repeat(3000) },
+  { name: '16 kB/s both ways', rates: { up: 16_000, down: 16_000 }, note: '爻'.repeat(3000) },
+  { name: 'in a browser, 10 kB/s up', rates: { up: 10_000, browser: true }, note: '爻'.repeat(4000) },
+];
+
+for (const c of LINES) {
+  test(`a store far larger than one exchange can carry reaches the service, at about the line's own pace: ${c.name}`, async () => {
+    const cases = Array.from({ length: 40 }, (_, i) => ({ id: `case${i}`, name: `卦${i}`, note: c.note }));
+    const a = device(newAccount(), { [LIU]: cases });
+    const line = lineFor(a, c.rates);
+    assert.ok(await settleOver(a, line) < 200, 'the rounds never settled');
+    assert.equal((await live(a.account)).length, 40);
+    assert.deepEqual(list(a, LIU), cases);
+    // The line's own time for the records, up and down, as one exchange's worth each way.
+    const total = Buffer.byteLength(JSON.stringify(cases));
+    const own = (c.rates.up ? (total * 1000) / c.rates.up : 0) + (c.rates.down ? (total * 1000) / c.rates.down : 0);
+    assert.ok(line.ms < 2 * own, `took ${Math.round(line.ms / 1000)} s where the line needs ${Math.round(own / 1000)} s`);
+  });
+}
+
+test('after many pushes the line refused, the exchanges grow back once it carries them', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [LIU]: Array.from({ length: 40 }, (_, i) => ({ id: `case${i}`, n: 0 })) });
+  const line = lineFor(a, {});
+  await settleOver(a, line);
+  // The line refuses every push, while the rounds that only ask are answered.
+  line.refuse = (body) => body.changes.length > 0;
+  for (let k = 0; k < 25; k++) {
+    writeAsPage(a.storage, LIU, list(a, LIU).map((r) => ({ ...r, n: k + 1 })));
+    for (let r = 0; r < 2; r++) await syncRound(a.storage, acct, line.post, undefined, { now: line.now }).catch(() => {});
+  }
+  line.refuse = null;
+  line.pushes.length = 0;
+  // 40 edits of about 10 kB each.
+  writeAsPage(a.storage, LIU, list(a, LIU).map((r) => ({ ...r, note: '卦'.repeat(3000) })));
+  await settleOver(a, line);
+  assert.ok(line.pushes.length <= 8, `${line.pushes.length} exchanges: ${line.pushes.join(', ')}`);
+  assert.deepEqual((await live(acct)).map((r) => JSON.parse(r.data)).sort((x, y) => x.id.localeCompare(y.id)),
+    list(a, LIU).sort((x, y) => x.id.localeCompare(y.id)));
+});
+
+test('a record the line cannot carry within the limit holds back no other', async () => {
+  const acct = newAccount();
+  const big = { id: 'big', note: '爻'.repeat(20000) };
+  const small = Array.from({ length: 10 }, (_, i) => ({ id: `s${i}`, note: '爻'.repeat(1000) }));
+  const a = device(acct, { [LIU]: [big, ...small] });
+  // 60 kB of the big one take 20 s at 3 kB/s; the others pass.
+  const line = lineFor(a, { up: 3_000 });
+  line.refuse = (body) => body.changes.some((c) => c.id === 'big');
+  await settleOver(a, line, 30);
+  assert.deepEqual((await live(acct)).map((r) => r.id).sort(), small.map((r) => r.id).sort());
+  assert.equal(unsynced(a.storage, acct), 1);
+  assert.deepEqual(list(a, LIU), [big, ...small]);
 });
 
 test('a request that surely never reached the service leaves no note; a note holds only for the shadow it was made on', async () => {

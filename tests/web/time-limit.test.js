@@ -72,7 +72,8 @@ test('an answer that keeps coming arrives whole, however long it takes in all', 
 const STALLS = [
   { name: 'no head within the limit: it may have been taken', before: [], unanswered: true },
   { name: 'a body that stops: it was taken', before: ['head', 'piece'], unanswered: true },
-  { name: 'a refused connection: it never got there', before: ['refuse'], unanswered: false, now: true },
+  // The page cannot tell a refused connection from one broken after the request left.
+  { name: 'a connection failing before any answer: it may have got there', before: ['refuse'], unanswered: true, now: true },
 ];
 
 for (const c of STALLS) {

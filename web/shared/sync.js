@@ -34,25 +34,46 @@ export const BATCH = 200;
 export const BATCH_BYTES = 256 * 1024;
 export const SEALED_MAX = 262184;
 
-// The most bytes of one exchange's body while the line is found narrow: an
-// exchange that got no answer halves what the next ones carry, down to one
-// record, and each answered exchange that carried changes doubles it again.
-// Absent: BATCH_BYTES.
+// The most bytes of one exchange's body, learnt from how the line carried the
+// last ones: an exchange goes within the shortest limit it meets (the
+// program's forwarding gives the whole exchange, up and down, LINE_MS), and
+// its answer repeats what it pushed, so a line that took the push could still
+// fail to bring the answer, and every later ask would bring the same answer
+// again. A device starts small; an answer that came well within the limit
+// lets the next exchange carry twice as much, one that came late or not at
+// all halves it. Never below LEAST_BYTES, so that it always grows back; one
+// record larger than the bound still goes alone.
 export const PIECE_KEY = 'sync.piece.v1';
+export const LINE_MS = 15000;
+const START_BYTES = 32 * 1024;
+const LEAST_BYTES = 8 * 1024;
+
+const boundPiece = (bytes) => Math.min(BATCH_BYTES, Math.max(LEAST_BYTES, Math.floor(bytes)));
 
 function pieceBytes(storage) {
-  const raw = storage.getItem(PIECE_KEY);
-  const n = raw === null ? BATCH_BYTES : Number(raw);
-  return Number.isSafeInteger(n) && n >= 0 && n < BATCH_BYTES ? n : BATCH_BYTES;
+  const n = Number(storage.getItem(PIECE_KEY) ?? START_BYTES);
+  return Number.isFinite(n) ? boundPiece(n) : START_BYTES;
 }
 
 function setPieceBytes(storage, bytes) {
+  const next = boundPiece(bytes);
+  if (next === pieceBytes(storage)) return;
   try {
-    if (bytes >= BATCH_BYTES) storage.removeItem(PIECE_KEY);
-    else storage.setItem(PIECE_KEY, String(Math.max(0, Math.floor(bytes))));
+    storage.setItem(PIECE_KEY, String(next));
   } catch {
     // a full storage: the exchanges keep the bound they had
   }
+}
+
+/**
+ * The bound after an exchange that pushed `sent` bytes under the bound
+ * `bound` and was answered after `ms` (null: no answer came). Only a piece
+ * that filled at least half the bound shows what a larger one would take.
+ */
+export function nextPiece(bound, sent, ms) {
+  if (ms == null || ms > LINE_MS / 2) return boundPiece(Math.min(bound, sent) / 2);
+  if (ms <= LINE_MS / 4 && sent * 2 >= bound) return boundPiece(Math.max(bound, sent) * 2);
+  return bound;
 }
 
 function coded(message, code) {
@@ -260,7 +281,27 @@ function batchOf(pending, shadow, holdNew, e2e, bytes) {
     }
     sent.push(c);
   }
-  return inPieces(sent, (c) => wireBytes(c, e2e), bytes)[0] ?? [];
+  return fitting(sent, (c) => wireBytes(c, e2e), bytes);
+}
+
+// The changes of `items`, in order, that go together within `limit` bytes.
+// One that does not fit waits while others do, so that a record too large
+// for the line holds back no other; when none fits, the smallest goes alone.
+function fitting(items, bytesOf, limit) {
+  const out = [];
+  let bytes = FRAME_BYTES;
+  let smallest = null;
+  for (const item of items) {
+    const size = bytesOf(item) + 1;
+    if (bytes + size <= limit) {
+      out.push(item);
+      bytes += size;
+    } else if (!smallest || size < smallest.size) {
+      smallest = { item, size };
+    }
+  }
+  if (out.length === 0 && smallest) out.push(smallest.item);
+  return out;
 }
 
 /** What to tell the user about records left out of the sync; a record with a `name` is named. */
@@ -530,9 +571,13 @@ function emptySnapshot(storage) {
  * dropped and nothing is written (`dropped`); the next round starts from what
  * is stored then.
  */
-export async function syncRound(storage, owner, post, codec, { holdNew = false, turn = async (job) => job() } = {}) {
+export async function syncRound(storage, owner, post, codec, {
+  holdNew = false, turn = async (job) => job(), now = () => globalThis.performance?.now() ?? Date.now(),
+} = {}) {
   const e2e = codec?.mode === 'e2e';
-  const { mark, shadow, previous, pending, skipped, unanswered, sent } = await turn(() => planRound(storage, owner, holdNew, e2e));
+  const {
+    mark, shadow, previous, pending, skipped, unanswered, sent, bound,
+  } = await turn(() => planRound(storage, owner, holdNew, e2e));
 
   if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
   const changes = await Promise.all(sent.map(async (c) => {
@@ -542,32 +587,41 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false, 
   }));
   const body = { since: shadow.version, changes };
   if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
-  const sentBytes = sent.reduce((n, c) => n + wireBytes(c, e2e) + 1, 0);
+  const sentBytes = sent.reduce((n, c) => n + wireBytes(c, e2e) + 1, FRAME_BYTES);
+  // How the line carried this exchange sizes the next ones.
+  const learn = (ms) => {
+    if (sent.length > 0) setPieceBytes(storage, nextPiece(bound, sentBytes, ms));
+  };
+  const start = now();
   let reply;
   try {
     reply = await post(body);
   } catch (error) {
     if (error?.unanswered === true && sent.length > 0) {
       await turn(() => {
-        if (shadowMark(storage) !== mark) return;
-        noteUnanswered(storage, owner, mark, sent);
-        // Perhaps the line could not carry this much within the limits: the next exchanges carry less.
-        setPieceBytes(storage, Math.min(pieceBytes(storage), sentBytes) / 2);
+        learn(null);
+        if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent);
       }).catch(() => {});
     }
     throw error;
   }
+  const took = now() - start;
   const records = replyRecords(reply);
   const dropped = { changed: [], more: true, dropped: true, skipped };
   // Another page wrote the shadow meanwhile: the answer is dropped, but the
   // service may have taken what went, so it is noted as an exchange whose
   // answer never came, on the shadow as it is now.
   const drop = () => {
-    const now = shadowMark(storage);
-    if (sent.length > 0 && shadowHead(storage)?.owner === owner) noteUnanswered(storage, owner, now, sent);
+    const current = shadowMark(storage);
+    if (sent.length > 0 && shadowHead(storage)?.owner === owner) noteUnanswered(storage, owner, current, sent);
     return dropped;
   };
-  if (shadowMark(storage) !== mark) return turn(drop);
+  if (shadowMark(storage) !== mark) {
+    return turn(() => {
+      learn(took);
+      return drop();
+    });
+  }
 
   let opened = null;
   if (reply.reset !== true) {
@@ -584,8 +638,7 @@ export async function syncRound(storage, owner, post, codec, { holdNew = false, 
   }
 
   return turn(() => {
-    // The line carried this exchange: the next may carry more.
-    if (sent.length > 0) setPieceBytes(storage, pieceBytes(storage) * 2);
+    learn(took);
     if (shadowMark(storage) !== mark) return drop();
     if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
     const written = [];
@@ -643,8 +696,9 @@ function planRound(storage, owner, holdNew, e2e) {
   // versions it brings, so that it never meets the device's own change as
   // one from elsewhere.
   const unanswered = previous == null ? unansweredOf(storage, owner, mark) : null;
-  const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e, pieceBytes(storage));
-  return { mark, shadow, previous, pending, skipped, unanswered, sent };
+  const bound = pieceBytes(storage);
+  const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e, bound);
+  return { mark, shadow, previous, pending, skipped, unanswered, sent, bound };
 }
 
 // The plan against the stores as stored now, and the notes read after them.

@@ -8,14 +8,15 @@
 // Longer than the program's own forwarding waits, so that its answer comes first there.
 export const REQUEST_MS = 20000;
 
-// A request that failed. `unanswered` is true when it may have reached the
-// other end and its answer never came whole (the limit passed, or the body
-// broke off); false when fetch failed before any answer, as on a refused
-// connection. `res` is the answer's head when it came.
-function lost(cause, unanswered, res = null) {
+// A request that failed without its answer coming whole. It may have reached
+// the other end whatever ended it: the limit, a body that broke off, or fetch
+// failing before any answer, since a page cannot tell a refused connection
+// from one that broke after the request left. `res` is the answer's head
+// when it came.
+function lost(cause, res = null) {
   const error = new Error('no answer');
   error.cause = cause;
-  error.unanswered = unanswered;
+  error.unanswered = true;
   error.res = res;
   return error;
 }
@@ -38,7 +39,7 @@ async function readBody(win, res, moved) {
 /**
  * fetch(url, init), the answer's body read whole: {res, text}. Ends after
  * `ms` with no progress (no head, or no further piece of the body), throwing
- * an error that says whether the request may have gone unanswered.
+ * an error marked `unanswered`: the request may have reached the other end.
  */
 export async function fetchText(win, url, init, ms = REQUEST_MS) {
   let controller = null;
@@ -47,15 +48,11 @@ export async function fetchText(win, url, init, ms = REQUEST_MS) {
   } catch {
     controller = null;
   }
-  let stalled = false;
   let timer = null;
   const arm = () => {
     if (!controller) return;
     win.clearTimeout(timer);
-    timer = win.setTimeout(() => {
-      stalled = true;
-      controller.abort();
-    }, ms);
+    timer = win.setTimeout(() => controller.abort(), ms);
   };
   arm();
   try {
@@ -63,13 +60,13 @@ export async function fetchText(win, url, init, ms = REQUEST_MS) {
     try {
       res = await win.fetch(url, controller ? { ...init, signal: controller.signal } : init);
     } catch (error) {
-      throw lost(error, stalled);
+      throw lost(error);
     }
     arm();
     try {
       return { res, text: await readBody(win, res, arm) };
     } catch (error) {
-      throw lost(error, true, res);
+      throw lost(error, res);
     }
   } finally {
     win.clearTimeout(timer);
