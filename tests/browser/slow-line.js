@@ -7,10 +7,14 @@
 // line pass in a moment and the page's own time limit sees them. A request
 // whose page gave up before its body was through never reaches the service.
 // `hold` lets the service take one request, then keeps its answer from the
-// page past the page's time limit, cuts it short, or answers as the program's
-// forwarding does when its own time limit passes first; or it keeps one
-// request from the service, stalled until the page gives up, or refused at
-// once as the program's forwarding does when it reaches no service.
+// page past the page's time limit, cuts it short, breaks the connection
+// before any answer, or answers as the program's forwarding does when its own
+// time limit passes first; or it keeps one request from the service, stalled
+// until the page gives up, or refused at once as the program's forwarding
+// does when it reaches no service. A line that is `dead` breaks every
+// request before it reaches the service. A line that `delivers` is a real
+// line's queue: a body the program's forwarding gave up on still reaches the
+// service.
 import { createServer } from 'node:http';
 import { REQUEST_MS } from '../../web/shared/time-limit.js';
 import { UNREACHABLE } from './test-service.js';
@@ -19,11 +23,11 @@ const PIECE = 8 * 1024;
 const turn = () => new Promise((ok) => setImmediate(ok));
 // Holds that keep the request from the service, and those that let it take it.
 const KEPT = ['stall', 'refused'];
-const TAKEN = ['late', 'cut', 'forwarding'];
+const TAKEN = ['late', 'cut', 'broken', 'forwarding'];
 
-// The line's next hold of `path` among `hows`, let go unless lasting.
-function holdOf(line, path, hows) {
-  const held = line.holds.find((h) => h.path === path && hows.includes(h.how));
+// The line's next hold of `path` among `hows` that takes `body`, let go unless lasting.
+function holdOf(line, path, hows, body) {
+  const held = line.holds.find((h) => h.path === path && hows.includes(h.how) && (!h.only || h.only(body)));
   if (held && !held.lasting) line.holds.splice(line.holds.indexOf(held), 1);
   return held;
 }
@@ -64,9 +68,13 @@ export async function startLine(service) {
     const chunks = [];
     for await (const chunk of req) chunks.push(chunk);
     const body = Buffer.concat(chunks);
+    if (line.dead) {
+      res.socket.destroy();
+      return;
+    }
     const url = new URL(req.url, 'http://line');
     const path = url.pathname.replace(/^\//, '');
-    const kept = holdOf(line, path, KEPT);
+    const kept = holdOf(line, path, KEPT, body);
     if (kept?.how === 'stall') {
       // The body stops on the line: the page's time runs until it gives up.
       while (!gone()) {
@@ -87,6 +95,7 @@ export async function startLine(service) {
     const upMs = takes(body.length, line.up);
     if (line.whole && upMs > line.whole) {
       await line.page.clock.runFor(line.whole);
+      if (line.delivers) await service.passOn(line.conn, { method: req.method, url, type: req.headers['content-type'], body });
       res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
       return;
     }
@@ -101,7 +110,14 @@ export async function startLine(service) {
       res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
       return;
     }
-    const held = holdOf(line, path, TAKEN);
+    const held = holdOf(line, path, TAKEN, body);
+    if (held?.how === 'broken') {
+      // The connection breaks before any answer reaches the page, and the line stays down.
+      line.dead = true;
+      res.socket.destroy();
+      held.taken();
+      return;
+    }
     if (held?.how === 'forwarding') {
       // The program's forwarding gave up waiting and answers as for no connection.
       res.writeHead(UNREACHABLE.status, { 'Content-Type': UNREACHABLE.contentType }).end(UNREACHABLE.body);
@@ -138,11 +154,16 @@ export async function startLine(service) {
    * Puts `page` (of device `dev`, whose jar it uses) on the line. `up` and
    * `down` are bytes per second of the page's clock (0: no delay); they may
    * be changed on the returned line. `whole` (ms) ends an exchange as the
-   * program's forwarding does (0: never). The page's clock must be installed.
+   * program's forwarding does (0: never); with `delivers` the service still
+   * takes a body the forwarding gave up on. The page's clock must be installed.
    */
-  async function attach(dev, page, { up = 0, down = 0, whole = 0 } = {}) {
+  async function attach(dev, page, {
+    up = 0, down = 0, whole = 0, delivers = false,
+  } = {}) {
     const key = String((serial += 1));
-    const line = { page, conn: dev, up, down, whole, holds: [], gaveUp: 0 };
+    const line = {
+      page, conn: dev, up, down, whole, delivers, dead: false, holds: [], gaveUp: 0,
+    };
     lines.set(key, line);
     await page.route(/\/api\//, (route) => {
       const req = route.request();
@@ -150,14 +171,17 @@ export async function startLine(service) {
       return route.continue({ url: `${to}${url.pathname}${url.search}`, headers: { ...req.headers(), 'x-line': key } });
     });
     // The service takes the next request to `path` (every one until `lift`
-    // when `lasting`); its answer comes too late (`how` 'late') or breaks off
-    // ('cut'), or the program's forwarding gives up on it ('forwarding').
-    // Resolves once the service took the first. Or the service never sees
-    // it: it stalls on the line until the page gives up ('stall'), or the
-    // program's forwarding answers at once that it reaches no service
-    // ('refused'); resolves once the page has been given that.
-    line.hold = (path, how = 'late', { lasting = false } = {}) => new Promise((taken) => {
-      line.holds.push({ path, how, taken, lasting });
+    // when `lasting`; only those whose body `only` accepts, when given); its
+    // answer comes too late (`how` 'late') or breaks off ('cut'), the
+    // connection breaks before any answer and the line stays `dead` until
+    // set live again ('broken'), or the program's
+    // forwarding gives up on it ('forwarding'). Resolves once the service
+    // took the first. Or the service never sees it: it stalls on the line
+    // until the page gives up ('stall'), or the program's forwarding answers
+    // at once that it reaches no service ('refused'); resolves once the page
+    // has been given that.
+    line.hold = (path, how = 'late', { lasting = false, only = null } = {}) => new Promise((taken) => {
+      line.holds.push({ path, how, taken, lasting, only });
     });
     line.lift = () => {
       line.holds.length = 0;
