@@ -4,32 +4,20 @@
 // nothing back and makes no copy, and a line too slow for a large exchange
 // within the program's forwarding still carries every record, since it
 // delivers what the forwarding gave up on.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startDevices, signIn, save, comeBack, until,
+  signIn, save, comeBack, until,
 } from './account-devices.js';
-import { startLine } from './slow-line.js';
-import { byId, lineDevices } from './line-devices.js';
+import { byId, onSlowLine } from './line-devices.js';
 
 const LIUYAO = 'liuyao.records.v1';
 const BAZI = 'bazi.charts.v1';
 const SYNC = 'api/records/sync';
 const TICK = '卦例命盘已存进账号，换设备登录即见。';
-let env;
-let line;
 const {
-  accountIdOf, cloud, lineIs, local, lineDevice,
-} = lineDevices(() => env, () => line);
-
-before(async () => {
-  env = await startDevices();
-  line = await startLine(env.service);
-});
-after(async () => {
-  await line?.close();
-  await env?.close();
-});
+  env, accountIdOf, cloud, lineIs, local, lineDevice,
+} = onSlowLine();
 
 const held = async (id) => byId((await cloud(id)).map((r) => JSON.parse(r.data)));
 const isSync = (r) => r.url().endsWith(`/${SYNC}`);
@@ -62,7 +50,7 @@ const BROKEN = [
 
 for (const c of BROKEN) {
   test(`A push the service took before its connection broke, then ${c.name}: one outcome, as made`, async () => {
-    const email = await env.newAccount('broken');
+    const email = await env().newAccount('broken');
     const { dev, on } = await lineDevice({}, {});
     const { page } = dev;
     const seen = exchanges(page);
@@ -102,7 +90,7 @@ const CRAWL = [
 
 for (const c of CRAWL) {
   test(`A large store reaches the service whole through the program's forwarding on a slow line that delivers what it was handed (${c.name})`, async () => {
-    const email = await env.newAccount('crawl');
+    const email = await env().newAccount('crawl');
     // 40 cases with notes of 9,000 characters: about 1 MB.
     const cases = Array.from({ length: 40 }, (_, i) => ({ id: `case${i}`, name: `卦${i}`, note: '爻'.repeat(9000) }));
     const { dev } = await lineDevice({ [LIUYAO]: JSON.stringify(cases) }, { ...c.rates, whole: 15_000, delivers: true });
@@ -128,7 +116,7 @@ for (const c of CRAWL) {
 }
 
 test('After 25 pushes the forwarding refused, 40 edits go in a few exchanges once the line carries them', async () => {
-  const email = await env.newAccount('refused');
+  const email = await env().newAccount('refused');
   const cases = Array.from({ length: 40 }, (_, i) => ({ id: `case${i}`, name: `卦${i}`, note: '' }));
   const { dev, on } = await lineDevice({ [LIUYAO]: JSON.stringify(cases) }, {});
   const { page } = dev;

@@ -3,36 +3,27 @@
 // a large upload and a large answer that keep moving finish, an exchange whose
 // answer came too late loses no text and brings nothing back, and a switch
 // of encryption answered too late is told as it is.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { SHOTS } from './harness.js';
 import { BATCH_BYTES } from '../../web/shared/sync.js';
 import {
-  startDevices, waitTitle, signIn, go, save, comeBack, until,
+  waitTitle, signIn, go, save, comeBack, until,
 } from './account-devices.js';
-import { startLine } from './slow-line.js';
-import { byId, lineDevices } from './line-devices.js';
+import { byId, onSlowLine } from './line-devices.js';
 
 const LIUYAO = 'liuyao.records.v1';
 const BAZI = 'bazi.charts.v1';
 const SEEN = { 'account.seen': '1' };
 const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const WAITING = '存档还没与服务器对齐，联网后自动同步。';
-let env;
-let line;
 const {
-  accountIdOf, cloud, lineIs, local, lineDevice,
-} = lineDevices(() => env, () => line);
+  env, accountIdOf, cloud, lineIs, local, lineDevice,
+} = onSlowLine();
 
 before(async () => {
-  env = await startDevices();
-  line = await startLine(env.service);
   await mkdir(SHOTS, { recursive: true });
-});
-after(async () => {
-  await line?.close();
-  await env?.close();
 });
 
 const lineText = (page) => page.textContent('[data-sync]');
@@ -52,7 +43,7 @@ const settledMessage = async (page) => {
 const caseOf = (i, size) => ({ id: `case${i}`, name: `卦${i}`, note: '爻'.repeat(size) });
 
 test('A large upload on a slow line moves in pieces that each finish, until every record is on the service', async () => {
-  const email = await env.newAccount('line-up');
+  const email = await env().newAccount('line-up');
   // 150 cases of about 5 kB each over 30 kB/s: 26 s at once, each piece within 9 s.
   const cases = Array.from({ length: 150 }, (_, i) => caseOf(i, 1700));
   const { dev, on } = await lineDevice({ [LIUYAO]: JSON.stringify(cases) }, { up: 30_000 });
@@ -69,14 +60,14 @@ test('A large upload on a slow line moves in pieces that each finish, until ever
 });
 
 test('A large answer that keeps coming arrives whole, and until it has the account view says the records wait', async () => {
-  const email = await env.newAccount('line-down');
-  const seeded = await env.device({ seed: SEEN });
+  const email = await env().newAccount('line-down');
+  const seeded = await env().device({ seed: SEEN });
   await signIn(seeded.page, email, 'password 1');
   const id = await accountIdOf(seeded.page);
   await seeded.context.close();
   // 200 records of about 1.5 kB on the service: 30 s of answer at 10 kB/s.
   const records = Array.from({ length: 200 }, (_, i) => ({ id: `chart${i}`, name: `命${i}`, note: '命'.repeat(500) }));
-  await env.asAccount(id, '/api/records/sync', {
+  await env().asAccount(id, '/api/records/sync', {
     since: 0, changes: records.map((r) => ({ store: BAZI, id: r.id, data: JSON.stringify(r), base: 0 })),
   });
 
@@ -121,7 +112,7 @@ const LATE = [
 
 for (const c of LATE) {
   test(`An exchange the service took but never answered, then ${c.name}: no text lost, none brought back`, async () => {
-    const email = await env.newAccount('line-late');
+    const email = await env().newAccount('line-late');
     const { dev, on } = await lineDevice({}, {});
     await signIn(dev.page, email, 'password 1');
     const id = await accountIdOf(dev.page);
@@ -140,7 +131,7 @@ for (const c of LATE) {
     if (c.meanwhile === 'elsewhere' || c.meanwhile === 'nothing') {
       if (c.meanwhile === 'elsewhere') {
         const [held] = await cloud(id);
-        await env.asAccount(id, '/api/records/sync', {
+        await env().asAccount(id, '/api/records/sync', {
           since: 0, changes: [{ store: BAZI, id: 'r1', data: JSON.stringify({ id: 'r1', name: '丁' }), base: held.version }],
         });
       }
@@ -155,7 +146,7 @@ for (const c of LATE) {
 }
 
 test('Switching encryption on, then off, where the service takes the switch and its answer comes too late', async () => {
-  const email = await env.newAccount('line-e2e');
+  const email = await env().newAccount('line-e2e');
   const { dev, on } = await lineDevice({}, {});
   const page = dev.page;
   await signIn(page, email, 'password 1');
@@ -176,7 +167,7 @@ test('Switching encryption on, then off, where the service takes the switch and 
   await submit('e2e-code');
   await enabled;
   assert.equal(await settledMessage(page), '端到端加密已开启。');
-  assert.equal((await env.control('/__records', { account: id, op: 'dump' })).mode, 'e2e');
+  assert.equal((await env().control('/__records', { account: id, op: 'dump' })).mode, 'e2e');
   // The device holds the keys: what it saves goes sealed.
   await save(page, BAZI, [{ id: 's2', name: '乙' }, { id: 's1', name: '甲' }]);
   await until(async () => (await cloud(id)).some((r) => r.id === 's2'), 'the second chart on the service');
@@ -188,7 +179,7 @@ test('Switching encryption on, then off, where the service takes the switch and 
   await submit('e2e-off');
   await disabled;
   assert.equal(await settledMessage(page), '端到端加密已关闭，存档已改回服务端加密。');
-  assert.equal((await env.control('/__records', { account: id, op: 'dump' })).mode, 'server');
+  assert.equal((await env().control('/__records', { account: id, op: 'dump' })).mode, 'server');
   assert.deepEqual(await page.$$eval('.acct__cipher [role="radio"]', (r) => r.map((o) => o.getAttribute('aria-checked')).slice(0, 2)),
     ['true', 'false']);
   assert.deepEqual(page.errors, []);

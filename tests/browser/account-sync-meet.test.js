@@ -3,32 +3,20 @@
 // relay whose time runs on the page's clock: neither side's text is lost, and
 // a large store still reaches the service over a line too slow for one
 // exchange's worth of bytes within the page's time limit.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  startDevices, signIn, save, comeBack, until,
+  signIn, save, comeBack, until,
 } from './account-devices.js';
-import { startLine } from './slow-line.js';
-import { byId, lineDevices } from './line-devices.js';
+import { byId, onSlowLine } from './line-devices.js';
 
 const LIUYAO = 'liuyao.records.v1';
 const BAZI = 'bazi.charts.v1';
 const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const ONE_LEFT = '还有 1 条存档待传，联网后自动同步。';
-let env;
-let line;
 const {
-  accountIdOf, cloud, lineIs, local, lineDevice,
-} = lineDevices(() => env, () => line);
-
-before(async () => {
-  env = await startDevices();
-  line = await startLine(env.service);
-});
-after(async () => {
-  await line?.close();
-  await env?.close();
-});
+  env, accountIdOf, cloud, lineIs, local, lineDevice,
+} = onSlowLine();
 
 const held = async (id) => byId((await cloud(id)).map((r) => JSON.parse(r.data)));
 
@@ -73,7 +61,7 @@ const MEET = [
 
 for (const c of MEET) {
   test(`A change unanswered meets another device's: ${c.name}; no text lost`, async () => {
-    const email = await env.newAccount('meet');
+    const email = await env().newAccount('meet');
     const { dev, on } = await lineDevice({}, {});
     const { page } = dev;
     await signIn(page, email, 'password 1');
@@ -91,7 +79,7 @@ for (const c of MEET) {
     await pause(page);
     const [there] = await cloud(id);
     const data = c.elsewhere === 'edit' ? JSON.stringify({ id: 'r1', name: '丁' }) : null;
-    await env.asAccount(id, '/api/records/sync', { since: 0, changes: [{ store: BAZI, id: 'r1', data, base: there.version }] });
+    await env().asAccount(id, '/api/records/sync', { since: 0, changes: [{ store: BAZI, id: 'r1', data, base: there.version }] });
     if (c.here === 'edit') await save(page, BAZI, [{ id: 'r1', name: '丙' }]);
     if (c.here === 'delete') await save(page, BAZI, []);
     if (c.here === 'nothing') await comeBack(page);
@@ -114,7 +102,7 @@ const SLOW = [
 ];
 
 for (const slow of SLOW) test(`A store far larger than a slow line passes within the time limits reaches the service whole (${slow.name})`, async () => {
-  const email = await env.newAccount('meet-slow');
+  const email = await env().newAccount('meet-slow');
   // 40 cases of about 9 kB each: some 360 kB, over 10 kB/s.
   const cases = Array.from({ length: 40 }, (_, i) => ({ id: `case${i}`, name: `卦${i}`, note: '爻'.repeat(3000) }));
   const { dev } = await lineDevice({ [LIUYAO]: JSON.stringify(cases) }, slow.rates);

@@ -1,7 +1,9 @@
 // What the page tests of a device on the slow line ask of it and of the
 // service: `env()` gives what startDevices() of account-devices.js gave,
 // `line()` what startLine() of slow-line.js gave (both set up before the tests).
-import { storeOf } from './account-devices.js';
+import { before, after } from 'node:test';
+import { startDevices, storeOf } from './account-devices.js';
+import { startLine } from './slow-line.js';
 
 const SEEN = { 'account.seen': '1' };
 
@@ -24,4 +26,20 @@ export function lineDevices(env, line) {
       return { dev, on };
     },
   };
+}
+
+// Starts the devices and the slow line before a file's tests and ends them
+// after: what lineDevices gives, with `env()` and `line()`.
+export function onSlowLine() {
+  let env;
+  let line;
+  before(async () => {
+    env = await startDevices();
+    line = await startLine(env.service);
+  });
+  after(async () => {
+    await line?.close();
+    await env?.close();
+  });
+  return { env: () => env, line: () => line, ...lineDevices(() => env, () => line) };
 }
