@@ -71,3 +71,14 @@ target_compile_definitions(sync_window_tests PRIVATE
 # The phase runs only as a child of the window test.
 gtest_discover_tests(sync_window_tests TEST_PREFIX "proxy.window." TEST_FILTER "-SyncWindowPhase.*"
   DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
+# Saved-record sync in a real window over a slow line that still delivers a
+# body the program's forwarding gave up on.
+add_executable(slow_line_window_tests cpp/proxy/slow_line_window_test.cpp)
+target_link_libraries(slow_line_window_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table
+  GTest::gtest_main)
+target_compile_definitions(slow_line_window_tests PRIVATE
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
+# The phase runs only as a child of the window test, whose hang detector waits ten minutes.
+gtest_discover_tests(slow_line_window_tests TEST_PREFIX "proxy.window." TEST_FILTER "-SlowLineWindowPhase.*"
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 900)

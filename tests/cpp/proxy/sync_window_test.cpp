@@ -16,6 +16,7 @@
 #include "../scratch_home.hpp"
 #include "fake_service.hpp"
 #include "shell_window.hpp"
+#include "sync_window.hpp"
 #include "phase_child.hpp"
 #include "probe/probe.hpp"
 
@@ -25,48 +26,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* PHASE = "SYNC_WINDOW_PHASE";
-constexpr const char* CA = "SYNC_WINDOW_CA";
-constexpr const char* PORT = "SYNC_WINDOW_PORT";
+using namespace sync_window;
 
 constexpr const char* STORE = "bazi.charts.v1";
 constexpr const char* EMAIL = "lan@example.com";
 constexpr const char* PASSWORD = "password 1";
-
-ClientSettings client_settings(const std::string& user_agent) {
-  ClientSettings client;
-  client.user_agent = user_agent;
-  client.ca_file = std::getenv(CA);
-  client.resolve.push_back(std::string(config::service_host) + ":" + std::getenv(PORT) + ":127.0.0.1");
-  // Hang detectors: on a busy machine a handshake can take long.
-  client.connect_timeout = 60s;
-  client.total_timeout = 120s;
-  return client;
-}
-
-// A POST of JSON to the service, from a client other than the program (the
-// test's controls, another device of the account); the reply's JSON, or
-// nothing with the test failed.
-std::optional<nlohmann::json> post(const std::string& path, const nlohmann::json& body,
-                                   const std::string& cookie = "") {
-  auto client = std::get<HttpClient>(HttpClient::build(client_settings("another device"), std::make_shared<SharedJar>()));
-  auto url = std::get<Url>(parse_url("https://" + std::string(config::service_host) + ":" + std::getenv(PORT) + path));
-  std::string text = body.dump();
-  platform::HeaderList headers{{"Content-Type", "application/json"}};
-  if (!cookie.empty()) headers.emplace_back("Cookie", cookie);
-  auto sent = client.send({"POST", url, headers, {text.begin(), text.end()}});
-  auto* reply = std::get_if<Received>(&sent);
-  if (!reply || reply->head.status != 200) {
-    ADD_FAILURE() << path << ": " << (reply ? std::to_string(reply->head.status) : std::get<Error>(sent).message);
-    return std::nullopt;
-  }
-  return nlohmann::json::parse(reply->body.begin(), reply->body.end());
-}
-
-// The account's records as the service holds them.
-nlohmann::json dump(const std::string& account) {
-  return post("/__records", {{"account", account}, {"op", "dump"}}).value_or(nlohmann::json::object());
-}
 
 // The live charts of the account as [[id, name], …], sorted.
 nlohmann::json charts_in(const nlohmann::json& state) {
@@ -88,47 +52,21 @@ std::optional<Window> open_shell(const std::string& path, std::string& failure) 
 
 using shell_window::page;
 
-// Page script: waits (up to four minutes) until `test` gives something.
-std::string waiting(const std::string& test) {
-  return "const end = performance.now() + 240000;"
-         "while (performance.now() < end) { const v = await (" + test + "); if (v) return v;"
-         " await new Promise((ok) => setTimeout(ok, 50)); } return null;";
-}
-
 // A chart as the Four Pillars page saves it.
 std::string chart(const std::string& name) {
   return nlohmann::json{{"id", "c1"}, {"name", name}, {"sex", 1}, {"type", "birth"}, {"year", 1990}, {"month", 5},
                         {"day", 17}, {"hour", 8}, {"minute", 30}, {"tz", 480}}.dump();
 }
 
-// Page script: stores the charts as a page's save does, and tells the sync.
-std::string saving(const std::string& list) {
-  return "localStorage.setItem('" + std::string(STORE) + "', JSON.stringify(" + list + "));"
-         "(await import('/shared/membership.js')).recordsSaved(); return 1";
-}
-
 // Page script: the device's charts as [[id, name], …], sorted.
 const char* DEVICE_CHARTS = "return JSON.parse(localStorage.getItem('bazi.charts.v1') ?? '[]')"
                             ".map((r) => [r.id, r.name]).sort()";
-
-// Whether the device's charts agree with the service at `version`: its sync
-// copy is at that version and holds each stored chart as it stands. Sync
-// rounds rest there until something changes, here or on the service.
-bool agrees(const Window& window, int version) {
-  return page(window, "const { storedShadow } = await import('/shared/sync.js');"
-                      "const s = storedShadow(localStorage);"
-                      "if (!s || s.version !== " + std::to_string(version) + ") return false;"
-                      "const items = s.items['bazi.charts.v1'] ?? {};"
-                      "const list = JSON.parse(localStorage.getItem('bazi.charts.v1') ?? '[]');"
-                      "return list.length === Object.keys(items).length"
-                      " && list.every((r) => items[r.id]?.[1] === JSON.stringify(r))") == "true";
-}
 
 // Waits until the device and the service agree (a hang detector of five minutes).
 bool until_agreed(const Window& window, const std::string& account) {
   auto end = std::chrono::steady_clock::now() + 300s;
   while (std::chrono::steady_clock::now() < end) {
-    if (agrees(window, dump(account).value("version", -1))) return true;
+    if (agrees(window, STORE, dump(account).value("version", -1))) return true;
     pump_until([] { return false; }, 100ms);
   }
   return false;
@@ -143,21 +81,11 @@ TEST(SyncWindowPhase, RenamedOfflineAndElsewhere) {
   auto window = open_shell("/bazi.html", failure);
   ASSERT_TRUE(window) << failure;
 
-  auto made = post("/__account", {{"email", EMAIL}, {"password", PASSWORD}});
-  ASSERT_TRUE(made);
-  const std::string account = (*made)["id"];
-  ASSERT_EQ(page(*window, "const r = await fetch('api/auth/login', { method: 'POST',"
-                          " headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ email: '" +
-                              std::string(EMAIL) + "', password: '" + PASSWORD + "' }) });"
-                          " return r.status"),
-            "200");
-  // The page's account client learns the sign-in as it starts.
-  int before = shell_window::loads;
-  window->load_url(APP_ORIGIN + "/bazi.html");
-  ASSERT_TRUE(pump_until([&] { return shell_window::loads > before; }, LOAD_LIMIT)) << "the page did not load again";
-  ASSERT_EQ(page(*window, waiting("document.querySelector('.account-entry')?.textContent === '账号'")), "true");
+  auto signed_in = sign_in(*window, "/bazi.html", EMAIL, PASSWORD);
+  ASSERT_TRUE(signed_in);
+  const std::string account = *signed_in;
 
-  ASSERT_EQ(page(*window, saving("[" + chart("原名") + "]")), "1");
+  ASSERT_EQ(page(*window, saving(STORE, "[" + chart("原名") + "]")), "1");
   ASSERT_TRUE(until_agreed(*window, account)) << "the chart did not reach the account";
   ASSERT_EQ(charts_in(dump(account)).dump(), R"([["c1","原名"]])");
 
@@ -171,7 +99,7 @@ TEST(SyncWindowPhase, RenamedOfflineAndElsewhere) {
                           " if (String(input?.url ?? input).includes('api/records/sync')"
                           " && /\"changes\":\\[\\{/.test(String(init?.body))) window.exchanges.push(res.status);"
                           " return res; };" +
-                              saving("[" + chart("本机改名") + "]")),
+                              saving(STORE, "[" + chart("本机改名") + "]")),
             "1");
   ASSERT_EQ(page(*window, waiting("window.exchanges.includes(503)")), "true") << "the rename was not sent";
   // The exchange ends under the sync's lock: once this page has it, the page is done with the answer.
