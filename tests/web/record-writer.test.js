@@ -9,6 +9,7 @@ import { onSaved } from '../../web/shared/membership.js';
 import { memoryStorage } from './helpers/memory-storage.js';
 import { laggingTabs } from './helpers/lagging-tabs.js';
 import { memoryIdb } from './helpers/memory-idb.js';
+import { WRITES_KEY } from '../../web/shared/write-turns.js';
 
 const KEY = 'bazi.charts.v1';
 const read = (s) => JSON.parse(s.getItem(KEY) ?? '[]');
@@ -86,14 +87,18 @@ test('an open of the database that never answers holds a write only for a moment
   }
 });
 
-// Mended fault: in the program's engine a page kept in the back-forward
+// Mended faults: in the program's engine a page kept in the back-forward
 // cache keeps its turn's transaction, and every other page's save waited for
-// it until that page showed again. Leaving lets the turn go; a job that had
-// not run then runs in a new turn when the page shows again, and only then.
-test('a page left while a write waits lets its turn go, and writes when it shows again', async () => {
+// it until that page showed again; and a job put off until the page showed
+// again was lost when it never did (a tab closed or reloaded at once after a
+// save). Leaving lets the turn go and makes each write that had not been
+// made, in the order asked, from the storage as it stands, and never again.
+test('a page left while its writes wait makes each at once, in order and once, and lets its turn go', async () => {
   const idb = memoryIdb();
-  const win = Object.assign(new EventTarget(), { localStorage: memoryStorage({ [KEY]: '[]' }), indexedDB: idb });
+  const storage = memoryStorage({ [KEY]: '[]' });
+  const win = Object.assign(new EventTarget(), { localStorage: storage, indexedDB: idb });
   const w = recordWriter({ win, key: KEY, read, write });
+  const count = () => Number(storage.getItem(WRITES_KEY) ?? 0);
   const transactionStarted = async () => {
     const before = idb.stats.transactions;
     while (idb.stats.transactions === before) await Promise.resolve();
@@ -104,18 +109,28 @@ test('a page left while a write waits lets its turn go, and writes when it shows
   ];
   for (const [when, leaveAfter] of cases) {
     const { open, closed } = idb.stats;
-    let runs = 0;
-    let stored = null;
-    w.update((list) => { runs += 1; return [{ id: when }, ...list]; }).then((list) => { stored = list; });
+    const counted = count();
+    const runs = [];
+    const add = (id) => w.update((list) => { runs.push(id); return [{ id }, ...list]; });
+    const first = add(`${when} 1`);
+    const second = add(`${when} 2`);
     await leaveAfter();
     win.dispatchEvent(new Event('pagehide'));
+    assert.deepEqual(runs, [`${when} 1`, `${when} 2`], `${when}: both are made as the page goes, in order`);
+    assert.deepEqual(read(storage).slice(0, 2).map((r) => r.id), [`${when} 2`, `${when} 1`]);
+    assert.equal(count(), counted + 2, `${when}: the storage counts both writes`);
+    assert.equal((await first)[0].id, `${when} 1`);
+    assert.equal((await second)[0].id, `${when} 2`);
+    // A write asked for while the page is away waits for it to show.
+    let later = null;
+    w.update((list) => { runs.push(`${when} later`); return [{ id: `${when} later` }, ...list]; }).then((list) => { later = list; });
     for (let i = 0; i < 5; i += 1) await pause();
-    assert.equal(runs, 0, `${when}: nothing is written while the page is away`);
+    assert.equal(later, null, `${when}: nothing more is written while the page is away`);
     assert.equal(idb.stats.closed, closed + 1, `${when}: the page lets the database go`);
     win.dispatchEvent(new Event('pageshow'));
-    for (let i = 0; i < 5 && stored === null; i += 1) await pause();
-    assert.equal(runs, 1, `${when}: the write is made once, when the page shows`);
-    assert.equal(stored[0].id, when);
+    for (let i = 0; i < 5 && later === null; i += 1) await pause();
+    assert.deepEqual(runs, [`${when} 1`, `${when} 2`, `${when} later`], `${when}: showing again makes no write twice`);
+    assert.equal(later[0].id, `${when} later`);
     assert.ok(idb.stats.open > open, `${when}: the page opens the database again`);
   }
 });

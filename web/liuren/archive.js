@@ -35,8 +35,6 @@ export function mountArchive(page) {
   const { win, el, state } = page;
   const store = storeOf(win);
   let records = [];
-  // Whether a save or a deletion is under way: a second one meanwhile does nothing.
-  let writing = false;
 
   const say = (node, text) => {
     node.textContent = text;
@@ -93,18 +91,16 @@ export function mountArchive(page) {
 
   // Stores `change(list)` of the store as the write reads it and takes the
   // list as stored; gives null, or {stage, error} of what failed: the
-  // 'read', the 'change' (a refusal) or the 'write'.
+  // 'read', the 'change' (a refusal) or the 'write'. One asked for while
+  // another is under way is made after it.
   async function update(change) {
-    writing = true;
     const { list, ...failed } = await attemptUpdate(writer, change);
-    writing = false;
     if (!list) return failed;
     records = list;
     return null;
   }
 
   async function save(copy) {
-    if (writing) return;
     say(el.saveMessage, '');
     say(el.recordMessage, '');
     const replacing = state.source !== null && !copy;
@@ -158,7 +154,6 @@ export function mountArchive(page) {
     const b = e.target.closest('button[data-action]');
     if (!b) return;
     const { action, id } = b.dataset;
-    if (action === 'confirm' && writing) return;
     say(el.recordMessage, '');
     if (action === 'open') {
       open(id);

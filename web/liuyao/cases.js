@@ -42,16 +42,8 @@ export function mountCases(page) {
     }
   }
 
-  // Whether a save or a deletion is under way: a second one meanwhile does nothing.
-  let writing = false;
-  async function update(change) {
-    writing = true;
-    try {
-      return await writer.update(change);
-    } finally {
-      writing = false;
-    }
-  }
+  // A save or deletion pressed while another is under way is made after it.
+  const update = (change) => writer.update(change);
 
   // ---- save dialog ----
   function openSave() {
@@ -66,7 +58,6 @@ export function mountCases(page) {
   }
 
   async function save(copy) {
-    if (writing) return;
     const cur = state.current;
     cur.note = el.note.value;
     cur.use = el.chartUse.value;
@@ -160,7 +151,6 @@ export function mountCases(page) {
     try {
       const act = btn.dataset.act;
       if (act === 'confirm') {
-        if (writing) return;
         await update((list) => list.filter((x) => x.id !== id));
         state.deleting = null;
         render();

@@ -51,8 +51,6 @@ export function mountJournal(page) {
   const { win, el, state } = page;
   const journal = state.journal;
   const store = () => win.localStorage;
-  // Whether a save or a deletion is under way: a second one meanwhile does nothing.
-  let writing = false;
 
   function message(text, bad = false) {
     page.say(el.caseMsg, text);
@@ -131,18 +129,16 @@ export function mountJournal(page) {
 
   // Stores `change(list)` of the store as the write reads it and takes the
   // list as stored as the journal; gives null, or {stage, error} of what
-  // failed: the 'read', the 'change' (a refusal) or the 'write'.
+  // failed: the 'read', the 'change' (a refusal) or the 'write'. One asked
+  // for while another is under way is made after it.
   async function update(change) {
-    writing = true;
     const { list, ...failed } = await attemptUpdate(writer, change);
-    writing = false;
     if (!list) return failed;
     journal.cases = sortRecords(list);
     return null;
   }
 
   async function submit() {
-    if (writing) return;
     const fail = (text) => page.say(el.caseFormError, text);
     const time = parseTime(el.caseTime.value);
     if (!time) return fail('时间不合，请填年月日时分。');
@@ -170,7 +166,6 @@ export function mountJournal(page) {
   }
 
   async function confirmDelete(id) {
-    if (writing) return;
     const failed = await update((list) => list.filter((r) => r.id !== id));
     // A store that cannot be read is never written over with a shorter list.
     if (failed?.stage === 'read') {

@@ -69,8 +69,6 @@ export function attachSavedCharts({
   let refused = false;
   let editingId = null;
   let pendingId = null;
-  // Whether a write is under way: a second click meanwhile does nothing.
-  let writing = false;
 
   const byId = (id) => records.find((r) => r.id === id) ?? null;
   const nameOf = (r) => (typeof r.name === 'string' && r.name ? r.name : '');
@@ -105,10 +103,10 @@ export function attachSavedCharts({
   // Stores `change(list)` of the store as the write reads it and says
   // `message`; gives the list as stored, or null once the failure is said
   // (`unread` when the store cannot be read, `act` and `usual` those of a
-  // refused write).
+  // refused write). A write asked for while another is under way is made
+  // after it, from the store as that one left it, and says its own message.
   async function write(change, message, { unread = [WRITE_FAILED, UNREAD_REFUSED], act = '保存失败', usual = WRITE_FAILED } = {}) {
     let seen = null;
-    writing = true;
     try {
       const after = await writer.update((list) => {
         seen = list;
@@ -129,8 +127,6 @@ export function attachSavedCharts({
         say(failedWriteText(e, act, usual), true);
       }
       return null;
-    } finally {
-      writing = false;
     }
   }
 
@@ -256,7 +252,7 @@ export function attachSavedCharts({
         pendingId = null;
         break;
       case 'confirm':
-        if (!writing) remove(record.id);
+        remove(record.id);
         return;
       case 'edit':
         editingId = record.id;
@@ -323,11 +319,10 @@ export function attachSavedCharts({
     /**
      * Writes the list shown, with the stored records it lacks after it;
      * whether it was written. The savers below give the record saved (or the
-     * one already stored), or false. While a write is under way each does
-     * nothing and gives false.
+     * one already stored), or false. Each composes its record at the call;
+     * one called while a write is under way is made after it.
      */
     async persistAll(message) {
-      if (writing) return false;
       const shown = records.slice();
       const after = await write((list) => {
         const ids = new Set(shown.map((r) => r.id));
@@ -339,7 +334,6 @@ export function attachSavedCharts({
     },
 
     async replace(given) {
-      if (writing) return false;
       const record = store.normalize(given);
       if (!record) {
         say(INVALID, true);
@@ -355,7 +349,6 @@ export function attachSavedCharts({
     },
 
     async commit(fields) {
-      if (writing) return false;
       const { id: givenId, ...rest } = fields ?? {};
       const editId = editingId;
       const record = store.normalize({ id: givenId ?? editId ?? newId(), ...rest });

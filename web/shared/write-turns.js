@@ -67,11 +67,13 @@ function abort(tx) {
   }
 }
 
-// Each window's turns under way, by what ends each when its page is left. A
-// page kept in the back-forward cache keeps its transactions, and with them
-// every other page's turns, until it shows again: leaving lets them go.
+// Each window's turns under way, in the order they were asked for, by what
+// ends each when its page is left. A page kept in the back-forward cache
+// keeps its transactions, and with them every other page's turns, until it
+// shows again: leaving lets them go.
 const underWay = new WeakMap();
-// Jobs put off as their page was left, run in a new turn once it shows again.
+// Turns asked for while their page is away, taken once it shows again; a
+// page unloaded never shows again, and nothing the user pressed waits here.
 const putOff = new WeakMap();
 
 function turnsOf(win) {
@@ -81,6 +83,7 @@ function turnsOf(win) {
   try {
     underWay.set(win, turns);
     win.addEventListener?.('pagehide', () => {
+      putOff.set(win, putOff.get(win) ?? []);
       const leaving = [...turns];
       turns.clear();
       for (const leave of leaving) leave();
@@ -89,9 +92,9 @@ function turnsOf(win) {
       db?.then((conn) => conn?.close());
     });
     win.addEventListener?.('pageshow', () => {
-      const jobs = putOff.get(win) ?? [];
+      const asked = putOff.get(win) ?? [];
       putOff.delete(win);
-      for (const again of jobs) again();
+      for (const again of asked) again();
     });
   } catch {
     // a window that cannot be a key, or hears no events, has no page to leave
@@ -171,13 +174,19 @@ async function databaseForTurn(win) {
  * page's turn, once the page's copy of `storage` shows every write made in
  * the turns of any page; gives what it returns, or fails with what it
  * throws. Without IndexedDB, or while its open has not answered, the job
- * runs at once. A page left before its job ran runs it in a new turn when
- * it shows again.
+ * runs at once. A page left before its job ran runs it as it goes, from
+ * the storage as it stands then (a page unloaded never comes back to it),
+ * and never again; a turn asked for while the page is away is taken when it
+ * shows again.
  */
 export function inTurn(win, storage, job) {
+  const turns = turnsOf(win);
+  const asked = putOff.get(win);
+  if (asked) return new Promise((resolve) => { asked.push(() => resolve(inTurn(win, storage, job))); });
   return new Promise((resolve, reject) => {
-    const turns = turnsOf(win);
     let ran = false;
+    // The count of writes the database held at this turn's last look.
+    let held = 0;
     let result;
     let failure = null;
     let ended = false;
@@ -199,19 +208,17 @@ export function inTurn(win, storage, job) {
       if (failure) reject(failure);
       else resolve(result);
     };
-    // The page is left. A job that ran stands; one that did not waits for
-    // the page to show again and takes a new turn then, rather than run now
-    // from a copy that the other pages' writes may pass while it is away.
+    // The page is left: its transaction goes, and a job that has not run
+    // runs now, as the storage stands, since a page unloaded runs nothing
+    // later and a write the user pressed is never dropped. The storage keeps
+    // what it writes and counts it; the database's count stays, as a page
+    // that is left holds no transaction, and the next turn counts on from
+    // the larger of the two.
     function leave() {
       abort(tx);
-      if (ran) {
-        end();
-        return;
-      }
-      ended = true;
-      const jobs = putOff.get(win) ?? [];
-      jobs.push(() => resolve(inTurn(win, storage, job)));
-      putOff.set(win, jobs);
+      const now = !ran;
+      end();
+      if (now) countTo(storage, Math.max(held, countIn(storage) ?? 0) + 1);
     }
     turns.add(leave);
     databaseForTurn(win).then((db) => {
@@ -240,7 +247,7 @@ export function inTurn(win, storage, job) {
         const req = counts.get(COUNT);
         req.onsuccess = () => {
           if (ended) return;
-          const held = whole(req.result);
+          held = whole(req.result);
           const shown = countIn(storage);
           const here = shown ?? 0;
           looks += 1;

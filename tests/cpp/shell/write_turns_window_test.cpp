@@ -59,7 +59,7 @@ TEST(WriteTurns, APageLeftWhileItsTurnWaitsHoldsNoSaveOfTheNextAndWritesWhenItSh
                                          SCRIPT_LIMIT);
   EXPECT_EQ(saved.value, "\"through\"") << "the save waited on the page left";
 
-  // Back on the page left, the job it had waiting runs, once.
+  // Back on the page left, the job it had waiting has run once: as the page was left, not again now.
   before = loads;
   page(window, "history.back(); return 1");
   ASSERT_TRUE(pump_until([&] { return loads > before; }, LOAD_LIMIT));
