@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { until } from './harness.js';
-import { TOOLS, holdingContext, named } from './record-tools-waiting.js';
+import { TOOLS, holdingContext, named, pressSave } from './record-tools-waiting.js';
 
 const LEAVING = [
   ['closing the tab', (page) => page.close()],
@@ -17,7 +17,7 @@ for (const t of TOOLS) {
     test(`${t.tool}: a save pressed just before ${how} is kept, once`, async () => {
       const { holder, page } = await holdingContext(t);
       await t.open(page);
-      await page.evaluate(t.press, '临走');
+      await pressSave(page, t, '临走');
       assert.equal(await named(page, t, '临走'), 0, 'the save waits for its turn');
       await leave(page);
       await holder.evaluate(() => window.testLetGo());

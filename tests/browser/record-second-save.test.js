@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { until } from './harness.js';
-import { TOOLS, holdingContext, named } from './record-tools-waiting.js';
+import { TOOLS, holdingContext, named, pressSave } from './record-tools-waiting.js';
 
 for (const t of TOOLS) {
   // Mended fault: the second save was dropped while the first was written,
@@ -22,8 +22,8 @@ for (const t of TOOLS) {
         window.testTold.push({ said, names: list.map((r) => r[field]).sort() });
       }).observe(el, { subtree: true, childList: true, characterData: true, attributes: true });
     }, [t.told, t.key, t.field]);
-    await page.evaluate(t.press, '甲');
-    await page.evaluate(t.press, '乙');
+    await pressSave(page, t, '甲');
+    await pressSave(page, t, '乙');
     assert.deepEqual([await named(page, t, '甲'), await named(page, t, '乙')], [0, 0], 'both saves wait for their turn');
     await holder.evaluate(() => window.testLetGo());
     // A turn of the page taken after both saves ends after theirs.
