@@ -31,7 +31,7 @@ std::string database_counts(const std::string& n) {
 }
 
 // Mended fault: the next page's saves waited until the page left showed again.
-TEST(WriteTurns, APageLeftWhileItsTurnWaitsHoldsNoSaveOfTheNextAndWritesWhenItShowsAgain) {
+TEST(WriteTurns, APageLeftWhileItsTurnWaitsHoldsNoSaveOfTheNextAndWritesItsJobOnce) {
   auto home = use_scratch_home("write-turns-leave");
   std::optional<Window> opened = open_page("main", "/ganzhili/nian/2023.html", 1000, 700);
   ASSERT_TRUE(opened);
