@@ -137,14 +137,21 @@ export function mountSync(ctx) {
   // This page's name for the lease.
   const holder = `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
   const sleep = (ms) => new Promise((ok) => { win.setTimeout(ok, ms); });
-  // A page that closes while it holds the lease lets it go, so the others need not wait it out.
+  // A page that closes while it holds the lease lets it go, so the others
+  // need not wait it out; a take still waiting for its turn, which the page
+  // makes as it goes, takes nothing until the page shows again.
+  let away = false;
   win.addEventListener?.('pagehide', () => {
+    away = true;
     if (ctx.storage) dropLease(ctx.storage, holder);
+  });
+  win.addEventListener?.('pageshow', () => {
+    away = false;
   });
   async function leased(job) {
     const storage = ctx.storage;
     if (!storage) return job();
-    while (!(await turn(() => takeLease(storage, holder, Date.now())))) await sleep(LEASE_WAIT_MS);
+    while (!(await turn(() => !away && takeLease(storage, holder, Date.now())))) await sleep(LEASE_WAIT_MS);
     // Renewed as a new take, at once rather than in a turn, which may queue
     // behind the other pages' looks for longer than the lease lasts: a page
     // late to renew gets it back only where no other page took it meanwhile.
