@@ -9,6 +9,7 @@ add_library(vesmire_core STATIC
   platform/task_runtime.cpp
   platform/dialog.cpp
   platform/replace_process.cpp
+  platform/folder_lock.cpp
   proxy/plain_reply.cpp
   proxy/app_scheme.cpp
   proxy/forward_to_service.cpp
@@ -37,6 +38,7 @@ add_library(vesmire_platform STATIC
   platform/gtk/download.cpp
   platform/gtk/painting.cpp
   platform/gtk/print.cpp
+  platform/gtk/single_run.cpp
 )
 target_link_libraries(vesmire_platform PUBLIC vesmire_core PRIVATE PkgConfig::GTK PkgConfig::GTK_PRINT PkgConfig::WEBKIT
                       vesmire_icon_table)
@@ -51,6 +53,7 @@ add_library(vesmire_shell STATIC
   main/navigation_policy.cpp
   main/shared_state.cpp
   main/start_up.cpp
+  main/single_run.cpp
 )
 target_link_libraries(vesmire_shell PUBLIC vesmire_platform)
 

@@ -6,6 +6,7 @@ add_executable(shell_tests
   cpp/shell/app_scheme_test.cpp
   cpp/shell/platform_test.cpp
   cpp/shell/shell_dialogs_test.cpp
+  cpp/shell/folder_lock_test.cpp
 )
 target_link_libraries(shell_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 vesmire_unit_tests(shell_tests shell)
@@ -97,3 +98,18 @@ target_link_libraries(shell_dial_keys_tests PRIVATE vesmire_shell vesmire_kept_a
 # Real input: on a display of its own.
 vesmire_own_display(shell_dial_keys_tests)
 gtest_discover_tests(shell_dial_keys_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
+# One run of the program per home: the real program started again beside a
+# run's window, without a session bus and over one of the test's own.
+add_executable(shell_single_run_tests cpp/shell/single_run_window_test.cpp)
+target_link_libraries(shell_single_run_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table PkgConfig::GTK
+  GTest::gtest_main)
+target_compile_definitions(shell_single_run_tests PRIVATE VESMIRE_PROGRAM="$<TARGET_FILE:vesmire>"
+  FAKE_SERVICE_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/fake-service/server.js")
+add_dependencies(shell_single_run_tests vesmire)
+# Whether the window came to the front is told by the focus, which another
+# test's windows on the same display would move.
+vesmire_own_display(shell_single_run_tests)
+# The phases run only as children of the window tests.
+gtest_discover_tests(shell_single_run_tests TEST_PREFIX "shell.window." TEST_FILTER "-SingleRunWindowPhase.*"
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "assets/app_config.hpp"
+#include "main/single_run.hpp"
 #include "platform/application.hpp"
 #include "proxy/cookie_file.hpp"
 #include "proxy/remote_origin.hpp"
@@ -46,6 +47,7 @@ Result<Proxy> build_shared_state(SharedStateInputs inputs) {
   if (!inputs.data_dir) return Error{"找不到应用数据目录: the user's data folder is unknown", true};
   std::filesystem::path dir(*inputs.data_dir);
   create_private_dir(dir);  // a folder that cannot be made only fails the saves
+  if (inputs.claim_folder) inputs.claim_folder(dir);
   std::filesystem::path cookie_file = dir / cookie_file_name(remote);
 
   auto jar = std::make_shared<SharedJar>();
@@ -61,7 +63,8 @@ Status setup_shared_state(const platform::AppHandle& app) { return setup_shared_
 
 Status setup_shared_state(const platform::AppHandle& app, ClientSettings client) {
   client.user_agent = shell_user_agent();
-  SharedStateInputs inputs{std::getenv(REMOTE_VARIABLE.data()), platform::app_data_dir(app), std::move(client)};
+  SharedStateInputs inputs{std::getenv(REMOTE_VARIABLE.data()), platform::app_data_dir(app), std::move(client),
+                           [&app](const std::filesystem::path& dir) { claim_data_folder(app, dir); }};
   auto built = build_shared_state(std::move(inputs));
   if (auto* error = error_of(built)) return *error;
   app.manage(std::get<Proxy>(std::move(built)));

@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,12 +23,15 @@ struct SharedStateInputs {
   const char* remote_variable = nullptr;  // the override as read, null when not set
   std::optional<std::string> data_dir;    // null when it could not be resolved
   ClientSettings client;                  // the user agent and the fixed limits
+  // Runs once the data folder exists, before anything in it is read: it may
+  // end the process when another run of the program holds the folder.
+  std::function<void(const std::filesystem::path& dir)> claim_folder = nullptr;
 };
 
 // Service origin (its host short enough to name the cookie file), data folder
-// (created 0700), cookie jar from its file (stale temporary files of cut-off
-// saves removed) and HTTP client, in that order; the error is the message
-// that stops the program.
+// (created 0700) and its claim, cookie jar from its file (stale temporary
+// files of cut-off saves removed) and HTTP client, in that order; the error is
+// the message that stops the program.
 Result<Proxy> build_shared_state(SharedStateInputs inputs);
 
 // Builds the shared state of this run and puts it in the state store; the

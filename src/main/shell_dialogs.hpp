@@ -21,6 +21,9 @@ inline constexpr ScriptText PRINT{"打印", "列印"};
 inline constexpr ScriptText STOP_DIALOGS{"不再让此页弹出对话框", "不再讓此頁彈出對話框"};
 inline constexpr ScriptText BROWSER_FAILED{"没能打开系统浏览器。请复制下面的网址，到浏览器里打开：",
                                            "沒能打開系統瀏覽器。請複製下面的網址，到瀏覽器裡打開："};
+// A second start of the program on the same data folder, which then ends.
+inline constexpr ScriptText ALREADY_OPEN{"Vesmire 已经打开了，请使用已打开的窗口。", "Vesmire 已經打開了，請使用已打開的視窗。"};
+inline constexpr ScriptText BROUGHT_FORWARD{"Vesmire 已经打开了，已把它的窗口调到前面。", "Vesmire 已經打開了，已把它的視窗調到前面。"};
 }  // namespace dialog_text
 
 // A page's dialogs shown one after another without the offer to stop them;

@@ -2,6 +2,8 @@
 // The application framework around GTK and WebKit: a builder that takes the
 // registrations, the built application, and its event loop. No GTK type leaks
 // out of this header.
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "assets/app_context.hpp"
 #include "base/result.hpp"
 #include "platform/app_handle.hpp"
+#include "platform/dialog.hpp"
 #include "platform/window.hpp"
 
 namespace vesmire::platform {
@@ -69,6 +72,18 @@ class App {
 // The per-user application-data folder: the XDG data folder joined with the
 // application identifier. Nothing when the data folder is unknown.
 std::optional<std::string> app_data_dir(const AppHandle& app);
+
+// One run per application-data folder (the folder's lock is platform/folder_lock.hpp).
+// This run, which holds the lock of `dir`, answers a later start on the same
+// folder over the session bus by bringing its windows to the front; without a
+// bus it goes on unreachable. UI thread.
+void serve_later_starts(const AppHandle& app, const std::filesystem::path& dir);
+// Asks the run that serves `dir` on the session bus to bring its window to the
+// front; true when it was asked. UI thread.
+bool bring_running_window_forward(const AppHandle& app, const std::filesystem::path& dir);
+// Shows a notice while the program has no window, and returns once it is
+// closed, or on its own after `limit`. UI thread.
+void show_notice_alone(MessageDialog notice, std::chrono::seconds limit);
 
 // Hands an address to the system's default handler (needs the opener
 // plugin); true when it started. `failed`, if given, runs later on the UI

@@ -47,6 +47,9 @@ Child start_program(const fs::path& home, bool with_display, const char* start_c
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed hard
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    // Never the user's session bus: the user's own copy of the program would
+    // answer there, or be answered.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (home / "no-bus").string()).c_str(), 1);
     if (!with_display) {
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
@@ -274,10 +277,11 @@ void end(Display* display, const Child& child, std::optional<Window> window) {
 
 }  // namespace
 
-// A second copy starting while the first one is in the middle of a cookie
-// save leaves that save's temporary file alone; what a save cut off long ago
-// left behind goes.
-TEST(Program, ASecondCopyStartingLeavesTheFirstCopysSaveInFlight) {
+// A second copy started while the first one is in the middle of a cookie
+// save ends without touching the first one's files: it says that the program
+// is open, in a notice that closes as windows do. The next copy started once
+// the first has ended clears what a save cut off long ago left behind.
+TEST(Program, ASecondCopyEndsAndLeavesTheFirstCopysSaveInFlight) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr) << "no display (run under xvfb-run -a)";
   XSetErrorHandler(ignore_x_error);
@@ -297,16 +301,24 @@ TEST(Program, ASecondCopyStartingLeavesTheFirstCopysSaveInFlight) {
   fs::last_write_time(cut_off, fs::file_time_type::clock::now() - 1h);
 
   Child second = start_program(home, true, nullptr, "second.txt");
-  std::optional<Window> second_window = wait_window(display, second, WINDOW_LIMIT);
-  EXPECT_TRUE(second_window) << read_file(second.stderr_file);
-  // The second copy's set-up is over once its window is up.
+  std::optional<Window> notice = wait_window(display, second, WINDOW_LIMIT);
+  EXPECT_TRUE(notice) << read_file(second.stderr_file);
+  if (notice) close_window(display, *notice);
+  EXPECT_EQ(wait_exit(second.pid, WINDOW_LIMIT), 1) << read_file(second.stderr_file);
+  EXPECT_TRUE(read_file(second.stderr_file).ends_with("Vesmire 已经打开了，请使用已打开的窗口。\n"))
+      << read_file(second.stderr_file);
   EXPECT_TRUE(fs::exists(in_flight));
-  EXPECT_FALSE(fs::exists(cut_off));
-  // The first copy's save ends as saves do.
+  EXPECT_TRUE(fs::exists(cut_off));
+  // The first copy's save ends as saves do, and so does the first copy.
   EXPECT_EQ(::rename(in_flight.c_str(), (data / (stem + ".json")).c_str()), 0);
-
-  end(display, second, second_window);
   end(display, first, first_window);
+
+  Child third = start_program(home, true, nullptr, "third.txt");
+  std::optional<Window> third_window = wait_window(display, third, WINDOW_LIMIT);
+  EXPECT_TRUE(third_window) << read_file(third.stderr_file);
+  EXPECT_FALSE(fs::exists(cut_off));
+  EXPECT_TRUE(fs::exists(data / (stem + ".json")));
+  end(display, third, third_window);
   XCloseDisplay(display);
   remove_home(home);
 }

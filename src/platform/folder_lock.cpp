@@ -1,0 +1,53 @@
+#include "platform/folder_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace vesmire::platform {
+
+namespace {
+
+constexpr const char* LOCK_FILE = "running.lock";
+
+// The lock files this process holds, by device and inode: a second hold of
+// one in the same process (tests build several applications) is the same
+// run, while a second open file would be refused by the first's lock.
+std::mutex held_mutex;
+std::set<std::pair<dev_t, ino_t>> held;
+
+}  // namespace
+
+FolderHold hold_folder(const std::filesystem::path& dir) {
+  int fd = ::open((dir / LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return FolderHold::Unknown;
+  struct stat file {};
+  if (::fstat(fd, &file) != 0) {
+    ::close(fd);
+    return FolderHold::Unknown;
+  }
+  std::lock_guard lock(held_mutex);
+  if (held.contains({file.st_dev, file.st_ino})) {
+    ::close(fd);
+    return FolderHold::Ours;
+  }
+  int taken;
+  do taken = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (taken != 0 && errno == EINTR);
+  if (taken != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy ? FolderHold::Elsewhere : FolderHold::Unknown;
+  }
+  // Kept open for the life of the process: closing it would let go.
+  held.insert({file.st_dev, file.st_ino});
+  return FolderHold::Ours;
+}
+
+}  // namespace vesmire::platform
