@@ -4,7 +4,7 @@
 // recovery-code file of the encryption views are here too.
 import { test, mock } from 'node:test';
 import assert from 'node:assert/strict';
-import { mountSync, SAVED_DELAY_MS, lossText } from '../../web/shared/account-sync.js';
+import { mountSync, SAVED_DELAY_MS, LEASE_KEY, lossText } from '../../web/shared/account-sync.js';
 import { newPass, codeFileText } from '../../web/shared/account-e2e-ui.js';
 import { recordsSaved } from '../../web/shared/membership.js';
 import { createMaterial } from '../../web/shared/e2e.js';
@@ -73,7 +73,9 @@ function driver({
   const done = () => { cache.account = null; };
   // Another page of the origin wrote `key` in the shared storage.
   const hear = (key) => { for (const [type, fn] of listeners) if (type === 'storage') fn({ key }); };
-  return { ...api, ctx, stats, cache, done, hear };
+  // The page is left, as a closed tab is.
+  const leave = () => { for (const [type, fn] of [...listeners]) if (type === 'pagehide') fn({ persisted: false }); };
+  return { ...api, ctx, stats, cache, done, hear, leave };
 }
 
 const empty = (version = 0) => ({ version, epoch: 'e1', mode: 'server', records: [] });
@@ -540,5 +542,57 @@ test('without Web Locks, a live holder keeps its lease past its length, and one 
   } finally {
     mock.timers.reset();
     for (const d of pages) d.done();
+  }
+});
+
+// The turns' database of a page, telling `onTransaction` of each transaction it begins.
+function spiedIdb(onTransaction) {
+  const idb = memoryIdb();
+  return {
+    ...idb,
+    open(name, version) {
+      const req = idb.open(name, version);
+      let conn;
+      Object.defineProperty(req, 'result', {
+        get: () => conn,
+        set: (c) => {
+          conn = Object.assign(Object.create(c), {
+            transaction: (...args) => {
+              const tx = c.transaction(...args);
+              onTransaction();
+              return tx;
+            },
+          });
+        },
+      });
+      return req;
+    },
+  };
+}
+
+// A page left makes the jobs still waiting for its turn as it goes; the take
+// of the lease is one of them, and a page that is gone could neither renew
+// nor let go what it took.
+test('without Web Locks, a page left while its take of the lease waits for its turn leaves no lease behind', async () => {
+  const storage = memoryStorage({ [BAZI]: '[{"id":"r1"}]' });
+  let d = null;
+  let transactions = 0;
+  // The page's first turn settles the owner; its second takes the lease: the page is left then.
+  const idb = spiedIdb(() => {
+    transactions += 1;
+    if (transactions === 2) queueMicrotask(() => d.leave());
+  });
+  d = driver({ storage, idb, post: async (body) => taken(body, 1) });
+  try {
+    d.syncNow().catch(() => {});
+    for (let i = 0; i < 50 && transactions < 2; i += 1) await settle();
+    assert.equal(transactions, 2, 'the page asked for the lease in a turn');
+    await settle();
+    assert.equal(storage.getItem(LEASE_KEY), null);
+    assert.equal(d.stats.posts, 0);
+  } finally {
+    // The page is gone: none of its timers run any more.
+    d.ctx.win.setTimeout = () => 0;
+    d.done();
   }
 });
