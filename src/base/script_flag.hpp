@@ -1,7 +1,9 @@
 #pragma once
 // Which script the page shows: 0 Simplified (at start), 1 Traditional. Only the
-// language endpoint writes it; the menu, the shell's dialogs, the update check
-// and the webview's languages read it when they need it, and keep no copy.
+// language endpoint writes it (and a start that finds the program already
+// open, from what the open run noted); the menu, the shell's dialogs, the
+// update check and the webview's languages read it when they need it, and
+// keep no copy.
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>

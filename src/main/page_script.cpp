@@ -2,6 +2,7 @@
 
 #include "base/script_flag.hpp"
 #include "main/app_menu.hpp"
+#include "platform/folder_lock.hpp"
 #include "platform/window.hpp"
 
 namespace vesmire {
@@ -15,6 +16,7 @@ void apply_page_script_languages(const platform::AppHandle& app) {
 void follow_page_script(const platform::AppHandle& app) {
   rebuild_app_menu(app);
   apply_page_script_languages(app);
+  platform::note_script_in_held_folders(TRADITIONAL.load());
 }
 
 }  // namespace vesmire

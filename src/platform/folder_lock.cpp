@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <mutex>
-#include <set>
 #include <utility>
 
 namespace vesmire::platform {
@@ -20,7 +20,7 @@ constexpr const char* LOCK_FILE = "running.lock";
 // one in the same process (tests build several applications) is the same
 // run, while a second open file would be refused by the first's lock.
 std::mutex held_mutex;
-std::set<std::pair<dev_t, ino_t>> held;
+std::map<std::pair<dev_t, ino_t>, int> held;
 
 }  // namespace
 
@@ -46,8 +46,27 @@ FolderHold hold_folder(const std::filesystem::path& dir) {
     return busy ? FolderHold::Elsewhere : FolderHold::Unknown;
   }
   // Kept open for the life of the process: closing it would let go.
-  held.insert({file.st_dev, file.st_ino});
+  held.emplace(std::pair{file.st_dev, file.st_ino}, fd);
   return FolderHold::Ours;
+}
+
+void note_script_in_held_folders(std::uint8_t traditional) {
+  const char mark = traditional ? '1' : '0';
+  std::lock_guard lock(held_mutex);
+  for (const auto& [file, fd] : held) {
+    // A note that cannot be written only leaves a later start in Simplified.
+    [[maybe_unused]] ssize_t written = ::pwrite(fd, &mark, 1, 0);
+  }
+}
+
+std::optional<std::uint8_t> script_noted_in(const std::filesystem::path& dir) {
+  int fd = ::open((dir / LOCK_FILE).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  char mark = 0;
+  const bool read = ::pread(fd, &mark, 1, 0) == 1;
+  ::close(fd);
+  if (!read || (mark != '0' && mark != '1')) return std::nullopt;
+  return static_cast<std::uint8_t>(mark == '1');
 }
 
 }  // namespace vesmire::platform

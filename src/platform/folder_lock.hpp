@@ -3,7 +3,9 @@
 // held until the process ends. The kernel lets go of it when the process
 // dies, so a crash leaves nothing stale, and it does not pass into programs
 // the process starts or execs (an update's restart takes it anew).
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace vesmire::platform {
 
@@ -15,5 +17,13 @@ enum class FolderHold {
 
 // Takes the lock of `dir`, which must exist, without waiting.
 FolderHold hold_folder(const std::filesystem::path& dir);
+
+// Notes the page's script (0 Simplified, 1 Traditional) in the lock file of
+// every folder this process holds: a later start that the lock refuses reads
+// it there, so that it speaks as the open window does.
+void note_script_in_held_folders(std::uint8_t traditional);
+
+// The script that the run holding `dir` noted; nothing where none was noted.
+std::optional<std::uint8_t> script_noted_in(const std::filesystem::path& dir);
 
 }  // namespace vesmire::platform

@@ -121,3 +121,13 @@ TEST(FolderLock, TheProgramAnUpdateRestartsIntoTakesItAnew) {
 TEST(FolderLock, AFolderThatCannotHoldTheLockFileIsUnknown) {
   EXPECT_EQ(hold_folder(fs::temp_directory_path() / "folder-lock-missing" / "below"), FolderHold::Unknown);
 }
+
+TEST(FolderLock, AStartRefusedReadsTheScriptTheHolderNoted) {
+  fs::path dir = scratch_folder("script");
+  EXPECT_EQ(vesmire::platform::script_noted_in(dir), std::nullopt) << "nothing noted before any run";
+  ASSERT_EQ(hold_folder(dir), FolderHold::Ours);
+  for (std::uint8_t traditional : {1, 0, 1}) {
+    vesmire::platform::note_script_in_held_folders(traditional);
+    EXPECT_EQ(vesmire::platform::script_noted_in(dir), traditional);
+  }
+}

@@ -19,6 +19,7 @@
 
 #include "../run_program.hpp"
 #include "../scratch_home.hpp"
+#include "base/script_flag.hpp"
 #include "main/main_window.hpp"
 #include "main/single_run.hpp"
 #include "proxy/fake_service.hpp"
@@ -37,6 +38,8 @@ constexpr const char* CA = "SINGLE_RUN_CA";
 constexpr const char* PORT = "SINGLE_RUN_PORT";
 // "1" when the test gave the runs a session bus of their own.
 constexpr const char* ON_BUS = "SINGLE_RUN_ON_BUS";
+// "1" when the running window shows the pages in Traditional.
+constexpr const char* IN_TRADITIONAL = "SINGLE_RUN_IN_TRADITIONAL";
 
 constexpr const char* STORE = "bazi.charts.v1";
 
@@ -135,11 +138,13 @@ bool dbus_daemon_installed() {
 
 // Both phases in one home: the run with its window and the second start,
 // then the program again once both have ended.
-void run_both_phases(const std::string& name, const std::optional<std::string>& bus_address) {
+void run_both_phases(const std::string& name, const std::optional<std::string>& bus_address,
+                     bool in_traditional = false) {
   fake::Service service;
   const fs::path home = fs::temp_directory_path() / ("single-run-" + name + "-" + std::to_string(getpid()));
   remove_home(home);
   setenv(ON_BUS, bus_address ? "1" : "0", 1);
+  setenv(IN_TRADITIONAL, in_traditional ? "1" : "0", 1);
   // A bus address that leads nowhere: GLib then runs each start as if alone.
   setenv("DBUS_SESSION_BUS_ADDRESS", bus_address.value_or("unix:path=" + (home / "no-bus").string()).c_str(), 1);
   EXPECT_EQ(fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home,
@@ -157,10 +162,19 @@ void run_both_phases(const std::string& name, const std::optional<std::string>& 
 TEST(SingleRunWindowPhase, ASecondStartEnds) {
   if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside the SingleRunWindow tests";
   const bool on_bus = std::string(std::getenv(ON_BUS)) == "1";
+  const bool in_traditional = std::string(std::getenv(IN_TRADITIONAL)) == "1";
   std::string failure;
   auto window = open_shell(failure);
   ASSERT_TRUE(window) << failure;
   ASSERT_EQ(page(*window, saving(chart("c1", "先存的"))), "1");
+  if (in_traditional) {
+    // The user chose Traditional; the page tells the program as it loads again.
+    ASSERT_EQ(page(*window, "localStorage.setItem('shared.language.v1', 'zh-Hant'); return 1"), "1");
+    int before = shell_window::loads;
+    window->load_url(APP_ORIGIN + "/bazi.html");
+    ASSERT_TRUE(pump_until([&] { return shell_window::loads > before && TRADITIONAL.load() == 1; }, 60s))
+        << "the page did not report its script";
+  }
 
   // Another window has the focus: bringing ours to the front shows.
   GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -184,8 +198,11 @@ TEST(SingleRunWindowPhase, ASecondStartEnds) {
     EXPECT_TRUE(second.stderr_text.ends_with("Vesmire 已经打开了，已把它的窗口调到前面。\n")) << second.stderr_text;
     EXPECT_TRUE(pump_until([&] { return gtk_window_is_active(main); }, 60s)) << "the window was not brought forward";
   } else {
+    // It speaks the open window's script.
     EXPECT_EQ(second.code, ALREADY_OPEN_EXIT) << second.stderr_text;
-    EXPECT_TRUE(second.stderr_text.ends_with("Vesmire 已经打开了，请使用已打开的窗口。\n")) << second.stderr_text;
+    EXPECT_TRUE(second.stderr_text.ends_with(in_traditional ? "Vesmire 已經打開了，請使用已打開的視窗。\n"
+                                                            : "Vesmire 已经打开了，请使用已打开的窗口。\n"))
+        << second.stderr_text;
   }
   gtk_widget_destroy(other);
 
@@ -205,8 +222,12 @@ TEST(SingleRunWindowPhase, TheChartsAreStored) {
 
 TEST(SingleRunWindow, ASecondStartWithoutASessionBusSaysSoAndEnds) { run_both_phases("alone", std::nullopt); }
 
+TEST(SingleRunWindow, ASecondStartWithoutASessionBusSpeaksTheOpenWindowsScript) {
+  run_both_phases("alone-traditional", std::nullopt, true);
+}
+
 TEST(SingleRunWindow, ASecondStartBringsTheWindowForwardOverTheSessionBus) {
-  if (!dbus_daemon_installed()) GTEST_SKIP() << "dbus-daemon is not installed";
+  ASSERT_TRUE(dbus_daemon_installed()) << "dbus-daemon is not installed";
   const fs::path home = fs::temp_directory_path() / ("single-run-bus-daemon-" + std::to_string(getpid()));
   remove_home(home);
   fs::create_directories(home);
