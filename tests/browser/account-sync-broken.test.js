@@ -16,10 +16,9 @@ const BAZI = 'bazi.charts.v1';
 const SYNC = 'api/records/sync';
 const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const {
-  env, accountIdOf, cloud, lineIs, local, lineDevice,
+  env, accountIdOf, cloud, held, lineIs, local, lineDevice,
 } = onSlowLine();
 
-const held = async (id) => byId((await cloud(id)).map((r) => JSON.parse(r.data)));
 const isSync = (r) => r.url().endsWith(`/${SYNC}`);
 const pushes = (body) => JSON.parse(body).changes.length > 0;
 

@@ -15,10 +15,9 @@ const BAZI = 'bazi.charts.v1';
 const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const ONE_LEFT = '还有 1 条存档待传，联网后自动同步。';
 const {
-  env, accountIdOf, cloud, lineIs, local, lineDevice,
+  env, accountIdOf, cloud, held, lineIs, local, lineDevice,
 } = onSlowLine();
 
-const held = async (id) => byId((await cloud(id)).map((r) => JSON.parse(r.data)));
 
 // Stops the page's time where it is, so that no timer of the page runs a
 // round until `resume`.

@@ -15,6 +15,9 @@ export function lineDevices(env, line) {
     accountIdOf: (page) => page.evaluate(() => JSON.parse(localStorage.getItem('account.v1')).account.id),
     // The account's live records on the service.
     cloud: async (id) => (await env().control('/__records', { account: id, op: 'dump' })).records.filter((r) => !r.deleted),
+    // The account's live records on the service, as the records themselves, in the order of their ids.
+    held: async (id) => byId((await env().control('/__records', { account: id, op: 'dump' })).records
+      .filter((r) => !r.deleted).map((r) => JSON.parse(r.data))),
     lineIs: (page, text) => page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, text),
     local: async (page, key) => JSON.parse((await storeOf(page, key)) ?? '[]'),
     // A device whose page runs on its installed clock, on the line at the given rates.
