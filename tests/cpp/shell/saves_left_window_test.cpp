@@ -1,0 +1,221 @@
+// A save pressed in a tool page of the program's window waits for its write
+// turn, and then the page goes away at once (a reload, a link) or a second
+// save is pressed: each save is kept, once, and told by its own message.
+// Another window of the same engine holds the turn for as long as a test
+// needs. Runs under xvfb-run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "../scratch_home.hpp"
+#include "probe/dialog_probe.hpp"
+#include "proxy/shell_window.hpp"
+
+using namespace vesmire;
+using namespace vesmire::platform;
+using namespace std::chrono_literals;
+using shell_window::loads;
+using shell_window::page;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A tool that keeps records: its page, what shows it ready, the store and
+// the field that names a record, page script that opens its form on
+// something to save, the form's name field and save button, and where the
+// page says that a save was made.
+struct Tool {
+  const char* label;
+  const char* path;
+  const char* ready;
+  const char* key;
+  const char* field;
+  const char* open;
+  const char* name;
+  const char* save;
+  const char* told;
+  const char* says;
+};
+
+const Tool TOOLS[] = {
+    {"SixLines", "/liuyao.html", "#manualLines .manual-row", "liuyao.records.v1", "question",
+     "[7, 8, 9, 6, 6, 7].forEach((v, i) => document.getElementById(`choice${i}-${v}`).click());"
+     "document.getElementById('saveOpen').click();",
+     "#saveQuestion", "#save", "#chartMessage", "卦例已保存。"},
+    {"FourPillars", "/bazi.html", "#grid .zi", "bazi.charts.v1", "name",
+     "document.getElementById('newSavedChart').click();", "#savedName", "#saveChart", "#savedMessage",
+     "命盘已保存。"},
+};
+
+// The tool's page in the program's window, set up as the program sets it up.
+std::optional<Window> open_tool(const Tool& t) {
+  std::string failure;
+  std::optional<Window> window = shell_window::open(AppBuilder{}, ClientSettings{}, t.path, failure);
+  EXPECT_TRUE(window) << failure;
+  return window;
+}
+
+std::string js(const std::string& text) { return nlohmann::json(text).dump(); }
+
+// Page script: how many records of the tool's store the page's copy holds named `name`.
+std::string count_of(const Tool& t, const std::string& name) {
+  return "JSON.parse(localStorage.getItem(" + js(t.key) + ") ?? '[]').filter((r) => r?.[" + js(t.field) +
+         "] === " + js(name) + ").length";
+}
+
+std::string named(const Tool& t, const std::string& name) { return "return " + count_of(t, name); }
+
+// Page script: types `name` into the tool's open form and presses its save button, as a user does.
+std::string pressing_save(const Tool& t, const std::string& name) {
+  return "document.querySelector(" + js(t.name) + ").value = " + js(name) + ";"
+         "document.querySelector(" + js(t.save) + ").click(); return 1";
+}
+
+// Page script: a turn of this page that ends after every turn it asked for before.
+const char* const TURN_AFTER = "const { inTurn } = await import('/shared/write-turns.js');"
+                               "await inTurn(window, localStorage, () => null); return 1";
+
+// The tool's page, ready, with its form open; its turns have reached the
+// turns' database (a turn whose open had not answered would run at once).
+void make_ready(const Window& window, const Tool& t) {
+  ASSERT_TRUE(pump_until([&] { return page(window, "return Boolean(document.querySelector(" + js(t.ready) + "))") == "true"; },
+                         LOAD_LIMIT))
+      << t.path << " did not get ready";
+  ASSERT_EQ(page(window, "const { inTurn, WRITES_KEY } = await import('/shared/write-turns.js');"
+                         "const count = () => Number(localStorage.getItem(WRITES_KEY) ?? 0);"
+                         "for (;;) {"
+                         "  const before = count();"
+                         "  await inTurn(window, localStorage, () => null);"
+                         "  if (count() > before) break;"
+                         "  await new Promise((ok) => { setTimeout(ok, 25); });"
+                         "}" +
+                             std::string(t.open) + "return 1"),
+            "1");
+}
+
+// A window of the same engine that holds the pages' write turn until its
+// `testLetGo()`: a read-write transaction over the turns' count, kept open
+// by one look after another.
+Window holding_the_turn(const Window& beside) {
+  Result<Window> built = WebviewWindowBuilder(beside.app(), "holder", APP_ORIGIN + "/shuoming.html")
+                             .inner_size(600, 400)
+                             .use_https_scheme(true)
+                             .build();
+  EXPECT_FALSE(error_of(built));
+  Window holder = std::get<Window>(std::move(built));
+  // Until the page loads, the window shows an empty document of no origin.
+  EXPECT_TRUE(pump_until([&] {
+    return run_page_function(holder, "return location.pathname + ' ' + document.readyState", SCRIPT_LIMIT).value ==
+           "\"/shuoming.html complete\"";
+  }, LOAD_LIMIT)) << "the holder did not load";
+  EXPECT_EQ(page(holder, "await new Promise((held, failed) => {"
+                         "  const req = indexedDB.open('vesmire-writes', 1);"
+                         "  req.onupgradeneeded = () => req.result.createObjectStore('count');"
+                         "  req.onerror = () => failed(String(req.error));"
+                         "  req.onsuccess = () => {"
+                         "    const counts = req.result.transaction('count', 'readwrite').objectStore('count');"
+                         "    let holding = true;"
+                         "    window.testLetGo = () => { holding = false; };"
+                         "    const look = () => { counts.get('writes').onsuccess = () => { held(); if (holding) look(); }; };"
+                         "    look();"
+                         "  };"
+                         "}); return 1"),
+            "1");
+  return holder;
+}
+
+// The window goes as `go` (page script) takes it, and the next page loads.
+// A page that asks before it is left (the six lines do, while the cast
+// shown is not saved yet) is left as a user answers.
+void leave_by(const Window& window, const std::string& go) {
+  const int before = loads;
+  window.eval(go);
+  ASSERT_TRUE(pump_until([&] {
+    if (auto asked = shown_message_dialog(); asked && asked->text == "要离开这一页吗？还没保存的内容会丢失。")
+      click_dialog_button("离开此页");
+    return loads > before;
+  }, LOAD_LIMIT)) << "the page was not left";
+}
+
+class SavesLeft : public testing::TestWithParam<const Tool*> {
+ protected:
+  void SetUp() override {
+    home_ = use_scratch_home(std::string("saves-left-") + GetParam()->label);
+    window_ = open_tool(*GetParam());
+    ASSERT_TRUE(window_);
+    make_ready(*window_, *GetParam());
+    if (HasFatalFailure()) return;
+    holder_ = holding_the_turn(*window_);
+  }
+  void TearDown() override { remove_home(home_); }
+
+  const Window& main() const { return *window_; }
+  const Window& holder() const { return *holder_; }
+
+  fs::path home_;
+  std::optional<Window> window_;
+  std::optional<Window> holder_;
+};
+
+// Mended fault: a save whose turn had not come when its page was reloaded
+// waited for the page to show again, which a reloaded page never does.
+TEST_P(SavesLeft, ASavePressedJustBeforeAReloadIsKeptOnce) {
+  const Tool& t = *GetParam();
+  ASSERT_EQ(page(main(), pressing_save(t, "临走")), "1");
+  ASSERT_EQ(page(main(), named(t, "临走")), "0") << "the save did not wait for its turn";
+  leave_by(main(), "location.reload()");
+  EXPECT_EQ(page(main(), named(t, "临走")), "1") << "the page reloaded";
+  ASSERT_EQ(page(holder(), "window.testLetGo(); return 1"), "1");
+  ASSERT_EQ(page(main(), TURN_AFTER), "1");
+  EXPECT_EQ(page(main(), named(t, "临走")), "1") << "once the turn was let go";
+}
+
+// Mended fault: the same, for a page left by a link and come back to: the
+// save was made only as the page showed again, after the next page.
+TEST_P(SavesLeft, ASavePressedJustBeforeALinkIsKeptOnceAndBackWritesItNoMore) {
+  const Tool& t = *GetParam();
+  ASSERT_EQ(page(main(), "addEventListener('pageshow', (e) => { window.fromCache = e.persisted; }); return 1"), "1");
+  ASSERT_EQ(page(main(), pressing_save(t, "临走")), "1");
+  ASSERT_EQ(page(main(), named(t, "临走")), "0") << "the save did not wait for its turn";
+  leave_by(main(), "const a = document.createElement('a'); a.href = '/shuoming.html'; document.body.append(a); a.click()");
+  ASSERT_EQ(page(main(), "return location.pathname"), "\"/shuoming.html\"");
+  EXPECT_EQ(page(main(), named(t, "临走")), "1") << "the next page";
+
+  leave_by(main(), "history.back()");
+  EXPECT_EQ(page(main(), "return window.fromCache"), "true") << "the engine did not keep the page";
+  ASSERT_EQ(page(holder(), "window.testLetGo(); return 1"), "1");
+  ASSERT_EQ(page(main(), TURN_AFTER), "1");
+  EXPECT_EQ(page(main(), named(t, "临走")), "1") << "back on the page left";
+}
+
+// Mended fault: a second save pressed while the first waited was dropped,
+// and the first one's message read as confirming it.
+TEST_P(SavesLeft, ASecondSavePressedWhileTheFirstWaitsIsKeptAndEachIsTold) {
+  const Tool& t = *GetParam();
+  // Each time the page says a save was made, what the store holds then.
+  ASSERT_EQ(page(main(), "window.testTold = [];"
+                         "const at = document.querySelector(" + js(t.told) + ");"
+                         "new MutationObserver(() => {"
+                         "  if (at.hidden || at.textContent !== " + js(t.says) + ") return;"
+                         "  const list = JSON.parse(localStorage.getItem(" + js(t.key) + ") ?? '[]');"
+                         "  window.testTold.push(list.map((r) => r[" + js(t.field) + "]).sort());"
+                         "}).observe(at, { subtree: true, childList: true, characterData: true, attributes: true });"
+                         "return 1"),
+            "1");
+  ASSERT_EQ(page(main(), pressing_save(t, "甲")), "1");
+  ASSERT_EQ(page(main(), pressing_save(t, "乙")), "1");
+  ASSERT_EQ(page(main(), "return [" + count_of(t, "甲") + ", " + count_of(t, "乙") + "]"), "[0,0]")
+      << "the saves did not wait for their turn";
+  ASSERT_EQ(page(holder(), "window.testLetGo(); return 1"), "1");
+  ASSERT_EQ(page(main(), TURN_AFTER), "1");
+  EXPECT_EQ(page(main(), "return window.testTold"), R"([["甲"],["乙","甲"]])");
+  EXPECT_EQ(page(main(), "return [" + count_of(t, "甲") + ", " + count_of(t, "乙") + "]"), "[1,1]");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeft, testing::Values(&TOOLS[0], &TOOLS[1]),
+                         [](const testing::TestParamInfo<const Tool*>& info) { return std::string(info.param->label); });
+
+}  // namespace
