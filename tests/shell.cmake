@@ -115,7 +115,9 @@ gtest_discover_tests(shell_single_run_tests TEST_PREFIX "shell.window." TEST_FIL
   DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
 # Saves pressed in the real tool pages while their write turn waits, then the
-# page reloaded or left by a link, or a second save pressed.
+# page reloaded, left by a link or the program closed, or a second save pressed.
 add_executable(shell_saves_left_tests cpp/shell/saves_left_window_test.cpp)
 target_link_libraries(shell_saves_left_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table GTest::gtest_main)
-gtest_discover_tests(shell_saves_left_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+# The phases run only as children of the closing tests.
+gtest_discover_tests(shell_saves_left_tests TEST_PREFIX "shell.pages." TEST_FILTER "-SavesLeftPhase.*"
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

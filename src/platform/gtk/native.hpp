@@ -44,6 +44,9 @@ struct WindowNative final : WindowBackend, std::enable_shared_from_this<WindowNa
   bool print_waiting = false, notice_waiting = false;
   // The page's downloads that are being written (download.cpp).
   std::set<WebKitDownload*> downloads_writing;
+  // The user closed the window: it is hidden, and its page is being left
+  // before the window goes (window.cpp).
+  bool closing = false;
 };
 
 struct AppNative final : Engine {

@@ -28,6 +28,9 @@ void connect(gpointer instance, const char* signal, GCallback callback, const Na
       [](gpointer data, GClosure*) { delete static_cast<NativeRef*>(data); }, GConnectFlags(0));
 }
 
+// The page of a window the user closed is left for a blank one, and nothing else loads.
+constexpr const char* LEFT_FOR = "about:blank";
+
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   WindowNative* native = ref(data).get();
@@ -35,6 +38,13 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (native->closing) {
+    if (url == LEFT_FOR && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+      webkit_policy_decision_use(decision);
+    else
+      webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   if (native->link_click && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
     guint modifiers = webkit_navigation_action_get_modifiers(action);
@@ -102,6 +112,12 @@ std::function<void(DialogAnswer)> one_at_a_time(const NativeRef& native, bool Wi
 // until ours closes.
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
   const NativeRef& native = ref(data);
+  if (native->closing) {
+    // Nothing is asked of a user who closed the window; the page is let go.
+    if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    return TRUE;
+  }
   if (!native->page_dialog || !native->window) return FALSE;
   PageDialog asked{PageDialog::Kind::Alert, ""};
   switch (webkit_script_dialog_get_dialog_type(dialog)) {
@@ -146,6 +162,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 // outlives the window.
 gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
   const NativeRef& native = ref(data);
+  if (native->closing) return TRUE;
   if (!native->page_dialog || !native->window) return FALSE;
   if (native->print_waiting) return TRUE;
   std::optional<MessageDialog> shown = next_page_dialog(*native, {PageDialog::Kind::Print, ""});
@@ -154,7 +171,46 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data
   return TRUE;
 }
 
+// Ends a window the user closed, once its page was left or did not let go in time.
+gboolean finish_close(gpointer data) {
+  if (auto native = static_cast<std::weak_ptr<WindowNative>*>(data)->lock(); native && native->window)
+    gtk_widget_destroy(native->window);
+  return G_SOURCE_REMOVE;
+}
+
+void drop_weak(gpointer data) { delete static_cast<std::weak_ptr<WindowNative>*>(data); }
+
+// How long a closed window's page may take to be left.
+constexpr guint LEAVE_LIMIT_MS = 3000;
+
+// The user closes the window: it goes at once from the screen, with its
+// dialogs, but its page is left as any page is before the window and the
+// engine go, so that what the page does as it goes (a save the user pressed
+// whose write had not come) is made while the engine still runs. A page
+// that does not let go within LEAVE_LIMIT_MS goes all the same.
+gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
+  const NativeRef& native = ref(data);
+  if (native->closing) return TRUE;
+  if (!native->view) return FALSE;
+  native->closing = true;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* item = all; item; item = item->next)
+    if (gtk_window_get_transient_for(GTK_WINDOW(item->data)) == GTK_WINDOW(widget)) gtk_widget_hide(GTK_WIDGET(item->data));
+  g_list_free(all);
+  gtk_widget_hide(widget);
+  g_timeout_add_full(G_PRIORITY_DEFAULT, LEAVE_LIMIT_MS, finish_close, new std::weak_ptr<WindowNative>(native),
+                     drop_weak);
+  webkit_web_view_load_uri(native->view, LEFT_FOR);
+  return TRUE;
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (ref(data)->closing) {
+    // The blank page is in: the page before it was left.
+    if (event == WEBKIT_LOAD_COMMITTED)
+      g_idle_add_full(G_PRIORITY_DEFAULT, finish_close, new std::weak_ptr<WindowNative>(ref(data)), drop_weak);
+    return;
+  }
   if (event == WEBKIT_LOAD_COMMITTED) {
     // A new page: its dialogs are counted afresh.
     ref(data)->page_dialogs = 0;
@@ -320,6 +376,7 @@ Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions opt
   connect(view, "script-dialog", G_CALLBACK(on_script_dialog), native);
   connect(view, "print", G_CALLBACK(on_print), native);
   connect(window, "focus-in-event", G_CALLBACK(on_focus_in), native);
+  connect(window, "delete-event", G_CALLBACK(on_delete), native);
   connect(window, "destroy", G_CALLBACK(on_destroy), native);
 
   gtk_widget_show_all(window);

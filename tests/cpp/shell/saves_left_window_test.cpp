@@ -1,17 +1,22 @@
 // A save pressed in a tool page of the program's window waits for its write
-// turn, and then the page goes away at once (a reload, a link) or a second
-// save is pressed: each save is kept, once, and told by its own message.
-// Another window of the same engine holds the turn for as long as a test
-// needs. Runs under xvfb-run.
+// turn, and then the page goes away at once (a reload, a link, the program
+// closed) or a second save is pressed: each save is kept, once, and told by
+// its own message. Another window of the same engine holds the turn for as
+// long as a test needs; where the program closes, its one window waits
+// because the page's copy of the storage shows fewer writes than the turns
+// counted. Runs under xvfb-run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
 #include "probe/dialog_probe.hpp"
+#include "probe/menu_probe.hpp"
 #include "proxy/shell_window.hpp"
 
 using namespace vesmire;
@@ -216,6 +221,72 @@ TEST_P(SavesLeft, ASecondSavePressedWhileTheFirstWaitsIsKeptAndEachIsTold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeft, testing::Values(&TOOLS[0], &TOOLS[1]),
+                         [](const testing::TestParamInfo<const Tool*>& info) { return std::string(info.param->label); });
+
+// The program closed: each run is a child copy of this test on one home of
+// the test's own, so that the second is a new start of the engine.
+constexpr const char* PHASE = "SAVES_LEFT_PHASE";
+constexpr const char* TOOL = "SAVES_LEFT_TOOL";
+
+const Tool& phase_tool() {
+  const std::string label = std::getenv(TOOL);
+  for (const Tool& t : TOOLS)
+    if (label == t.label) return t;
+  return TOOLS[0];
+}
+
+// Page script: the count of writes the turns' database holds becomes `n`.
+std::string database_counts(const std::string& n) {
+  return "const db = await new Promise((ok, no) => { const r = indexedDB.open('vesmire-writes', 1);"
+         " r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); });"
+         "await new Promise((ok) => { const tx = db.transaction('count', 'readwrite');"
+         " tx.objectStore('count').put(" + n + ", 'writes'); tx.oncomplete = ok; });"
+         "db.close(); return 1";
+}
+
+TEST(SavesLeftPhase, SaveThenClose) {
+  if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside the SavesLeftAsTheWindowCloses tests";
+  const Tool& t = phase_tool();
+  std::optional<Window> window = open_tool(t);
+  ASSERT_TRUE(window);
+  make_ready(*window, t);
+  // The turns counted writes that this page's copy does not show: a turn
+  // waits for it to catch up (seconds) before it writes.
+  ASSERT_EQ(page(*window, database_counts("1000000")), "1");
+  ASSERT_EQ(page(*window, pressing_save(t, "临走")), "1");
+  ASSERT_EQ(page(*window, named(t, "临走")), "0") << "the save did not wait for its turn";
+  EXPECT_TRUE(loop_ends_after([&] { close_as_window_manager(*window); }, LOAD_LIMIT)) << "the program did not end";
+}
+
+TEST(SavesLeftPhase, StartAgain) {
+  if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside the SavesLeftAsTheWindowCloses tests";
+  const Tool& t = phase_tool();
+  std::optional<Window> window = open_tool(t);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(page(*window, named(t, "临走")), "1");
+  ASSERT_EQ(page(*window, TURN_AFTER), "1");
+  EXPECT_EQ(page(*window, named(t, "临走")), "1") << "after a turn";
+}
+
+class SavesLeftAsTheWindowCloses : public testing::TestWithParam<const Tool*> {};
+
+// The save is made as the page goes with the program, and is there once it starts again.
+TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeTheProgramClosesIsThereOnceItStartsAgain) {
+  const fs::path home = fs::temp_directory_path() / (std::string("saves-left-closed-") + GetParam()->label + "-" +
+                                                     std::to_string(getpid()));
+  remove_home(home);
+  const std::string self = fs::read_symlink("/proc/self/exe");
+  const std::vector<std::string> env = {std::string(PHASE) + "=1", std::string(TOOL) + "=" + GetParam()->label,
+                                        "XDG_DATA_HOME=" + (home / "data").string(),
+                                        "XDG_CACHE_HOME=" + (home / "cache").string(), "MESA_SHADER_CACHE_DISABLE=true"};
+  for (const char* phase : {"SavesLeftPhase.SaveThenClose", "SavesLeftPhase.StartAgain"}) {
+    const int status = own_mounts::run_waiting({self, std::string("--gtest_filter=") + phase}, env);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << " ended with wait status " << status;
+  }
+  remove_home(home);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeftAsTheWindowCloses, testing::Values(&TOOLS[0], &TOOLS[1]),
                          [](const testing::TestParamInfo<const Tool*>& info) { return std::string(info.param->label); });
 
 }  // namespace
