@@ -110,8 +110,9 @@ export function mountLiuyao(doc = document) {
   // The program reloads the page itself after sign-in; that must not be held up.
   let leaving = false;
   doc.addEventListener('shared:reload', () => { leaving = true; });
+  // A save pressed and not yet written is made as the page goes: nothing is lost.
   win.addEventListener('beforeunload', (e) => {
-    if (leaving || !unsaved(state.current)) return;
+    if (leaving || state.saving > 0 || !unsaved(state.current)) return;
     e.preventDefault();
     e.returnValue = '';
   });

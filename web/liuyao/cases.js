@@ -70,6 +70,7 @@ export function mountCases(page) {
     }
     cur.question = el.saveQuestion.value.trim();
     cur.at = at;
+    state.saving += 1;
     try {
       const inPlace = Boolean(cur.id) && !copy;
       const { savedNote, savedUse, ...fields } = cur;
@@ -84,6 +85,8 @@ export function mountCases(page) {
     } catch (e) {
       page.say(el.chartMessage, `保存失败：${e.message}`);
       page.say(el.saveError, `保存失败：${e.message}`);
+    } finally {
+      state.saving -= 1;
     }
   }
 

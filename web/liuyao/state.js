@@ -25,6 +25,8 @@ export function createState(coin) {
     chart: null,
     selected: 0,
     deleting: null,
+    // Saves pressed whose write is not through yet: the page makes them as it goes.
+    saving: 0,
     readError: '',
     hex: { n: 1, hits: HEXES.slice(), active: 0, open: false, moving: [] },
   };

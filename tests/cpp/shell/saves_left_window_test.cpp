@@ -134,13 +134,15 @@ Window holding_the_turn(const Window& beside) {
 
 // The window goes as `go` (page script) takes it, and the next page loads.
 // A page that asks before it is left (the six lines do, while the cast
-// shown is not saved yet) is left as a user answers.
-void leave_by(const Window& window, const std::string& go) {
+// shown is not saved) is left as a user answers; `asked` tells whether it did.
+void leave_by(const Window& window, const std::string& go, bool* asked = nullptr) {
   const int before = loads;
   window.eval(go);
   ASSERT_TRUE(pump_until([&] {
-    if (auto asked = shown_message_dialog(); asked && asked->text == "要离开这一页吗？还没保存的内容会丢失。")
+    if (auto shown = shown_message_dialog(); shown && shown->text == "要离开这一页吗？还没保存的内容会丢失。") {
+      if (asked) *asked = true;
       click_dialog_button("离开此页");
+    }
     return loads > before;
   }, LOAD_LIMIT)) << "the page was not left";
 }
@@ -171,7 +173,9 @@ TEST_P(SavesLeft, ASavePressedJustBeforeAReloadIsKeptOnce) {
   const Tool& t = *GetParam();
   ASSERT_EQ(page(main(), pressing_save(t, "临走")), "1");
   ASSERT_EQ(page(main(), named(t, "临走")), "0") << "the save did not wait for its turn";
-  leave_by(main(), "location.reload()");
+  bool asked = false;
+  leave_by(main(), "location.reload()", &asked);
+  EXPECT_FALSE(asked) << "the page asked as if the save pressed were lost";
   EXPECT_EQ(page(main(), named(t, "临走")), "1") << "the page reloaded";
   ASSERT_EQ(page(holder(), "window.testLetGo(); return 1"), "1");
   ASSERT_EQ(page(main(), TURN_AFTER), "1");
@@ -185,7 +189,10 @@ TEST_P(SavesLeft, ASavePressedJustBeforeALinkIsKeptOnceAndBackWritesItNoMore) {
   ASSERT_EQ(page(main(), "addEventListener('pageshow', (e) => { window.fromCache = e.persisted; }); return 1"), "1");
   ASSERT_EQ(page(main(), pressing_save(t, "临走")), "1");
   ASSERT_EQ(page(main(), named(t, "临走")), "0") << "the save did not wait for its turn";
-  leave_by(main(), "const a = document.createElement('a'); a.href = '/shuoming.html'; document.body.append(a); a.click()");
+  bool asked = false;
+  leave_by(main(), "const a = document.createElement('a'); a.href = '/shuoming.html'; document.body.append(a); a.click()",
+           &asked);
+  EXPECT_FALSE(asked) << "the page asked as if the save pressed were lost";
   ASSERT_EQ(page(main(), "return location.pathname"), "\"/shuoming.html\"");
   EXPECT_EQ(page(main(), named(t, "临走")), "1") << "the next page";
 
