@@ -18,6 +18,7 @@
 #include "probe/dialog_probe.hpp"
 #include "probe/menu_probe.hpp"
 #include "proxy/shell_window.hpp"
+#include "write_counts.hpp"
 
 using namespace vesmire;
 using namespace vesmire::platform;
@@ -242,15 +243,6 @@ const Tool& phase_tool() {
   return TOOLS[0];
 }
 
-// Page script: the count of writes the turns' database holds becomes `n`.
-std::string database_counts(const std::string& n) {
-  return "const db = await new Promise((ok, no) => { const r = indexedDB.open('vesmire-writes', 1);"
-         " r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); });"
-         "await new Promise((ok) => { const tx = db.transaction('count', 'readwrite');"
-         " tx.objectStore('count').put(" + n + ", 'writes'); tx.oncomplete = ok; });"
-         "db.close(); return 1";
-}
-
 TEST(SavesLeftPhase, SaveThenClose) {
   if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside the SavesLeftAsTheWindowCloses tests";
   const Tool& t = phase_tool();
@@ -259,7 +251,7 @@ TEST(SavesLeftPhase, SaveThenClose) {
   make_ready(*window, t);
   // The turns counted writes that this page's copy does not show: a turn
   // waits for it to catch up (seconds) before it writes.
-  ASSERT_EQ(page(*window, database_counts("1000000")), "1");
+  ASSERT_EQ(page(*window, database_counts("1000000") + "return 1"), "1");
   ASSERT_EQ(page(*window, pressing_save(t, "临走")), "1");
   ASSERT_EQ(page(*window, named(t, "临走")), "0") << "the save did not wait for its turn";
   EXPECT_TRUE(loop_ends_after([&] { close_as_window_manager(*window); }, LOAD_LIMIT)) << "the program did not end";

@@ -11,6 +11,7 @@
 #include "platform/application.hpp"
 #include "probe/probe.hpp"
 #include "real_page.hpp"
+#include "write_counts.hpp"
 
 using namespace vesmire;
 using namespace vesmire::platform;
@@ -20,15 +21,6 @@ using real_page::open_page;
 using real_page::page;
 
 namespace {
-
-// Page script: the count of writes the turns' database holds becomes `n`.
-std::string database_counts(const std::string& n) {
-  return "const db = await new Promise((ok, no) => { const r = indexedDB.open('vesmire-writes', 1);"
-         " r.onsuccess = () => ok(r.result); r.onerror = () => no(r.error); });"
-         "await new Promise((ok) => { const tx = db.transaction('count', 'readwrite');"
-         " tx.objectStore('count').put(" + n + ", 'writes'); tx.oncomplete = ok; });"
-         "db.close();";
-}
 
 // Mended fault: the next page's saves waited until the page left showed again.
 TEST(WriteTurns, APageLeftWhileItsTurnWaitsHoldsNoSaveOfTheNextAndWritesItsJobOnce) {
