@@ -15,6 +15,7 @@
 
 #include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
+#include "main/app_menu.hpp"
 #include "probe/dialog_probe.hpp"
 #include "probe/menu_probe.hpp"
 #include "proxy/shell_window.hpp"
@@ -235,6 +236,8 @@ INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeft, testing::Values(&TOOLS[0], &TOOLS[
 // the test's own, so that the second is a new start of the engine.
 constexpr const char* PHASE = "SAVES_LEFT_PHASE";
 constexpr const char* TOOL = "SAVES_LEFT_TOOL";
+// "menu" when the program is ended through its menu's 退出, else as a window manager closes its window.
+constexpr const char* ENDED_BY = "SAVES_LEFT_ENDED_BY";
 
 const Tool& phase_tool() {
   const std::string label = std::getenv(TOOL);
@@ -254,7 +257,21 @@ TEST(SavesLeftPhase, SaveThenClose) {
   ASSERT_EQ(page(*window, database_counts("1000000") + "return 1"), "1");
   ASSERT_EQ(page(*window, pressing_save(t, "临走")), "1");
   ASSERT_EQ(page(*window, named(t, "临走")), "0") << "the save did not wait for its turn";
-  EXPECT_TRUE(loop_ends_after([&] { close_as_window_manager(*window); }, LOAD_LIMIT)) << "the program did not end";
+  const bool by_menu = std::string(std::getenv(ENDED_BY)) == "menu";
+  if (by_menu) {
+    // The program's menu, as its set-up gives it.
+    ASSERT_FALSE(install_app_menu(window->app()));
+    ASSERT_TRUE(pump_until([&] { return !shown_menu(*window).empty(); }, LOAD_LIMIT)) << "the window has no menu";
+  }
+  EXPECT_TRUE(loop_ends_after(
+      [&] {
+        if (by_menu)
+          EXPECT_TRUE(choose_menu_item(*window, "退出"));
+        else
+          close_as_window_manager(*window);
+      },
+      LOAD_LIMIT))
+      << "the program did not end";
 }
 
 TEST(SavesLeftPhase, StartAgain) {
@@ -267,15 +284,14 @@ TEST(SavesLeftPhase, StartAgain) {
   EXPECT_EQ(page(*window, named(t, "临走")), "1") << "after a turn";
 }
 
-class SavesLeftAsTheWindowCloses : public testing::TestWithParam<const Tool*> {};
-
-// The save is made as the page goes with the program, and is there once it starts again.
-TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeTheProgramClosesIsThereOnceItStartsAgain) {
-  const fs::path home = fs::temp_directory_path() / (std::string("saves-left-closed-") + GetParam()->label + "-" +
-                                                     std::to_string(getpid()));
+// Both phases, the program ended `by` the window manager or its menu, on a home of the test's own.
+void save_then_end_then_start(const Tool& t, const std::string& by) {
+  const fs::path home =
+      fs::temp_directory_path() / (std::string("saves-left-closed-") + t.label + "-" + by + "-" + std::to_string(getpid()));
   remove_home(home);
   const std::string self = fs::read_symlink("/proc/self/exe");
-  const std::vector<std::string> env = {std::string(PHASE) + "=1", std::string(TOOL) + "=" + GetParam()->label,
+  const std::vector<std::string> env = {std::string(PHASE) + "=1", std::string(TOOL) + "=" + t.label,
+                                        std::string(ENDED_BY) + "=" + by,
                                         "XDG_DATA_HOME=" + (home / "data").string(),
                                         "XDG_CACHE_HOME=" + (home / "cache").string(), "MESA_SHADER_CACHE_DISABLE=true"};
   for (const char* phase : {"SavesLeftPhase.SaveThenClose", "SavesLeftPhase.StartAgain"}) {
@@ -283,6 +299,17 @@ TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeTheProgramClosesIsThere
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << " ended with wait status " << status;
   }
   remove_home(home);
+}
+
+class SavesLeftAsTheWindowCloses : public testing::TestWithParam<const Tool*> {};
+
+// The save is made as the page goes with the program, and is there once it starts again.
+TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeTheProgramClosesIsThereOnceItStartsAgain) {
+  save_then_end_then_start(*GetParam(), "window-manager");
+}
+
+TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeQuitInTheMenuIsThereOnceItStartsAgain) {
+  save_then_end_then_start(*GetParam(), "menu");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeftAsTheWindowCloses, testing::Values(&TOOLS[0], &TOOLS[1]),
