@@ -44,7 +44,7 @@ export const SEALED_MAX = 262184;
 // all halves it. Never below LEAST_BYTES, so that it always grows back; one
 // record larger than the bound still goes alone.
 export const PIECE_KEY = 'sync.piece.v1';
-export const LINE_MS = 15000;
+const LINE_MS = 15000;
 const START_BYTES = 32 * 1024;
 const LEAST_BYTES = 8 * 1024;
 
@@ -70,7 +70,7 @@ function setPieceBytes(storage, bytes) {
  * `bound` and was answered after `ms` (null: no answer came). Only a piece
  * that filled at least half the bound shows what a larger one would take.
  */
-export function nextPiece(bound, sent, ms) {
+function nextPiece(bound, sent, ms) {
   if (ms == null || ms > LINE_MS / 2) return boundPiece(Math.min(bound, sent) / 2);
   if (ms <= LINE_MS / 4 && sent * 2 >= bound) return boundPiece(Math.max(bound, sent) * 2);
   return bound;
