@@ -668,6 +668,14 @@ const UNANSWERED = [
     taken: true, first: { n: 'B' }, ends: [{ id: 'X~2', n: 1 }, { id: 'X', n: 'B' }],
   },
   {
+    name: 'taken as a copy of another device\'s earlier edit, then edited here meanwhile: the edit is the copy\'s, the other device\'s text stays',
+    taken: true, first: { n: 'B' }, meanwhile: (a) => edit(a.storage, MEI, 'X', { n: 2 }), ends: [{ id: 'X~2', n: 2 }, { id: 'X', n: 'B' }],
+  },
+  {
+    name: 'taken as a copy of another device\'s earlier edit, then deleted here meanwhile: the copy goes, the other device\'s text stays',
+    taken: true, first: { n: 'B' }, meanwhile: (a) => writeAsPage(a.storage, MEI, []), ends: [{ id: 'X', n: 'B' }],
+  },
+  {
     name: 'taken, nothing more: the record as sent, no copy',
     taken: true, ends: [{ id: 'X', n: 1 }],
   },
@@ -712,6 +720,94 @@ for (const c of UNANSWERED) {
       [...c.ends].sort((x, y) => y.id.localeCompare(x.id)));
     assert.deepEqual(list(a, BAZI), [{ id: 'Y' }]);
     assert.ok((await live(acct)).some((r) => r.id === 'Y'));
+    assert.equal(unsynced(a.storage, acct), 0);
+  });
+}
+
+// Mended fault: device A's push of X met device B's edit, so the service kept
+// B's text under X and A's in the copy X~2. A's user changed X again while
+// that answer was on its way; the change then went out on B's version and
+// wrote over B's text (or deleted it). It is a change of A's own text: it
+// goes with the copy.
+const MET = [
+  { name: 'renamed again', mode: 'server', meanwhile: (s) => edit(s, MEI, 'X', { n: 2 }), ends: { X: 'B', 'X~2': 2 } },
+  { name: 'deleted', mode: 'server', meanwhile: (s) => writeAsPage(s, MEI, []), ends: { X: 'B' } },
+  { name: 'renamed again', mode: 'e2e', meanwhile: (s) => edit(s, MEI, 'X', { n: 2 }), ends: { X: 'B', 'X~2': 2 } },
+  { name: 'deleted', mode: 'e2e', meanwhile: (s) => writeAsPage(s, MEI, []), ends: { X: 'B' } },
+];
+for (const c of MET) {
+  test(`a record ${c.name} while its push that met another device's edit is answered keeps that device's text (${c.mode})`, async () => {
+    const acct = newAccount();
+    let codec;
+    if (c.mode === 'e2e') {
+      await service.control(acct, 'mode', { mode: 'e2e' });
+      ({ codec } = await e2eCodec(acct));
+    }
+    const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }] });
+    const b = device(acct);
+    await round(a, { codec });
+    await round(b, { codec });
+    edit(b.storage, MEI, 'X', { n: 'B' });
+    await round(b, { codec });
+    edit(a.storage, MEI, 'X', { n: 1 });
+    await round(a, { codec, during: c.meanwhile });
+    await syncAll(a, { codec });
+    await syncAll(b, { codec });
+    const open = async (r) => JSON.parse(r.data ?? await codec.open(r.store, r.id, r.sealed));
+    const held = Object.fromEntries(await Promise.all((await live(acct)).map(async (r) => [r.id, (await open(r)).n])));
+    assert.deepEqual(held, c.ends);
+    const want = Object.entries(c.ends).map(([id, n]) => ({ id, n })).sort((x, y) => x.id.localeCompare(y.id));
+    for (const dev of [a, b]) assert.deepEqual([...list(dev, MEI)].sort((x, y) => x.id.localeCompare(y.id)), want);
+    assert.equal(unsynced(a.storage, acct) + unsynced(b.storage, acct), 0);
+  });
+}
+
+// Mended fault: a record this device made went out, the service took it and
+// the answer was lost; another device then changed or deleted it. Back on
+// line, this device pushed it again as new, and it came back as a copy (or
+// after its deletion). An id this device made, which the service had never
+// listed, can be there only through its push. Where the device cannot know
+// that (on its first sync, or after a reset, when every record goes as new
+// and may have come from elsewhere), both texts stay.
+const MADE = [
+  { name: 'made here, then renamed on another device: the rename stands, no copy', elsewhere: { n: 'B' }, ends: { N: 'B' } },
+  { name: 'made here, then deleted on another device: it stays deleted', elsewhere: null, ends: {} },
+  {
+    name: 'pushed on the first sync, then renamed on another device: both stay', first: true, elsewhere: { n: 'B' }, ends: { N: 'B', 'N~2': 1 },
+  },
+  {
+    name: 'pushed after a reset, in an exchange after the first, then renamed on another device: both stay',
+    reset: true, elsewhere: { n: 'B' }, ends: { N: 'B', 'N~2': 1 },
+  },
+];
+for (const c of MADE) {
+  test(`a new record whose push was taken without an answer, ${c.name}`, async () => {
+    const acct = newAccount();
+    const older = Array.from({ length: c.reset ? BATCH : 1 }, (_, i) => ({ id: `o${i}` }));
+    // N is the last store's, so that after a reset it goes after the first exchange.
+    const a = device(acct, { [MEI]: older, ...(c.first ? { [BAZI]: [{ id: 'N', n: 1 }] } : {}) });
+    if (!c.first) {
+      await round(a);
+      if (c.reset) {
+        await service.control(acct, 'wipe');
+        await round(a);
+      }
+      a.storage.setItem(BAZI, j([{ id: 'N', n: 1 }]));
+      if (c.reset) assert.equal((await round(a)).more, true);
+    }
+    await unansweredRound(a, { taken: true });
+    assert.ok((await live(acct)).some((r) => r.id === 'N'), 'the service took N');
+    const b = device(acct);
+    await syncAll(b);
+    if (c.elsewhere === null) writeAsPage(b.storage, BAZI, []);
+    else edit(b.storage, BAZI, 'N', c.elsewhere);
+    await syncAll(b);
+    await syncAll(a);
+    await syncAll(b);
+    const held = Object.fromEntries((await live(acct)).filter((r) => r.store === BAZI).map((r) => [r.id, JSON.parse(r.data).n]));
+    assert.deepEqual(held, c.ends);
+    const want = Object.entries(c.ends).map(([id, n]) => ({ id, n })).sort((x, y) => x.id.localeCompare(y.id));
+    for (const dev of [a, b]) assert.deepEqual([...list(dev, BAZI)].sort((x, y) => x.id.localeCompare(y.id)), want);
     assert.equal(unsynced(a.storage, acct), 0);
   });
 }

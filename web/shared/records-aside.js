@@ -10,7 +10,9 @@
 import {
   RECORD_KEYS, clearLocal, emptyShadow, freshId, readShadow, snapshot, unsynced, validId,
 } from './sync.js';
-import { removeShadow, shadowHead, storedShadow, writeShadow } from './sync-shadow.js';
+import {
+  removeShadow, shadowHead, storedShadow, writeElsewhere, writeShadow,
+} from './sync-shadow.js';
 import { deletionNotes, noteDeletion } from './deletion-notes.js';
 
 export const ASIDE_KEY = 'sync.aside.v1';
@@ -142,6 +144,14 @@ export function restoreAside(storage, owner) {
       storage.setItem(key, JSON.stringify([...missingFrom(entry.stores[key], snap[key].list), ...entry.stores[key]]));
     }
     writeShadow(storage, entry.shadow);
+    // Which of them this device made is not kept aside: each counts as one that may be known elsewhere.
+    const elsewhere = new Map();
+    for (const key of RECORD_KEYS) {
+      const known = entry.shadow.items[key] ?? {};
+      const ids = (entry.stores[key] ?? []).map(idOf).filter((id) => id !== null && !Object.hasOwn(known, id));
+      if (ids.length) elsewhere.set(key, new Set(ids));
+    }
+    writeElsewhere(storage, owner, elsewhere);
   } catch {
     // Half back without their shadow, they would count as the device's own.
     for (const [key, raw] of was) {

@@ -25,6 +25,12 @@ export const TURN_KEY = 'sync.turn.v1';
 // shadow is as that exchange read it (`mark`).
 export const UNANSWERED_KEY = 'sync.unanswered.v1';
 
+// The ids of local records that the shadow lacks but that may be known
+// elsewhere (another device may hold them): {owner, stores: {store key: [ids]}}.
+// A record the shadow lacks and this list does not name was made on this
+// device since the shadow had a version.
+export const ELSEWHERE_KEY = 'sync.elsewhere.v1';
+
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 function parse(raw) {
@@ -311,6 +317,7 @@ export function removeShadow(storage, stores = []) {
   const named = namedParts(storage);
   storage.removeItem(SHADOW_KEY);
   storage.removeItem(UNANSWERED_KEY);
+  storage.removeItem(ELSEWHERE_KEY);
   for (const store of new Set([...named, ...stores])) storage.removeItem(shadowPartKey(store));
 }
 
@@ -319,7 +326,9 @@ export function noteUnanswered(storage, owner, mark, changes) {
   // Another exchange noted on the same shadow stays noted beside this one.
   const earlier = unansweredOf(storage, owner, mark) ?? [];
   const all = new Map(earlier.map((c) => [`${c.store}\u0000${c.id}`, c]));
-  for (const { store, id, data } of changes) all.set(`${store}\u0000${id}`, { store, id, data });
+  for (const { store, id, data, made } of changes) {
+    all.set(`${store}\u0000${id}`, made === true ? { store, id, data, made } : { store, id, data });
+  }
   try {
     storage.setItem(UNANSWERED_KEY, JSON.stringify({ owner, mark, changes: [...all.values()] }));
   } catch {
@@ -337,3 +346,23 @@ export function unansweredOf(storage, owner, mark) {
   return Array.isArray(value.changes) && value.changes.every(noted) ? value.changes : null;
 }
 
+
+/** `owner`'s ids of records known elsewhere though the shadow lacks them, as store → set of ids. */
+export function elsewhereOf(storage, owner) {
+  const value = parse(storage.getItem(ELSEWHERE_KEY));
+  const out = new Map();
+  if (!isObject(value) || value.owner !== owner || !isObject(value.stores)) return out;
+  for (const [store, ids] of Object.entries(value.stores)) {
+    if (Array.isArray(ids)) out.set(store, new Set(ids.filter((id) => typeof id === 'string')));
+  }
+  return out;
+}
+
+/** Stores `owner`'s ids known elsewhere (store → set of ids), writing only when they changed. */
+export function writeElsewhere(storage, owner, ids) {
+  const stores = Object.fromEntries([...ids].filter(([, set]) => set.size > 0).map(([store, set]) => [store, [...set]]));
+  const raw = Object.keys(stores).length ? JSON.stringify({ owner, stores }) : null;
+  if (storage.getItem(ELSEWHERE_KEY) === raw) return;
+  if (raw === null) storage.removeItem(ELSEWHERE_KEY);
+  else storage.setItem(ELSEWHERE_KEY, raw);
+}

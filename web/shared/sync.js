@@ -6,10 +6,10 @@
 // the functions handed in.
 import { clip } from './clip.js';
 import {
-  itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, removeShadow, saveShadow, shadowHead, shadowMark,
-  unansweredOf,
+  elsewhereOf, itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, removeShadow, saveShadow, shadowHead, shadowMark,
+  unansweredOf, writeElsewhere,
 } from './sync-shadow.js';
-import { deletionNotes, dropNotes } from './deletion-notes.js';
+import { deletionNotes, dropNotes, noteDeletion } from './deletion-notes.js';
 
 export {
   SHADOW_KEY, UNANSWERED_KEY, emptyShadow, newTurn, readShadow, shadowHead, shadowMark, shadowPartKey, storedShadow, writeShadow,
@@ -385,10 +385,17 @@ export function applySync({ snap, shadow, sent, result, notes = NO_NOTES }) {
 // came. One counts as sent here (so that the service's copy of the device's
 // own change is not taken for a change from elsewhere) only where the reply
 // shows the service holding the text sent, under its id or as a conflict
-// copy, or the deletion. Where it holds another text, the change was never
-// taken, or another device changed the record after it: the device cannot
-// tell which, so its text stays as an unsent edit on the version it was made
-// on, and meets the other text as a conflict (a copy) rather than drop either.
+// copy, or the deletion; or where it is a record this device made that the
+// service had never listed, and now lists: only that push can have put it
+// there. Where it holds another text, the change was never taken, or another
+// device changed the record after it: the device cannot tell which, so its
+// text stays as an unsent edit on the version it was made on, and meets the
+// other text as a conflict (a copy) rather than drop either.
+// A change made here while a push of the record met another device's text is
+// a change of the text sent, not of that other text: where the reply shows
+// the text sent in a copy, the change goes with the copy (the record takes
+// the other device's text), and elsewhere it keeps the version the push was
+// made on. `notes` gives the deletions to note and those to let go.
 function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }) {
   const items = new Map(shadow.maps);
   const own = new Set();
@@ -410,47 +417,68 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
     }
   }
   const byPair = new Map(records.map((r) => [pairKey(r.store, r.id), r]));
-  const taken = unanswered.filter((c) => heldAsSent(c, byPair, records, items));
+  const taken = unanswered.filter((c) => heldAsSent(c, byPair, records, items) || madeAndListed(c, byPair, items));
   const sentBy = new Map([...taken, ...sent].map((c) => [pairKey(c.store, c.id), c]));
+  const isNoted = (store, id) => (notes.get(store) ?? NONE).has(id);
+  // The record's text here now; one missing without a note counts as `before`.
+  const localOf = (store, id, before) => {
+    const s = snap[store];
+    return s.map.has(id) || isNoted(store, id) ? s.map.get(id) : before;
+  };
+  const { moved, movedTo } = movesToCopies(sentBy, byPair, records, items, snap, localOf);
+  const noteNow = [];
+  const letGo = [];
   const edits = new Map();
+  const edit = (store, id, wanted) => {
+    if (!edits.has(store)) edits.set(store, new Map());
+    edits.get(store).set(id, wanted);
+  };
   for (const rec of records) {
     const s = RECORD_KEYS.includes(rec.store) ? snap[rec.store] : null;
     if (!s) continue;
     if (rec.deleted !== true && !(typeof rec.data === 'string' && parsesToObject(rec.data))) continue;
-    const c = sentBy.get(pairKey(rec.store, rec.id));
+    const pair = pairKey(rec.store, rec.id);
+    const c = sentBy.get(pair);
     const m = items.get(rec.store) ?? EMPTY;
-    const before = c ? (c.data ?? undefined) : m.get(rec.id)?.[1];
-    const noted = (notes.get(rec.store) ?? NONE).has(rec.id);
-    const local = s.map.has(rec.id) || noted ? s.map.get(rec.id) : before;
     const wanted = rec.deleted === true ? undefined : rec.data;
-    if (local === before) {
-      if (wanted !== local) {
-        if (!edits.has(rec.store)) edits.set(rec.store, new Map());
-        edits.get(rec.store).set(rec.id, wanted);
+    if (moved.has(pair)) {
+      // The change made here went with the copy: the record is the other device's.
+      if (s.map.get(rec.id) !== wanted) edit(rec.store, rec.id, wanted);
+      if (isNoted(rec.store, rec.id)) letGo.push(pair);
+    } else if (movedTo.has(pair)) {
+      // The copy holds the text sent; the change made here on that text is the copy's.
+      const change = movedTo.get(pair);
+      if (change === undefined) noteNow.push({ store: rec.store, id: rec.id });
+      else edit(rec.store, rec.id, change);
+    } else {
+      const before = c ? (c.data ?? undefined) : m.get(rec.id)?.[1];
+      const local = localOf(rec.store, rec.id, before);
+      if (local === before) {
+        if (wanted !== local) edit(rec.store, rec.id, wanted);
+      } else if (local !== wanted && (!c || !holdsSent(rec, c))) {
+        // The device holds an edit the service does not have: its base stays
+        // the version that edit was made on, so pushing it later meets the
+        // other device's version as a conflict (a copy) rather than
+        // overwriting it. The text follows the service's, since staging
+        // seals the shadow as what the service holds.
+        const base = m.get(rec.id)?.[0] ?? 0;
+        if (rec.deleted === true) changing(rec.store).delete(rec.id);
+        else changing(rec.store).set(rec.id, [base, rec.data]);
+        continue;
       }
-    } else if (!c && local !== wanted) {
-      // The device holds an unsent edit of this record: its base stays the
-      // version that edit was made on, so pushing it later meets the other
-      // device's version as a conflict (a copy) rather than overwriting it.
-      // The text follows the service's, since staging seals the shadow as
-      // what the service holds.
-      const base = m.get(rec.id)?.[0] ?? 0;
-      if (rec.deleted === true) changing(rec.store).delete(rec.id);
-      else changing(rec.store).set(rec.id, [base, rec.data]);
-      continue;
     }
     if (rec.deleted === true) changing(rec.store).delete(rec.id);
     else changing(rec.store).set(rec.id, [rec.version, rec.data]);
   }
   // What vanished here without a note comes back as the service holds it.
+  const noting = new Set(noteNow.map((n) => pairKey(n.store, n.id)));
   for (const store of RECORD_KEYS) {
     const s = snap[store];
     if (!s) continue;
     const gone = notes.get(store) ?? NONE;
     for (const [id, entry] of items.get(store) ?? EMPTY) {
-      if (s.map.has(id) || gone.has(id) || edits.get(store)?.has(id)) continue;
-      if (!edits.has(store)) edits.set(store, new Map());
-      edits.get(store).set(id, entry[1]);
+      if (s.map.has(id) || gone.has(id) || noting.has(pairKey(store, id)) || edits.get(store)?.has(id)) continue;
+      edit(store, id, entry[1]);
     }
   }
   const lists = {};
@@ -476,7 +504,34 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
   const epoch = result.epoch ?? shadow.epoch;
   if (epoch != null) next.epoch = epoch;
   Object.assign(next, { maps: items, bases: new Map(shadow.bases ?? []) });
-  return { lists, next };
+  return { lists, next, notes: { add: noteNow, drop: new Set(letGo) } };
+}
+
+// Whether the reply record `rec` shows the service holding what `c` sent under its id.
+function holdsSent(rec, c) {
+  return c.data === null ? rec.deleted === true : rec.deleted !== true && rec.data === c.data;
+}
+
+// Changes made here on a text sent that the reply shows in a conflict copy,
+// the service holding another device's text under the record's id: the
+// change made meanwhile (an edit, or a deletion) belongs to the copy.
+// `moved` holds the records left to the other device's text, `movedTo` the
+// copies with what they get (undefined: deleted).
+function movesToCopies(sentBy, byPair, records, items, snap, localOf) {
+  const moved = new Set();
+  const movedTo = new Map();
+  for (const [pair, c] of sentBy) {
+    if (c.data === null || !RECORD_KEYS.includes(c.store) || !snap[c.store]) continue;
+    const rec = byPair.get(pair);
+    if (!rec || holdsSent(rec, c)) continue;
+    const local = localOf(c.store, c.id, c.data);
+    if (local === c.data) continue;
+    const copy = copyHolding(c, records, items);
+    if (!copy || snap[c.store].map.has(copy.id)) continue;
+    moved.add(pair);
+    movedTo.set(pairKey(copy.store, copy.id), local === undefined ? undefined : JSON.stringify({ ...JSON.parse(local), id: copy.id }));
+  }
+  return { moved, movedTo };
 }
 
 // Whether the reply shows the service holding what the change `c` sent: the
@@ -484,18 +539,30 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
 // the shadow (the service names the copy inside it, nothing else changed).
 function heldAsSent(c, byPair, records, items) {
   const here = byPair.get(pairKey(c.store, c.id));
-  if (c.data === null) return here?.deleted === true;
-  if (here && here.deleted !== true && here.data === c.data) return true;
+  if (here && holdsSent(here, c)) return true;
+  return c.data !== null && copyHolding(c, records, items) !== null;
+}
+
+// The reply's conflict copy, new to the shadow, that holds the text `c` sent; null when none does.
+function copyHolding(c, records, items) {
   let sentValue;
   try {
     sentValue = JSON.parse(c.data);
   } catch {
-    return false;
+    return null;
   }
   const known = items.get(c.store) ?? EMPTY;
   const copyOf = `${String(c.id).slice(0, ID_MAX - 4)}~`;
-  return records.some((r) => r.store === c.store && r.id.startsWith(copyOf) && r.deleted !== true && !known.has(r.id)
-    && typeof r.data === 'string' && r.data === JSON.stringify({ ...sentValue, id: r.id }));
+  return records.find((r) => r.store === c.store && r.id.startsWith(copyOf) && r.deleted !== true && !known.has(r.id)
+    && typeof r.data === 'string' && r.data === JSON.stringify({ ...sentValue, id: r.id })) ?? null;
+}
+
+// Whether `c` pushed a record this device made, which the service had never
+// listed (`made`, see planRound) and still is not in the shadow, and the
+// reply lists its id: nothing but that push can have put it there, so the
+// text the service holds now is a later change from elsewhere.
+function madeAndListed(c, byPair, items) {
+  return c.made === true && c.data !== null && !(items.get(c.store) ?? EMPTY).has(c.id) && byPair.has(pairKey(c.store, c.id));
 }
 
 const whole = (v) => Number.isSafeInteger(v) && v >= 0;
@@ -576,7 +643,7 @@ export async function syncRound(storage, owner, post, codec, {
 } = {}) {
   const e2e = codec?.mode === 'e2e';
   const {
-    mark, shadow, previous, pending, skipped, unanswered, sent, bound,
+    mark, shadow, previous, pending, skipped, unanswered, sent, bound, made,
   } = await turn(() => planRound(storage, owner, holdNew, e2e));
 
   if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
@@ -600,7 +667,7 @@ export async function syncRound(storage, owner, post, codec, {
     if (error?.unanswered === true && sent.length > 0) {
       await turn(() => {
         learn(null);
-        if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent);
+        if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent.map(made));
       }).catch(() => {});
     }
     throw error;
@@ -613,7 +680,9 @@ export async function syncRound(storage, owner, post, codec, {
   // answer never came, on the shadow as it is now.
   const drop = () => {
     const current = shadowMark(storage);
-    if (sent.length > 0 && shadowHead(storage)?.owner === owner) noteUnanswered(storage, owner, current, sent);
+    const head = shadowHead(storage);
+    // On a shadow of no version every record may have come from elsewhere.
+    if (sent.length > 0 && head?.owner === owner) noteUnanswered(storage, owner, current, head.version > 0 ? sent.map(made) : sent);
     return dropped;
   };
   if (shadowMark(storage) !== mark) {
@@ -664,13 +733,16 @@ export async function syncRound(storage, owner, post, codec, {
 
     const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
     const notes = previous != null ? NO_NOTES : deletionNotes(storage);
-    const { lists, next } = merge({
+    const { lists, next, notes: noted } = merge({
       snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [],
     });
     if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
+    // A deletion that went with a copy is noted before the copy can be read as vanished.
+    for (const { store, id } of noted.add) noteDeletion(storage, store, id);
     writeStores(lists);
+    keepElsewhere(storage, owner, snap, lists, shadow, next);
     saveShadow(storage, next);
-    settleNotes(storage, next, sent);
+    settleNotes(storage, next, sent, noted.drop);
     return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
   });
 }
@@ -698,7 +770,16 @@ function planRound(storage, owner, holdNew, e2e) {
   const unanswered = previous == null ? unansweredOf(storage, owner, mark) : null;
   const bound = pieceBytes(storage);
   const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e, bound);
-  return { mark, shadow, previous, pending, skipped, unanswered, sent, bound };
+  // A new record of this device's own, on a shadow that has a version: the
+  // service can have it only from this device's push.
+  const elsewhere = shadow.version > 0 ? elsewhereOf(storage, owner) : null;
+  const made = (c) => {
+    const own = elsewhere && c.data !== null && !(shadow.maps.get(c.store) ?? EMPTY).has(c.id) && !elsewhere.get(c.store)?.has(c.id);
+    return own ? { ...c, made: true } : c;
+  };
+  return {
+    mark, shadow, previous, pending, skipped, unanswered, sent, bound, made,
+  };
 }
 
 // The plan against the stores as stored now, and the notes read after them.
@@ -708,10 +789,36 @@ function planNow(storage, shadow) {
 }
 
 // Lets go the notes the service has answered: those of the deletions sent,
-// and those of records it no longer holds by the new shadow.
-function settleNotes(storage, next, sent) {
+// and those of records it no longer holds by the new shadow; and `moved`,
+// deletions that went with a copy.
+function settleNotes(storage, next, sent, moved = NONE) {
   const answered = new Set(sent.filter((c) => c.data === null).map((c) => pairKey(c.store, c.id)));
-  dropNotes(storage, (store, id) => answered.has(pairKey(store, id)) || !next.maps.get(store)?.has(id));
+  dropNotes(storage, (store, id) => answered.has(pairKey(store, id)) || moved.has(pairKey(store, id)) || !next.maps.get(store)?.has(id));
+}
+
+// Keeps the ids of local records that the shadow lacks although they may be
+// known elsewhere: every such record when the round began on no version (a
+// first sync, a reset, a lost part: each may have come from another device),
+// and one the service listed and then dropped from the shadow while it stayed
+// here. The others the shadow lacks this device made since, unseen by the
+// service. Ids the shadow now holds, or the stores no longer, are let go.
+function keepElsewhere(storage, owner, snap, lists, shadow, next) {
+  const before = shadow.version === 0 ? new Map() : elsewhereOf(storage, owner);
+  const after = new Map();
+  for (const store of RECORD_KEYS) {
+    const s = snap[store];
+    if (!s) continue;
+    const ids = lists[store] ? lists[store].filter((el) => isObject(el) && validId(el.id)).map((el) => el.id) : s.map.keys();
+    const known = next.maps.get(store) ?? EMPTY;
+    const was = shadow.maps.get(store) ?? EMPTY;
+    const kept = before.get(store) ?? NONE;
+    const out = new Set();
+    for (const id of ids) {
+      if (!known.has(id) && (shadow.version === 0 || was.has(id) || kept.has(id))) out.add(id);
+    }
+    if (out.size) after.set(store, out);
+  }
+  writeElsewhere(storage, owner, after);
 }
 
 /**
