@@ -6,8 +6,8 @@
 // the page's time on by what it takes at that rate, so that minutes of a slow
 // line pass in a moment and the page's own time limit sees them. A request
 // whose page gave up before its body was through never reaches the service.
-// `hold` lets the service take one request, then keeps its answer from the
-// page past the page's time limit, cuts it short, breaks the connection
+// `hold` lets the service take one request, then keeps its answer back
+// until the test lets it go, or from the page past the page's time limit, cuts it short, breaks the connection
 // before any answer, or answers as the program's forwarding does when its own
 // time limit passes first; or it keeps one request from the service, stalled
 // until the page gives up, or refused at once as the program's forwarding
@@ -23,7 +23,7 @@ const PIECE = 8 * 1024;
 const turn = () => new Promise((ok) => setImmediate(ok));
 // Holds that keep the request from the service, and those that let it take it.
 const KEPT = ['stall', 'refused'];
-const TAKEN = ['late', 'cut', 'broken', 'forwarding'];
+const TAKEN = ['held', 'late', 'cut', 'broken', 'forwarding'];
 
 // The line's next hold of `path` among `hows` that takes `body`, let go unless lasting.
 function holdOf(line, path, hows, body) {
@@ -124,6 +124,11 @@ export async function startLine(service) {
       held.taken();
       return;
     }
+    if (held?.how === 'held') {
+      // The answer is on its way while the user acts: it comes when let go.
+      held.taken();
+      await held.until;
+    }
     res.writeHead(reply.status, { 'Content-Type': reply.headers['content-type'], 'Content-Length': reply.body.length });
     if (held?.how === 'cut') {
       // Half the answer reaches the page before the connection breaks.
@@ -172,7 +177,8 @@ export async function startLine(service) {
     });
     // The service takes the next request to `path` (every one until `lift`
     // when `lasting`; only those whose body `only` accepts, when given); its
-    // answer comes too late (`how` 'late') or breaks off ('cut'), the
+    // answer waits until the promise `until` settles ('held'), comes too
+    // late (`how` 'late') or breaks off ('cut'), the
     // connection breaks before any answer and the line stays `dead` until
     // set live again ('broken'), or the program's
     // forwarding gives up on it ('forwarding'). Resolves once the service
@@ -180,8 +186,10 @@ export async function startLine(service) {
     // until the page gives up ('stall'), or the program's forwarding answers
     // at once that it reaches no service ('refused'); resolves once the page
     // has been given that.
-    line.hold = (path, how = 'late', { lasting = false, only = null } = {}) => new Promise((taken) => {
-      line.holds.push({ path, how, taken, lasting, only });
+    line.hold = (path, how = 'late', { lasting = false, only = null, until = null } = {}) => new Promise((taken) => {
+      line.holds.push({
+        path, how, taken, lasting, only, until,
+      });
     });
     line.lift = () => {
       line.holds.length = 0;

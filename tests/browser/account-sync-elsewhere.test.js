@@ -1,0 +1,135 @@
+// What another device wrote is never written over, in Chromium with two
+// devices against the test service through the loopback relay: a change made
+// here while this device's push meets the other device's text goes with the
+// copy of the text sent, and a record this device made whose push was taken
+// without an answer keeps the other device's later change, with no copy.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { signIn, save, comeBack, until } from './account-devices.js';
+import { byId, onSlowLine } from './line-devices.js';
+
+const BAZI = 'bazi.charts.v1';
+const SYNC = 'api/records/sync';
+const TICK = '卦例命盘已存进账号，换设备登录即见。';
+const {
+  env, accountIdOf, cloud, held, lineIs, local, lineDevice,
+} = onSlowLine();
+
+// Stops the page's time where it is, so that no timer of the page runs a
+// round, and no time limit passes, until `resume`.
+async function pause(page) {
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+}
+
+// Counts the page's exchanges that failed without an answer, and those answered.
+function exchanges(page) {
+  const seen = { failed: 0, answered: 0 };
+  page.on('requestfailed', (r) => {
+    if (r.url().endsWith(`/${SYNC}`)) seen.failed += 1;
+  });
+  page.on('requestfinished', async (r) => {
+    if (r.url().endsWith(`/${SYNC}`) && (await r.response())?.status() === 200) seen.answered += 1;
+  });
+  return seen;
+}
+
+// The other device's change of chart `id`, on the version the service holds (null: a deletion).
+async function elsewhere(id, chart, name) {
+  const there = (await cloud(id)).find((r) => r.id === chart);
+  const data = name === null ? null : JSON.stringify({ id: chart, name });
+  await env().asAccount(id, '/api/records/sync', { since: 0, changes: [{ store: BAZI, id: chart, data, base: there.version }] });
+}
+
+// Signs a new device in to a new account holding the chart X: the account then has a version.
+async function startWithX(name) {
+  const email = await env().newAccount(name);
+  const { dev, on } = await lineDevice({}, {});
+  const seen = exchanges(dev.page);
+  await signIn(dev.page, email, 'password 1');
+  const id = await accountIdOf(dev.page);
+  await save(dev.page, BAZI, [{ id: 'x1', name: 'X' }]);
+  await until(async () => (await cloud(id)).length === 1, 'X on the service');
+  await lineIs(dev.page, TICK);
+  return { dev, on, seen, id };
+}
+
+// Holds the next exchange as `how` says, `act` running while its answer is
+// away: 'held', the answer comes once the user has acted, and resolves once
+// the push of what the user did has been answered too; 'broken', the
+// connection breaks after the service took it and the line stays down
+// until the user has acted; 'late', the page gives up on an answer that
+// never comes. `push` is the save that starts that exchange.
+async function away(dev, on, seen, how, push, act) {
+  const { page } = dev;
+  let letGo;
+  const until_ = new Promise((ok) => { letGo = ok; });
+  const taken = on.hold(SYNC, how, { until: until_ });
+  const failed = seen.failed;
+  await push();
+  await taken;
+  if (how === 'held') {
+    await pause(page);
+    await act();
+    const answered = seen.answered;
+    letGo();
+    await page.clock.resume();
+    await until(() => seen.answered >= answered + 2, 'the answer held, and the push after it');
+    return;
+  }
+  await until(() => seen.failed > failed, 'the exchange at an end without its answer');
+  await act();
+  on.dead = false;
+  await comeBack(page);
+}
+
+// X was renamed Z on another device. Here the user renames X to X2: the push
+// meets Z, so the service keeps Z and puts X2 in the copy x1~2. While that
+// answer is away the user renames X2 to X3, or deletes it: that change is of
+// X2, the copy, so Z stays.
+const MET = [
+  { how: 'held', then: 'renamed', here: [{ id: 'x1', name: 'X3' }], ends: [{ id: 'x1', name: 'Z' }, { id: 'x1~2', name: 'X3' }] },
+  { how: 'held', then: 'deleted', here: [], ends: [{ id: 'x1', name: 'Z' }] },
+  { how: 'broken', then: 'renamed', here: [{ id: 'x1', name: 'X3' }], ends: [{ id: 'x1', name: 'Z' }, { id: 'x1~2', name: 'X3' }] },
+  { how: 'broken', then: 'deleted', here: [], ends: [{ id: 'x1', name: 'Z' }] },
+];
+
+for (const c of MET) {
+  test(`A push that met another device's rename, then ${c.then} here while its answer was away (${c.how}): the other device's text stays`, async () => {
+    const { dev, on, seen, id } = await startWithX('met');
+    const { page } = dev;
+    await elsewhere(id, 'x1', 'Z');
+    await away(dev, on, seen, c.how, () => save(page, BAZI, [{ id: 'x1', name: 'X2' }]), () => save(page, BAZI, c.here));
+    await lineIs(page, TICK);
+    assert.deepEqual(await held(id), c.ends, 'in the account');
+    assert.deepEqual(byId(await local(page, BAZI)), c.ends, 'on the device');
+    assert.deepEqual(page.errors, []);
+    await dev.context.close();
+  });
+}
+
+// The user saves a new chart N here; the service takes it, but its answer is
+// lost. Meanwhile another device renames N to N2, or deletes it: once this
+// device is back, that holds, with no copy and nothing back.
+const MADE = [
+  { how: 'broken', then: 'renamed', name: 'N2', ends: [{ id: 'n1', name: 'N2' }, { id: 'x1', name: 'X' }] },
+  { how: 'broken', then: 'deleted', name: null, ends: [{ id: 'x1', name: 'X' }] },
+  { how: 'late', then: 'renamed', name: 'N2', ends: [{ id: 'n1', name: 'N2' }, { id: 'x1', name: 'X' }] },
+  { how: 'late', then: 'deleted', name: null, ends: [{ id: 'x1', name: 'X' }] },
+];
+
+for (const c of MADE) {
+  test(`A new chart whose push was taken without an answer (${c.how}), then ${c.then} on another device: that holds, with no copy`, async () => {
+    const { dev, on, seen, id } = await startWithX('made');
+    const { page } = dev;
+    const push = () => save(page, BAZI, [{ id: 'n1', name: 'N' }, { id: 'x1', name: 'X' }]);
+    await away(dev, on, seen, c.how, push, async () => {
+      assert.ok((await cloud(id)).some((r) => r.id === 'n1'), 'the service took N');
+      await elsewhere(id, 'n1', c.name);
+    });
+    await lineIs(page, TICK);
+    assert.deepEqual(await held(id), c.ends, 'in the account');
+    assert.deepEqual(byId(await local(page, BAZI)), c.ends, 'on the device');
+    assert.deepEqual(page.errors, []);
+    await dev.context.close();
+  });
+}
