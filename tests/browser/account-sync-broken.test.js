@@ -16,7 +16,7 @@ const BAZI = 'bazi.charts.v1';
 const SYNC = 'api/records/sync';
 const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const {
-  env, accountIdOf, cloud, held, lineIs, local, lineDevice,
+  env, accountIdOf, cloud, held, lineIs, local, lineDevice, endsWith,
 } = onSlowLine();
 
 const isSync = (r) => r.url().endsWith(`/${SYNC}`);
@@ -70,11 +70,7 @@ for (const c of BROKEN) {
     await until(() => seen.failed > failed, 'a round while the line is down');
     on.dead = false;
     await comeBack(page);
-    await lineIs(page, TICK);
-    assert.deepEqual(await held(id), c.ends, 'in the account');
-    assert.deepEqual(byId(await local(page, BAZI)), c.ends, 'on the device');
-    assert.deepEqual(page.errors, []);
-    await dev.context.close();
+    await endsWith(dev, id, BAZI, c.ends);
   });
 }
 

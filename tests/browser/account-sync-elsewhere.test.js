@@ -6,13 +6,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { signIn, save, comeBack, until } from './account-devices.js';
-import { byId, onSlowLine } from './line-devices.js';
+import { onSlowLine } from './line-devices.js';
 
 const BAZI = 'bazi.charts.v1';
 const SYNC = 'api/records/sync';
 const TICK = '卦例命盘已存进账号，换设备登录即见。';
 const {
-  env, accountIdOf, cloud, held, lineIs, local, lineDevice,
+  env, accountIdOf, cloud, lineIs, lineDevice, endsWith,
 } = onSlowLine();
 
 // Stops the page's time where it is, so that no timer of the page runs a
@@ -86,50 +86,41 @@ async function away(dev, on, seen, how, push, act) {
 // meets Z, so the service keeps Z and puts X2 in the copy x1~2. While that
 // answer is away the user renames X2 to X3, or deletes it: that change is of
 // X2, the copy, so Z stays.
-const MET = [
-  { how: 'held', then: 'renamed', here: [{ id: 'x1', name: 'X3' }], ends: [{ id: 'x1', name: 'Z' }, { id: 'x1~2', name: 'X3' }] },
-  { how: 'held', then: 'deleted', here: [], ends: [{ id: 'x1', name: 'Z' }] },
-  { how: 'broken', then: 'renamed', here: [{ id: 'x1', name: 'X3' }], ends: [{ id: 'x1', name: 'Z' }, { id: 'x1~2', name: 'X3' }] },
-  { how: 'broken', then: 'deleted', here: [], ends: [{ id: 'x1', name: 'Z' }] },
-];
-
-for (const c of MET) {
-  test(`A push that met another device's rename, then ${c.then} here while its answer was away (${c.how}): the other device's text stays`, async () => {
-    const { dev, on, seen, id } = await startWithX('met');
-    const { page } = dev;
-    await elsewhere(id, 'x1', 'Z');
-    await away(dev, on, seen, c.how, () => save(page, BAZI, [{ id: 'x1', name: 'X2' }]), () => save(page, BAZI, c.here));
-    await lineIs(page, TICK);
-    assert.deepEqual(await held(id), c.ends, 'in the account');
-    assert.deepEqual(byId(await local(page, BAZI)), c.ends, 'on the device');
-    assert.deepEqual(page.errors, []);
-    await dev.context.close();
-  });
-}
-
+const met = (here) => ({
+  kind: 'A push that met another device\'s rename',
+  push: (page) => save(page, BAZI, [{ id: 'x1', name: 'X2' }]),
+  before: (id) => elsewhere(id, 'x1', 'Z'),
+  act: (page) => save(page, BAZI, here),
+});
 // The user saves a new chart N here; the service takes it, but its answer is
 // lost. Meanwhile another device renames N to N2, or deletes it: once this
 // device is back, that holds, with no copy and nothing back.
-const MADE = [
-  { how: 'broken', then: 'renamed', name: 'N2', ends: [{ id: 'n1', name: 'N2' }, { id: 'x1', name: 'X' }] },
-  { how: 'broken', then: 'deleted', name: null, ends: [{ id: 'x1', name: 'X' }] },
-  { how: 'late', then: 'renamed', name: 'N2', ends: [{ id: 'n1', name: 'N2' }, { id: 'x1', name: 'X' }] },
-  { how: 'late', then: 'deleted', name: null, ends: [{ id: 'x1', name: 'X' }] },
+const made = (name) => ({
+  kind: 'A new chart whose push was taken',
+  push: (page) => save(page, BAZI, [{ id: 'n1', name: 'N' }, { id: 'x1', name: 'X' }]),
+  before: async () => {},
+  act: async (page, id) => {
+    assert.ok((await cloud(id)).some((r) => r.id === 'n1'), 'the service took N');
+    await elsewhere(id, 'n1', name);
+  },
+});
+const X3 = [{ id: 'x1', name: 'X3' }];
+const CASES = [
+  { how: 'held', then: 'renamed here', ...met(X3), ends: [{ id: 'x1', name: 'Z' }, { id: 'x1~2', name: 'X3' }] },
+  { how: 'held', then: 'deleted here', ...met([]), ends: [{ id: 'x1', name: 'Z' }] },
+  { how: 'broken', then: 'renamed here', ...met(X3), ends: [{ id: 'x1', name: 'Z' }, { id: 'x1~2', name: 'X3' }] },
+  { how: 'broken', then: 'deleted here', ...met([]), ends: [{ id: 'x1', name: 'Z' }] },
+  { how: 'broken', then: 'renamed elsewhere', ...made('N2'), ends: [{ id: 'n1', name: 'N2' }, { id: 'x1', name: 'X' }] },
+  { how: 'broken', then: 'deleted elsewhere', ...made(null), ends: [{ id: 'x1', name: 'X' }] },
+  { how: 'late', then: 'renamed elsewhere', ...made('N2'), ends: [{ id: 'n1', name: 'N2' }, { id: 'x1', name: 'X' }] },
+  { how: 'late', then: 'deleted elsewhere', ...made(null), ends: [{ id: 'x1', name: 'X' }] },
 ];
 
-for (const c of MADE) {
-  test(`A new chart whose push was taken without an answer (${c.how}), then ${c.then} on another device: that holds, with no copy`, async () => {
-    const { dev, on, seen, id } = await startWithX('made');
-    const { page } = dev;
-    const push = () => save(page, BAZI, [{ id: 'n1', name: 'N' }, { id: 'x1', name: 'X' }]);
-    await away(dev, on, seen, c.how, push, async () => {
-      assert.ok((await cloud(id)).some((r) => r.id === 'n1'), 'the service took N');
-      await elsewhere(id, 'n1', c.name);
-    });
-    await lineIs(page, TICK);
-    assert.deepEqual(await held(id), c.ends, 'in the account');
-    assert.deepEqual(byId(await local(page, BAZI)), c.ends, 'on the device');
-    assert.deepEqual(page.errors, []);
-    await dev.context.close();
+for (const c of CASES) {
+  test(`${c.kind}, then ${c.then} while its answer was away (${c.how}): what the other device wrote stays, and no copy of it`, async () => {
+    const { dev, on, seen, id } = await startWithX(c.how);
+    await c.before(id);
+    await away(dev, on, seen, c.how, () => c.push(dev.page), () => c.act(dev.page, id));
+    await endsWith(dev, id, BAZI, c.ends);
   });
 }

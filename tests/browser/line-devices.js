@@ -2,10 +2,12 @@
 // service: `env()` gives what startDevices() of account-devices.js gave,
 // `line()` what startLine() of slow-line.js gave (both set up before the tests).
 import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
 import { startDevices, storeOf } from './account-devices.js';
 import { startLine } from './slow-line.js';
 
 const SEEN = { 'account.seen': '1' };
+const TICK = '卦例命盘已存进账号，换设备登录即见。';
 
 // Records in the order of their ids, as the store and the service each list them in their own.
 export const byId = (list) => [...list].sort((a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
@@ -20,6 +22,18 @@ export function lineDevices(env, line) {
       .filter((r) => !r.deleted).map((r) => JSON.parse(r.data))),
     lineIs: (page, text) => page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, text),
     local: async (page, key) => JSON.parse((await storeOf(page, key)) ?? '[]'),
+    // Once the device's line tells all is in, the account (account id `id`)
+    // and the device's store `key` both hold `ends`, in the order of their
+    // ids, and the page threw nothing. Closes the device.
+    async endsWith(dev, id, key, ends) {
+      await dev.page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, TICK);
+      const held = (await env().control('/__records', { account: id, op: 'dump' })).records
+        .filter((r) => !r.deleted && r.store === key).map((r) => JSON.parse(r.data));
+      assert.deepEqual(byId(held), ends, 'in the account');
+      assert.deepEqual(byId(JSON.parse((await storeOf(dev.page, key)) ?? '[]')), ends, 'on the device');
+      assert.deepEqual(dev.page.errors, []);
+      await dev.context.close();
+    },
     // A device whose page runs on its installed clock, on the line at the given rates.
     async lineDevice(seed, rates) {
       const dev = await env().device({ seed: { ...SEEN, ...seed } });
