@@ -6,6 +6,7 @@
 // is a child copy of this test, so that each is a new start of the engine.
 // Runs under xvfb-run.
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -27,13 +28,12 @@
 
 #include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
+#include "assets/app_config.hpp"
 #include "base/script_flag.hpp"
 #include "main/storage_room.hpp"
 #include "probe/dialog_probe.hpp"
 #include "probe/menu_probe.hpp"
 #include "proxy/shell_window.hpp"
-
-#include <gtk/gtk.h>
 
 using namespace vesmire;
 using namespace vesmire::platform;
@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Set in the runs' copies: which run it is.
+// Set in the runs' copies of this program, so that the phases run there only.
 constexpr const char* PHASE = "FULL_DISK_PHASE";
 // The home the runs share (the small file system's mount point).
 constexpr const char* HOME = "FULL_DISK_HOME";
@@ -128,12 +128,18 @@ Ended run_phase(const fs::path& home, const std::string& phase_test) {
 }
 
 // Whether a process still has a file under `dir` open: the engine's
-// processes end a moment after the run that started them.
+// processes end a moment after the run that started them. Processes come and
+// go meanwhile, and others' are not ours to read: what cannot be read is
+// passed over.
 bool held_open_under(const fs::path& dir) {
-  std::error_code ignored;
-  for (const auto& process : fs::directory_iterator("/proc", ignored))
-    for (const auto& fd : fs::directory_iterator(process.path() / "fd", ignored))
-      if (fs::read_symlink(fd.path(), ignored).string().starts_with(dir.string() + "/")) return true;
+  std::error_code e;
+  for (fs::directory_iterator process("/proc", e), end; !e && process != end; process.increment(e)) {
+    std::error_code f;
+    for (fs::directory_iterator fd(process->path() / "fd", f); !f && fd != end; fd.increment(f)) {
+      std::error_code ignored;
+      if (fs::read_symlink(fd->path(), ignored).string().starts_with(dir.string() + "/")) return true;
+    }
+  }
   return false;
 }
 
@@ -253,7 +259,7 @@ TEST(FullDisk, AStartOnAFullDiskSaysSoInThePagesScriptAndLeavesTheSavedRecords) 
   fill(home / "runaway.log");
   ASSERT_EQ(fs::space(home).available, 0u);
   Ended full = run_phase(home, "FullDiskPhase.StartOnTheFullDisk");
-  const fs::path folder = data / "app.vesmire.desktop";
+  const fs::path folder = data / std::string(config::identifier);
   const std::string told = "磁碟空間不足：" + folder.string() + " 所在的磁碟已滿";
   EXPECT_TRUE(exited_with(full, FULL_DISK_EXIT)) << "wait status " << full.status << "\n" << full.out << full.err;
   // The notice, and the same words as the last line on standard error.
