@@ -35,8 +35,9 @@ inline constexpr ScriptText FULL_DISK{
 // nearest existing parent; nothing when that cannot be told.
 std::optional<std::uint64_t> free_bytes_at(const std::filesystem::path& dir);
 
-// Whether the storage may be opened with `free_bytes` left; a file system
-// that cannot tell is let be, as before.
+// Whether the storage may be opened with `free_bytes` left. A file system
+// that cannot tell is trusted: refusing it would keep the program from ever
+// starting there.
 bool room_for_storage(std::optional<std::uint64_t> free_bytes);
 
 // The notice that the disk of `dir` is full, in the script TRADITIONAL names.
