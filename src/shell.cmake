@@ -54,6 +54,7 @@ add_library(vesmire_shell STATIC
   main/shared_state.cpp
   main/start_up.cpp
   main/single_run.cpp
+  main/storage_room.cpp
 )
 target_link_libraries(vesmire_shell PUBLIC vesmire_platform)
 

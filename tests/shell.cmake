@@ -7,6 +7,7 @@ add_executable(shell_tests
   cpp/shell/platform_test.cpp
   cpp/shell/shell_dialogs_test.cpp
   cpp/shell/folder_lock_test.cpp
+  cpp/shell/storage_room_test.cpp
 )
 target_link_libraries(shell_tests PRIVATE vesmire_shell shell_fixture_table GTest::gtest_main)
 vesmire_unit_tests(shell_tests shell)
@@ -112,6 +113,15 @@ add_dependencies(shell_single_run_tests vesmire)
 vesmire_own_display(shell_single_run_tests)
 # The phases run only as children of the window tests.
 gtest_discover_tests(shell_single_run_tests TEST_PREFIX "shell.window." TEST_FILTER "-SingleRunWindowPhase.*"
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
+# A start on a full disk, on a small file system of the test's own: the real
+# pages' storage before, during and after.
+add_executable(shell_full_disk_tests cpp/shell/full_disk_window_test.cpp)
+target_link_libraries(shell_full_disk_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table PkgConfig::GTK
+  GTest::gtest_main)
+# The runs are children of the test, in its mount namespace.
+gtest_discover_tests(shell_full_disk_tests TEST_PREFIX "shell.window." TEST_FILTER "-FullDiskPhase.*"
   DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
 # Saves pressed in the real tool pages while their write turn waits, then the

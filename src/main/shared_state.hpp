@@ -24,7 +24,8 @@ struct SharedStateInputs {
   std::optional<std::string> data_dir;    // null when it could not be resolved
   ClientSettings client;                  // the user agent and the fixed limits
   // Runs once the data folder exists, before anything in it is read: it may
-  // end the process when another run of the program holds the folder.
+  // end the process when another run of the program holds the folder, or
+  // when its disk has no room for the pages' storage.
   std::function<void(const std::filesystem::path& dir)> claim_folder = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "base/script_flag.hpp"
 #include "main/main_window.hpp"
 #include "main/shell_dialogs.hpp"
+#include "main/storage_room.hpp"
 #include "platform/application.hpp"
 #include "platform/folder_lock.hpp"
 
@@ -14,31 +15,47 @@ namespace vesmire {
 
 namespace {
 
-[[noreturn]] void end_with(const ScriptText& text, int code) {
-  std::string line = in_current_script(text) + "\n";
+[[noreturn]] void end_with(const std::string& text, int code) {
+  std::string line = text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(nullptr);
   std::exit(code);
 }
 
+// A start that shows no page tells the user in a notice, which closes on its
+// own if nobody does, and ends.
+[[noreturn]] void end_with_notice(const std::string& text, int code) {
+  platform::show_notice_alone({std::string(MAIN_WINDOW_TITLE), text, in_current_script(dialog_text::OK), std::nullopt},
+                              START_NOTICE_LIMIT);
+  end_with(text, code);
+}
+
 }  // namespace
 
 void claim_data_folder(const platform::AppHandle& app, const std::filesystem::path& dir) {
-  switch (platform::hold_folder(dir)) {
-    case platform::FolderHold::Ours:
+  // Noted by the run that holds the folder, or else by the last one, before
+  // this run notes its own over it: a start that ends without a page speaks
+  // the script of that run's pages.
+  const std::optional<std::uint8_t> noted = platform::script_noted_in(dir);
+  const platform::FolderHold hold = platform::hold_folder(dir);
+  if (hold != platform::FolderHold::Elsewhere) {
+    // Before the engine opens the pages' storage: taking the lock needs no
+    // room where its file is there, and the open window of another run on
+    // this folder is still brought forward.
+    if (!room_for_storage(free_bytes_at(dir))) {
+      if (noted) TRADITIONAL.store(*noted);
+      end_with_notice(full_disk_text(dir), FULL_DISK_EXIT);
+    }
+    if (hold == platform::FolderHold::Ours) {
       platform::note_script_in_held_folders(TRADITIONAL.load());
       platform::serve_later_starts(app, dir);
-      return;
-    case platform::FolderHold::Unknown: return;
-    case platform::FolderHold::Elsewhere: break;
+    }
+    return;
   }
-  // This start shows no page: it speaks the script of the open window's.
-  if (auto noted = platform::script_noted_in(dir)) TRADITIONAL.store(*noted);
-  if (platform::bring_running_window_forward(app, dir)) end_with(dialog_text::BROUGHT_FORWARD, BROUGHT_FORWARD_EXIT);
-  platform::show_notice_alone({std::string(MAIN_WINDOW_TITLE), in_current_script(dialog_text::ALREADY_OPEN),
-                               in_current_script(dialog_text::OK), std::nullopt},
-                              ALREADY_OPEN_NOTICE_LIMIT);
-  end_with(dialog_text::ALREADY_OPEN, ALREADY_OPEN_EXIT);
+  if (noted) TRADITIONAL.store(*noted);
+  if (platform::bring_running_window_forward(app, dir))
+    end_with(in_current_script(dialog_text::BROUGHT_FORWARD), BROUGHT_FORWARD_EXIT);
+  end_with_notice(in_current_script(dialog_text::ALREADY_OPEN), ALREADY_OPEN_EXIT);
 }
 
 }  // namespace vesmire

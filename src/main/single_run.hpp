@@ -11,14 +11,16 @@ namespace vesmire {
 // How a start ends that found its data folder held by a running program.
 inline constexpr int BROUGHT_FORWARD_EXIT = 0;  // the running window was brought to the front
 inline constexpr int ALREADY_OPEN_EXIT = 1;     // it could not be reached; the user was told
-// The notice of the second case closes on its own after this.
-inline constexpr std::chrono::seconds ALREADY_OPEN_NOTICE_LIMIT{10};
+// A notice of a start that ends without a page closes on its own after this.
+inline constexpr std::chrono::seconds START_NOTICE_LIMIT{10};
 
 // Makes this run the one on `dir` (which exists) before anything in it is
 // read. When another run holds it, brings that run's window to the front or
 // says in a notice that the program is open, writes so on standard error and
 // ends the process without returning. Where no lock can be had (a file system
-// without locks) the run goes on as the only one. UI thread.
+// without locks) the run goes on as the only one. The one run ends the same
+// way, saying that the disk is full, where the file system has no room for
+// the pages' storage (storage_room.hpp). UI thread.
 void claim_data_folder(const platform::AppHandle& app, const std::filesystem::path& dir);
 
 }  // namespace vesmire
