@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include <gio/gdesktopappinfo.h>
+#include <glib-unix.h>
+#include <signal.h>
 
 #include "base/fatal.hpp"
 #include "platform/gtk/native.hpp"
@@ -61,6 +63,34 @@ std::optional<std::string> data_dir_for(std::string_view identifier) {
   return dir;
 }
 
+// What a session that ends, `systemctl --user stop`, a terminal that closes
+// or Ctrl+C in it send.
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The program ends as 退出 ends it: each window leaves its page first (a
+// save pressed is made) and goes within the closing's limit, and the loop
+// ends with the last. Without a window, set-up has not run yet or shows a
+// notice alone: that closes as the user closes it, and the loop ends. A
+// second signal finds everything closing already.
+gboolean on_ending_signal(gpointer data) {
+  auto core = static_cast<std::weak_ptr<AppCore>*>(data)->lock();
+  if (!core) return G_SOURCE_CONTINUE;
+  AppNative& app = native_of(*core);
+  app.ending = true;
+  if (!app.windows.empty()) {
+    close_every_window(app);
+    return G_SOURCE_CONTINUE;
+  }
+  GList* all = gtk_window_list_toplevels();
+  for (GList* item = all; item; item = item->next)
+    if (gtk_widget_get_visible(GTK_WIDGET(item->data))) gtk_window_close(GTK_WINDOW(item->data));
+  g_list_free(all);
+  if (gtk_main_level() > 0) gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
+void drop_core(gpointer data) { delete static_cast<std::weak_ptr<AppCore>*>(data); }
+
 }  // namespace
 
 // Only this backend's builder makes the applications these are called on.
@@ -114,6 +144,9 @@ Result<App> AppBuilder::build(AppContext context) && {
   auto core = std::make_shared<AppCore>(std::move(context), native);
   for (const auto& [scheme, handler] : schemes_) register_scheme(core, scheme, handler);
   handle_downloads(core);
+  // Caught from here on: until the loop runs, a signal waits for it.
+  for (int signal : ENDING_SIGNALS)
+    g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, on_ending_signal, new std::weak_ptr<AppCore>(core), drop_core);
   return App(AppHandle(core));
 }
 
@@ -127,6 +160,11 @@ struct RunState {
 gboolean run_setup(gpointer data) {
   auto* state = static_cast<RunState*>(data);
   AppNative& native = native_of(state->app);
+  if (native.ending) {
+    // Asked to end before anything was set up: nothing to leave.
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
   if (native.setup) {
     if (auto error = native.setup(state->app))
       exit_fatal(error->stands_alone ? error->message : "Failed to setup app: " + error->message);
