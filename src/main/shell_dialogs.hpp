@@ -23,8 +23,8 @@ inline constexpr ScriptText BROWSER_FAILED{"没能打开系统浏览器。请复
                                            "沒能打開系統瀏覽器。請複製下面的網址，到瀏覽器裡打開："};
 // The engine of the page ended (a crash, the system short of memory): the
 // page was loaded again, or it ended again too soon after that and was not.
-inline constexpr ScriptText PAGE_RELOADED{"页面意外停止了，已重新载入。刚才还没保存的内容可能没有保存下来。",
-                                          "頁面意外停止了，已重新載入。剛才還沒儲存的內容可能沒有儲存下來。"};
+inline constexpr ScriptText PAGE_RELOADED{"页面意外停止了，已重新载入。刚才还没保存的内容可能已经丢失。",
+                                          "頁面意外停止了，已重新載入。剛才還沒儲存的內容可能已經遺失。"};
 inline constexpr ScriptText PAGE_ENDED_AGAIN{"页面又意外停止了，这次没有重新载入。请关闭 Vesmire，再重新打开。",
                                              "頁面又意外停止了，這次沒有重新載入。請關閉 Vesmire，再重新打開。"};
 // A second start of the program on the same data folder, which then ends.
