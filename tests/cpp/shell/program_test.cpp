@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -319,6 +320,52 @@ TEST(Program, ASecondCopyEndsAndLeavesTheFirstCopysSaveInFlight) {
   EXPECT_FALSE(fs::exists(cut_off));
   EXPECT_TRUE(fs::exists(data / (stem + ".json")));
   end(display, third, third_window);
+  XCloseDisplay(display);
+  remove_home(home);
+}
+
+// A session that ends, `systemctl --user stop`, a terminal that closes or
+// Ctrl+C in it: the program ends as 退出 ends it, with code 0.
+TEST(Program, TheSignalsThatEndASessionEndItWithCodeZero) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "no display (run under xvfb-run -a)";
+  XSetErrorHandler(ignore_x_error);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    fs::path home = scratch("signal-" + std::to_string(signal));
+    Child child = start_program(home, true);
+    std::optional<Window> window = wait_window(display, child, WINDOW_LIMIT);
+    EXPECT_TRUE(window) << read_file(child.stderr_file);
+    kill(child.pid, signal);
+    std::optional<int> code = wait_exit(child.pid, WINDOW_LIMIT);
+    if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
+    EXPECT_EQ(code, 0) << read_file(child.stderr_file);
+    remove_home(home);
+  }
+  XCloseDisplay(display);
+}
+
+// A second copy whose notice stands alone ends at a signal as when its
+// notice is closed; the first goes on until a signal ends it too.
+TEST(Program, ASecondCopyEndsAtASignalAsWhenItsNoticeIsClosed) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "no display (run under xvfb-run -a)";
+  XSetErrorHandler(ignore_x_error);
+  fs::path home = scratch("two-copies-signal");
+  Child first = start_program(home, true, nullptr, "first.txt");
+  std::optional<Window> first_window = wait_window(display, first, WINDOW_LIMIT);
+  ASSERT_TRUE(first_window) << read_file(first.stderr_file);
+  Child second = start_program(home, true, nullptr, "second.txt");
+  EXPECT_TRUE(wait_window(display, second, WINDOW_LIMIT)) << read_file(second.stderr_file);
+  kill(second.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(second.pid, WINDOW_LIMIT), 1) << read_file(second.stderr_file);
+  EXPECT_TRUE(read_file(second.stderr_file).ends_with("Vesmire 已经打开了，请使用已打开的窗口。\n"))
+      << read_file(second.stderr_file);
+  EXPECT_FALSE(wait_exit(first.pid, 0ms)) << "the first copy ended";
+  kill(first.pid, SIGTERM);
+  std::optional<int> code = wait_exit(first.pid, WINDOW_LIMIT);
+  if (!code) kill(first.pid, SIGKILL), wait_exit(first.pid, 5s);
+  EXPECT_EQ(code, 0) << read_file(first.stderr_file);
   XCloseDisplay(display);
   remove_home(home);
 }
