@@ -1,5 +1,6 @@
 #include "platform/application.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,6 +94,33 @@ void drop_core(gpointer data) { delete static_cast<std::weak_ptr<AppCore>*>(data
 
 }  // namespace
 
+namespace {
+
+// One that came while they were held, for the application built next. Noted
+// by a handler rather than blocked: a thread of the engine's
+// libraries starts before main, and would take a blocked signal's default.
+volatile std::sig_atomic_t held_signal = 0;
+
+void note_held(int signal) { held_signal = signal; }
+
+}  // namespace
+
+void hold_ending_signals() {
+  struct sigaction noting {};
+  noting.sa_handler = note_held;
+  noting.sa_flags = SA_RESTART;
+  sigemptyset(&noting.sa_mask);
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : ENDING_SIGNALS) {
+    sigaction(signal, &noting, nullptr);
+    sigaddset(&ending, signal);
+  }
+  // Started with them blocked, the program would never hear them; one
+  // already waiting is noted now.
+  pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
 // Only this backend's builder makes the applications these are called on.
 AppNative& native_of(const AppCore& core) { return static_cast<AppNative&>(*core.engine); }
 AppNative& native_of(const AppHandle& app) { return native_of(app.core()); }
@@ -144,9 +172,12 @@ Result<App> AppBuilder::build(AppContext context) && {
   auto core = std::make_shared<AppCore>(std::move(context), native);
   for (const auto& [scheme, handler] : schemes_) register_scheme(core, scheme, handler);
   handle_downloads(core);
-  // Caught from here on: until the loop runs, a signal waits for it.
+  // Caught from here on: until the loop runs, a signal waits for it. One that
+  // came while they were held ends the loop before set-up.
   for (int signal : ENDING_SIGNALS)
-    g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, on_ending_signal, new std::weak_ptr<AppCore>(core), drop_core);
+    g_unix_signal_add_full(G_PRIORITY_HIGH, signal, on_ending_signal, new std::weak_ptr<AppCore>(core), drop_core);
+  if (held_signal) native->ending = true;
+  held_signal = 0;
   return App(AppHandle(core));
 }
 

@@ -38,8 +38,10 @@ struct Child {
 
 // Starts the program with extra arguments (which it ignores) and its own data
 // folders; or, given a start command, runs that from the project's folder.
+// Given `waiting`, that signal is sent before the program starts, held
+// until it unblocks it.
 Child start_program(const fs::path& home, bool with_display, const char* start_command = nullptr,
-                    const std::string& log = "stderr.txt") {
+                    const std::string& log = "stderr.txt", int waiting = 0) {
   fs::create_directories(home);
   Child child;
   child.stderr_file = home / log;
@@ -63,6 +65,13 @@ Child start_program(const fs::path& home, bool with_display, const char* start_c
       dup2(STDERR_FILENO, STDOUT_FILENO);
       execl("/bin/sh", "sh", "-c", (std::string("exec ") + start_command).c_str(), static_cast<char*>(nullptr));
       _exit(127);
+    }
+    if (waiting) {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, waiting);
+      sigprocmask(SIG_BLOCK, &held, nullptr);
+      raise(waiting);
     }
     execl(VESMIRE_PROGRAM, VESMIRE_PROGRAM, "--ignored", "argument", static_cast<char*>(nullptr));
     _exit(127);
@@ -325,21 +334,32 @@ TEST(Program, ASecondCopyEndsAndLeavesTheFirstCopysSaveInFlight) {
 }
 
 // A session that ends, `systemctl --user stop`, a terminal that closes or
-// Ctrl+C in it: the program ends as 退出 ends it, with code 0.
-TEST(Program, TheSignalsThatEndASessionEndItWithCodeZero) {
+// Ctrl+C in it: the program ends as 退出 ends it, with code 0; so it does
+// when the signal comes as it starts, before it has a window.
+TEST(Program, TheSignalsThatEndASessionEndItWithCodeZeroFromItsStartOn) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr) << "no display (run under xvfb-run -a)";
   XSetErrorHandler(ignore_x_error);
-  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(strsignal(signal));
-    fs::path home = scratch("signal-" + std::to_string(signal));
-    Child child = start_program(home, true);
-    std::optional<Window> window = wait_window(display, child, WINDOW_LIMIT);
-    EXPECT_TRUE(window) << read_file(child.stderr_file);
-    kill(child.pid, signal);
+  struct Case {
+    int signal;
+    bool at_start;
+  };
+  for (const Case& c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGINT, false}, Case{SIGTERM, true}}) {
+    const int signal = c.signal;
+    SCOPED_TRACE(std::string(strsignal(signal)) + (c.at_start ? " at start" : ""));
+    fs::path home = scratch("signal-" + std::to_string(signal) + (c.at_start ? "-at-start" : ""));
+    Child child = start_program(home, true, nullptr, "stderr.txt", c.at_start ? signal : 0);
+    if (!c.at_start) {
+      EXPECT_TRUE(wait_window(display, child, WINDOW_LIMIT)) << read_file(child.stderr_file);
+      kill(child.pid, signal);
+    }
     std::optional<int> code = wait_exit(child.pid, WINDOW_LIMIT);
     if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
     EXPECT_EQ(code, 0) << read_file(child.stderr_file);
+    // Nothing was set up, not even the claim on the data folder.
+    if (c.at_start)
+      for (const auto& entry : fs::recursive_directory_iterator(home))
+        EXPECT_NE(entry.path().filename(), "running.lock") << entry.path();
     remove_home(home);
   }
   XCloseDisplay(display);
