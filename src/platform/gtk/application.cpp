@@ -1,6 +1,5 @@
 #include "platform/application.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -92,14 +91,10 @@ gboolean on_ending_signal(gpointer data) {
 
 void drop_core(gpointer data) { delete static_cast<std::weak_ptr<AppCore>*>(data); }
 
-}  // namespace
-
-namespace {
-
 // One that came while they were held, for the application built next. Noted
-// by a handler rather than blocked: a thread of the engine's
-// libraries starts before main, and would take a blocked signal's default.
-volatile std::sig_atomic_t held_signal = 0;
+// by a handler rather than blocked: a thread of the engine's libraries starts
+// before main, and would take a blocked signal's default action.
+volatile sig_atomic_t held_signal = 0;
 
 void note_held(int signal) { held_signal = signal; }
 
