@@ -1,5 +1,7 @@
 #include "main/main_window.hpp"
 
+#include <memory>
+
 #include "url/app_origin.hpp"
 #include "main/downloads.hpp"
 #include "main/navigation_policy.hpp"
@@ -9,6 +11,30 @@
 #include "platform/window.hpp"
 
 namespace vesmire {
+
+bool reload_ended_page(std::optional<std::chrono::steady_clock::time_point> last_reload,
+                       std::chrono::steady_clock::time_point now) {
+  return !last_reload || now - *last_reload >= PAGE_RELOAD_SPACING;
+}
+
+namespace {
+
+// The window's page is loaded again, or left as it is when it ended again
+// too soon, and a notice over the window says which, in the page's script.
+platform::PageEndedHandler show_ended_page_again() {
+  auto last_reload = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+  return [last_reload](platform::Window& window) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool again = reload_ended_page(*last_reload, now);
+    if (again) {
+      *last_reload = now;
+      window.reload();
+    }
+    platform::show_message(window.app(), page_ended_notice(again));
+  };
+}
+
+}  // namespace
 
 std::string main_window_script() { return std::string(LANGUAGE_SCRIPT) + "\n"; }
 
@@ -29,6 +55,7 @@ Status open_main_window(const platform::AppHandle& app) {
                    })
                    .on_page_dialog(page_dialog)
                    .on_download(page_downloads())
+                   .on_page_ended(show_ended_page_again())
                    .build();
   if (const Error* error = error_of(built)) return *error;
   return std::nullopt;

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,17 @@ inline constexpr std::string_view LANGUAGE_SCRIPT =
     "  document.addEventListener('shared:language', e => say(e.detail && e.detail.language));\n"
     "  addEventListener('DOMContentLoaded', () => setTimeout(() => say(document.documentElement.lang), 0));\n"
     "})();";
+
+// A page whose engine ended is loaded again at once, unless it was loaded
+// again for that within this long: then its engine ends of the page itself
+// (it dies as it loads, or the system is still short of memory), and
+// loading it again would only repeat it.
+inline constexpr std::chrono::seconds PAGE_RELOAD_SPACING{60};
+
+// Whether a page whose engine ended `now` is loaded again, given when it last
+// was for that (nothing when never).
+bool reload_ended_page(std::optional<std::chrono::steady_clock::time_point> last_reload,
+                       std::chrono::steady_clock::time_point now);
 
 // The initialisation script of the main window: the script and a line feed.
 std::string main_window_script();

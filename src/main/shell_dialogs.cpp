@@ -34,6 +34,11 @@ platform::MessageDialog page_dialog(const platform::PageDialog& asked) {
 
 std::string notice_button_label() { return in_current_script(dialog_text::OK); }
 
+platform::MessageDialog page_ended_notice(bool reloaded) {
+  return {std::string(MAIN_WINDOW_TITLE), in_current_script(reloaded ? dialog_text::PAGE_RELOADED : dialog_text::PAGE_ENDED_AGAIN),
+          in_current_script(dialog_text::OK), std::nullopt};
+}
+
 platform::MessageDialog browser_failed_notice(const std::string& address) {
   return {std::string(MAIN_WINDOW_TITLE), in_current_script(dialog_text::BROWSER_FAILED),
           in_current_script(dialog_text::OK), std::nullopt, address};

@@ -21,6 +21,12 @@ inline constexpr ScriptText PRINT{"打印", "列印"};
 inline constexpr ScriptText STOP_DIALOGS{"不再让此页弹出对话框", "不再讓此頁彈出對話框"};
 inline constexpr ScriptText BROWSER_FAILED{"没能打开系统浏览器。请复制下面的网址，到浏览器里打开：",
                                            "沒能打開系統瀏覽器。請複製下面的網址，到瀏覽器裡打開："};
+// The engine of the page ended (a crash, the system short of memory): the
+// page was loaded again, or it ended again too soon after that and was not.
+inline constexpr ScriptText PAGE_RELOADED{"页面意外停止了，已重新载入。刚才还没保存的内容可能已经丢失。",
+                                          "頁面意外停止了，已重新載入。剛才還沒儲存的內容可能已經遺失。"};
+inline constexpr ScriptText PAGE_ENDED_AGAIN{"页面又意外停止了，这次没有重新载入。请关闭 Vesmire，再重新打开。",
+                                             "頁面又意外停止了，這次沒有重新載入。請關閉 Vesmire，再重新打開。"};
 // A second start of the program on the same data folder, which then ends.
 inline constexpr ScriptText ALREADY_OPEN{"Vesmire 已经打开了，请使用已打开的窗口。", "Vesmire 已經打開了，請使用已打開的視窗。"};
 inline constexpr ScriptText BROUGHT_FORWARD{"Vesmire 已经打开了，已把它的窗口调到前面。", "Vesmire 已經打開了，已把它的視窗調到前面。"};
@@ -38,6 +44,10 @@ platform::MessageDialog page_dialog(const platform::PageDialog& asked);
 
 // The label of a notice's one button.
 std::string notice_button_label();
+
+// The notice that the window's page ended and was loaded again (`reloaded`)
+// or not.
+platform::MessageDialog page_ended_notice(bool reloaded);
 
 // The notice that no browser took `address`, with the address to copy.
 platform::MessageDialog browser_failed_notice(const std::string& address);

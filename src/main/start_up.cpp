@@ -17,6 +17,7 @@ void on_run_event(platform::AppHandle app, platform::RunEvent event) {
 }
 
 void run_program(const FileTable& files, platform::WindowEventHandler on_window_event) {
+  platform::hold_ending_signals();
   platform::AppBuilder builder;
   builder.plugin(platform::Plugin::Opener)
       .plugin(platform::Plugin::Dialogs)

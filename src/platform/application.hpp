@@ -69,6 +69,12 @@ class App {
   AppHandle handle_;
 };
 
+// SIGTERM, SIGHUP and SIGINT end a built application as 退出 does, once its
+// loop runs (before it ran set-up: without running it). Until one is built,
+// this holds them, so that one sent during start-up waits for it instead of
+// ending the process at once.
+void hold_ending_signals();
+
 // The per-user application-data folder: the XDG data folder joined with the
 // application identifier. Nothing when the data folder is unknown.
 std::optional<std::string> app_data_dir(const AppHandle& app);

@@ -56,6 +56,11 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler)
   return *this;
 }
 
+WebviewWindowBuilder& WebviewWindowBuilder::on_page_ended(PageEndedHandler handler) {
+  options_.page_ended = std::move(handler);
+  return *this;
+}
+
 Result<Window> WebviewWindowBuilder::build() { return app_.core().engine->open_window(app_, std::move(options_)); }
 
 std::optional<Window> get_window(const AppHandle& app, std::string_view label) {

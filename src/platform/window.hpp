@@ -21,6 +21,7 @@ class WindowBackend {
   virtual AppHandle app() const = 0;
   virtual void eval(const std::string& script) = 0;
   virtual void load_url(const std::string& url) = 0;
+  virtual void reload() = 0;
   virtual std::string url() const = 0;
   virtual void show_page_notice(MessageDialog notice) = 0;
 };
@@ -34,6 +35,8 @@ class Window {
   // Fire and forget: the result and any error are dropped.
   void eval(const std::string& script) const { backend_->eval(script); }
   void load_url(const std::string& url) const { backend_->load_url(url); }
+  // Loads the page it shows again, in place of itself in the history.
+  void reload() const { backend_->reload(); }
   std::string url() const { return backend_->url(); }
   // A notice the page caused (a link it opened), shown over the window as one
   // of the page's dialogs: counted with them, one at a time (a notice that
@@ -88,6 +91,12 @@ struct PageDialog {
 // nothing, and the page may be left.
 using PageDialogHandler = std::function<MessageDialog(const PageDialog& asked)>;
 
+// The engine's process that ran the window's page ended while the window
+// stayed (it crashed, or the system killed it): the window still shows the
+// page's last picture and nothing in it answers until the page is loaded
+// again. A window that is closing never reports it.
+using PageEndedHandler = std::function<void(Window& window)>;
+
 // A file the page offers to save (a link with a download name, say): where
 // it went, or why it did not.
 struct DownloadOutcome {
@@ -123,6 +132,7 @@ struct WindowOptions {
   LinkClickHandler link_click;
   PageDialogHandler page_dialog;
   DownloadHandler downloads;
+  PageEndedHandler page_ended;
 };
 
 class WebviewWindowBuilder {
@@ -142,6 +152,7 @@ class WebviewWindowBuilder {
   // Stands in for the webview's own alert, confirm, prompt, leave-page and print dialogs.
   WebviewWindowBuilder& on_page_dialog(PageDialogHandler handler);
   WebviewWindowBuilder& on_download(DownloadHandler handler);
+  WebviewWindowBuilder& on_page_ended(PageEndedHandler handler);
   Result<Window> build();
 
  private:

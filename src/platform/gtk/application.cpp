@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include <gio/gdesktopappinfo.h>
+#include <glib-unix.h>
+#include <signal.h>
 
 #include "base/fatal.hpp"
 #include "platform/gtk/native.hpp"
@@ -61,7 +63,58 @@ std::optional<std::string> data_dir_for(std::string_view identifier) {
   return dir;
 }
 
+// What a session that ends, `systemctl --user stop`, a terminal that closes
+// or Ctrl+C in it send.
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The program ends as 退出 ends it: each window leaves its page first (a
+// save pressed is made) and goes within the closing's limit, and the loop
+// ends with the last. Without a window, set-up has not run yet or shows a
+// notice alone: that closes as the user closes it, and the loop ends. A
+// second signal finds everything closing already.
+gboolean on_ending_signal(gpointer data) {
+  auto core = static_cast<std::weak_ptr<AppCore>*>(data)->lock();
+  if (!core) return G_SOURCE_CONTINUE;
+  AppNative& app = native_of(*core);
+  app.ending = true;
+  if (!app.windows.empty()) {
+    close_every_window(app);
+    return G_SOURCE_CONTINUE;
+  }
+  GList* all = gtk_window_list_toplevels();
+  for (GList* item = all; item; item = item->next)
+    if (gtk_widget_get_visible(GTK_WIDGET(item->data))) gtk_window_close(GTK_WINDOW(item->data));
+  g_list_free(all);
+  if (gtk_main_level() > 0) gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
+void drop_core(gpointer data) { delete static_cast<std::weak_ptr<AppCore>*>(data); }
+
+// One that came while they were held, for the application built next. Noted
+// by a handler rather than blocked: a thread of the engine's libraries starts
+// before main, and would take a blocked signal's default action.
+volatile sig_atomic_t held_signal = 0;
+
+void note_held(int signal) { held_signal = signal; }
+
 }  // namespace
+
+void hold_ending_signals() {
+  struct sigaction noting {};
+  noting.sa_handler = note_held;
+  noting.sa_flags = SA_RESTART;
+  sigemptyset(&noting.sa_mask);
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : ENDING_SIGNALS) {
+    sigaction(signal, &noting, nullptr);
+    sigaddset(&ending, signal);
+  }
+  // Started with them blocked, the program would never hear them; one
+  // already waiting is noted now.
+  pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+}
 
 // Only this backend's builder makes the applications these are called on.
 AppNative& native_of(const AppCore& core) { return static_cast<AppNative&>(*core.engine); }
@@ -114,6 +167,12 @@ Result<App> AppBuilder::build(AppContext context) && {
   auto core = std::make_shared<AppCore>(std::move(context), native);
   for (const auto& [scheme, handler] : schemes_) register_scheme(core, scheme, handler);
   handle_downloads(core);
+  // Caught from here on: until the loop runs, a signal waits for it. One that
+  // came while they were held ends the loop before set-up.
+  for (int signal : ENDING_SIGNALS)
+    g_unix_signal_add_full(G_PRIORITY_HIGH, signal, on_ending_signal, new std::weak_ptr<AppCore>(core), drop_core);
+  if (held_signal) native->ending = true;
+  held_signal = 0;
   return App(AppHandle(core));
 }
 
@@ -127,6 +186,11 @@ struct RunState {
 gboolean run_setup(gpointer data) {
   auto* state = static_cast<RunState*>(data);
   AppNative& native = native_of(state->app);
+  if (native.ending) {
+    // Asked to end before anything was set up: nothing to leave.
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }
   if (native.setup) {
     if (auto error = native.setup(state->app))
       exit_fatal(error->stands_alone ? error->message : "Failed to setup app: " + error->message);

@@ -15,15 +15,6 @@ struct Chosen {
   MenuItem item;
 };
 
-// Each window closes as the user closes it, leaving its page first (window.cpp).
-void close_every_window(AppNative& app) {
-  // Closing a window takes it out of the map: work on a copy.
-  std::vector<GtkWidget*> windows;
-  for (const auto& [label, native] : app.windows)
-    if (native->window) windows.push_back(native->window);
-  for (GtkWidget* window : windows) gtk_window_close(GTK_WINDOW(window));
-}
-
 const char* editing_command(MenuItemKind kind) {
   switch (kind) {
     case MenuItemKind::Undo: return WEBKIT_EDITING_COMMAND_UNDO;

@@ -23,6 +23,7 @@ struct WindowNative final : WindowBackend, std::enable_shared_from_this<WindowNa
   AppHandle app() const override { return AppHandle(core.lock()); }
   void eval(const std::string& script) override;
   void load_url(const std::string& url) override;
+  void reload() override;
   std::string url() const override;
   void show_page_notice(MessageDialog notice) override;
 
@@ -34,6 +35,7 @@ struct WindowNative final : WindowBackend, std::enable_shared_from_this<WindowNa
   LinkClickHandler link_click;
   PageDialogHandler page_dialog;
   DownloadHandler downloads;
+  PageEndedHandler page_ended;
   // Set when the https form is on: the start address's scheme and host.
   std::string https_scheme, https_host;
   // The page's dialogs since it loaded, and whether the user stopped them.
@@ -71,6 +73,9 @@ struct AppNative final : Engine {
   UrlLauncher launcher;               // in place of the system handler
   std::optional<Menu> menu;           // shown above every webview
   MenuEventHandler menu_event;
+  // A signal asked the program to end (application.cpp): its windows are
+  // closing, and set-up that has not run yet never does.
+  bool ending = false;
 };
 
 // The backend of an application or a window this backend made.
@@ -107,6 +112,9 @@ void handle_downloads(const std::shared_ptr<AppCore>& core);
 
 // Cancels the window's downloads and removes what they had written, as it closes.
 void end_downloads(WindowNative& window);
+
+// Closes each window as the user closes it, leaving its page first (window.cpp).
+void close_every_window(AppNative& app);
 
 // Handles the toolkit's events, so that a window of ours closes even while
 // a modal dialog holds the input (window.cpp); set once the display is open.

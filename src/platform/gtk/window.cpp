@@ -204,6 +204,20 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+// The web process of the page ended. One that ends as the window closes
+// leaves nothing more to wait for; one the program ended on purpose is none
+// of the user's business.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  const NativeRef& native = ref(data);
+  if (native->closing) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, finish_close, new std::weak_ptr<WindowNative>(native), drop_weak);
+    return;
+  }
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !native->page_ended) return;
+  Window window(native);
+  native->page_ended(window);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (ref(data)->closing) {
     // The blank page is in: the page before it was left.
@@ -267,6 +281,14 @@ void let_windows_close(GdkEvent* event, gpointer) {
   gtk_main_do_event(event);
 }
 
+void close_every_window(AppNative& app) {
+  // Closing a window takes it out of the map: work on a copy.
+  std::vector<GtkWidget*> windows;
+  for (const auto& [label, native] : app.windows)
+    if (native->window) windows.push_back(native->window);
+  for (GtkWidget* window : windows) gtk_window_close(GTK_WINDOW(window));
+}
+
 std::shared_ptr<WindowNative> window_of_view(AppNative& app, WebKitWebView* view) {
   auto* label = view ? static_cast<const char*>(g_object_get_data(G_OBJECT(view), "vesmire-label")) : nullptr;
   if (!label) return nullptr;
@@ -294,6 +316,10 @@ void WindowNative::show_page_notice(MessageDialog notice) {
                     one_at_a_time(shared_from_this(), &WindowNative::notice_waiting));
 }
 
+void WindowNative::reload() {
+  if (view) webkit_web_view_reload(view);
+}
+
 std::string WindowNative::url() const {
   const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   return uri ? uri : "";
@@ -317,6 +343,7 @@ Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions opt
   native->link_click = std::move(options.link_click);
   native->page_dialog = std::move(options.page_dialog);
   native->downloads = std::move(options.downloads);
+  native->page_ended = std::move(options.page_ended);
   if (options.https_scheme) {
     std::string scheme, host;
     if (split_origin(options.url, app, scheme, host)) {
@@ -375,6 +402,7 @@ Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions opt
   connect(view, "load-changed", G_CALLBACK(on_load_changed), native);
   connect(view, "script-dialog", G_CALLBACK(on_script_dialog), native);
   connect(view, "print", G_CALLBACK(on_print), native);
+  connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), native);
   connect(window, "focus-in-event", G_CALLBACK(on_focus_in), native);
   connect(window, "delete-event", G_CALLBACK(on_delete), native);
   connect(window, "destroy", G_CALLBACK(on_destroy), native);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -37,8 +38,10 @@ struct Child {
 
 // Starts the program with extra arguments (which it ignores) and its own data
 // folders; or, given a start command, runs that from the project's folder.
+// Given `waiting`, that signal is sent before the program starts, held
+// until it unblocks it.
 Child start_program(const fs::path& home, bool with_display, const char* start_command = nullptr,
-                    const std::string& log = "stderr.txt") {
+                    const std::string& log = "stderr.txt", int waiting = 0) {
   fs::create_directories(home);
   Child child;
   child.stderr_file = home / log;
@@ -62,6 +65,13 @@ Child start_program(const fs::path& home, bool with_display, const char* start_c
       dup2(STDERR_FILENO, STDOUT_FILENO);
       execl("/bin/sh", "sh", "-c", (std::string("exec ") + start_command).c_str(), static_cast<char*>(nullptr));
       _exit(127);
+    }
+    if (waiting) {
+      sigset_t held;
+      sigemptyset(&held);
+      sigaddset(&held, waiting);
+      sigprocmask(SIG_BLOCK, &held, nullptr);
+      raise(waiting);
     }
     execl(VESMIRE_PROGRAM, VESMIRE_PROGRAM, "--ignored", "argument", static_cast<char*>(nullptr));
     _exit(127);
@@ -319,6 +329,63 @@ TEST(Program, ASecondCopyEndsAndLeavesTheFirstCopysSaveInFlight) {
   EXPECT_FALSE(fs::exists(cut_off));
   EXPECT_TRUE(fs::exists(data / (stem + ".json")));
   end(display, third, third_window);
+  XCloseDisplay(display);
+  remove_home(home);
+}
+
+// A session that ends, `systemctl --user stop`, a terminal that closes or
+// Ctrl+C in it: the program ends as 退出 ends it, with code 0; so it does
+// when the signal comes as it starts, before it has a window.
+TEST(Program, TheSignalsThatEndASessionEndItWithCodeZeroFromItsStartOn) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "no display (run under xvfb-run -a)";
+  XSetErrorHandler(ignore_x_error);
+  struct Case {
+    int signal;
+    bool at_start;
+  };
+  for (const Case& c : {Case{SIGTERM, false}, Case{SIGHUP, false}, Case{SIGINT, false}, Case{SIGTERM, true}}) {
+    const int signal = c.signal;
+    SCOPED_TRACE(std::string(strsignal(signal)) + (c.at_start ? " at start" : ""));
+    fs::path home = scratch("signal-" + std::to_string(signal) + (c.at_start ? "-at-start" : ""));
+    Child child = start_program(home, true, nullptr, "stderr.txt", c.at_start ? signal : 0);
+    if (!c.at_start) {
+      EXPECT_TRUE(wait_window(display, child, WINDOW_LIMIT)) << read_file(child.stderr_file);
+      kill(child.pid, signal);
+    }
+    std::optional<int> code = wait_exit(child.pid, WINDOW_LIMIT);
+    if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
+    EXPECT_EQ(code, 0) << read_file(child.stderr_file);
+    // Nothing was set up, not even the claim on the data folder.
+    if (c.at_start)
+      for (const auto& entry : fs::recursive_directory_iterator(home))
+        EXPECT_NE(entry.path().filename(), "running.lock") << entry.path();
+    remove_home(home);
+  }
+  XCloseDisplay(display);
+}
+
+// A second copy whose notice stands alone ends at a signal as when its
+// notice is closed; the first goes on until a signal ends it too.
+TEST(Program, ASecondCopyEndsAtASignalAsWhenItsNoticeIsClosed) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr) << "no display (run under xvfb-run -a)";
+  XSetErrorHandler(ignore_x_error);
+  fs::path home = scratch("two-copies-signal");
+  Child first = start_program(home, true, nullptr, "first.txt");
+  std::optional<Window> first_window = wait_window(display, first, WINDOW_LIMIT);
+  ASSERT_TRUE(first_window) << read_file(first.stderr_file);
+  Child second = start_program(home, true, nullptr, "second.txt");
+  EXPECT_TRUE(wait_window(display, second, WINDOW_LIMIT)) << read_file(second.stderr_file);
+  kill(second.pid, SIGTERM);
+  EXPECT_EQ(wait_exit(second.pid, WINDOW_LIMIT), 1) << read_file(second.stderr_file);
+  EXPECT_TRUE(read_file(second.stderr_file).ends_with("Vesmire 已经打开了，请使用已打开的窗口。\n"))
+      << read_file(second.stderr_file);
+  EXPECT_FALSE(wait_exit(first.pid, 0ms)) << "the first copy ended";
+  kill(first.pid, SIGTERM);
+  std::optional<int> code = wait_exit(first.pid, WINDOW_LIMIT);
+  if (!code) kill(first.pid, SIGKILL), wait_exit(first.pid, 5s);
+  EXPECT_EQ(code, 0) << read_file(first.stderr_file);
   XCloseDisplay(display);
   remove_home(home);
 }

@@ -2,10 +2,13 @@
 // turn, and then the page goes away at once (a reload, a link, the program
 // closed) or a second save is pressed: each save is kept, once, and told by
 // its own message. Another window of the same engine holds the turn for as
-// long as a test needs; where the program closes, its one window waits
+// long as a test needs; where the program closes (its window closed, 退出
+// in its menu, or a signal that ends it), its one window waits
 // because the page's copy of the storage shows fewer writes than the turns
 // counted. Runs under xvfb-run.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -236,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeft, testing::Values(&TOOLS[0], &TOOLS[
 // the test's own, so that the second is a new start of the engine.
 constexpr const char* PHASE = "SAVES_LEFT_PHASE";
 constexpr const char* TOOL = "SAVES_LEFT_TOOL";
-// "menu" when the program is ended through its menu's 退出, else as a window manager closes its window.
+// "menu" when the program is ended through its menu's 退出, "SIGTERM" or
+// "SIGHUP" when it is sent that signal, else as a window manager closes its window.
 constexpr const char* ENDED_BY = "SAVES_LEFT_ENDED_BY";
 
 const Tool& phase_tool() {
@@ -257,7 +261,8 @@ TEST(SavesLeftPhase, SaveThenClose) {
   ASSERT_EQ(page(*window, database_counts("1000000") + "return 1"), "1");
   ASSERT_EQ(page(*window, pressing_save(t, "临走")), "1");
   ASSERT_EQ(page(*window, named(t, "临走")), "0") << "the save did not wait for its turn";
-  const bool by_menu = std::string(std::getenv(ENDED_BY)) == "menu";
+  const std::string by = std::getenv(ENDED_BY);
+  const bool by_menu = by == "menu";
   if (by_menu) {
     // The program's menu, as its set-up gives it.
     ASSERT_FALSE(install_app_menu(window->app()));
@@ -267,6 +272,10 @@ TEST(SavesLeftPhase, SaveThenClose) {
       [&] {
         if (by_menu)
           EXPECT_TRUE(choose_menu_item(*window, "退出"));
+        else if (by == "SIGTERM" || by == "SIGHUP")
+          // As a session that ends or a terminal that closes sends it; the
+          // signal's default action would end this process at once.
+          kill(getpid(), by == "SIGTERM" ? SIGTERM : SIGHUP);
         else
           close_as_window_manager(*window);
       },
@@ -284,7 +293,8 @@ TEST(SavesLeftPhase, StartAgain) {
   EXPECT_EQ(page(*window, named(t, "临走")), "1") << "after a turn";
 }
 
-// Both phases, the program ended `by` the window manager or its menu, on a home of the test's own.
+// Both phases, the program ended `by` the window manager, its menu or a
+// signal, on a home of the test's own; the first ends with code 0.
 void save_then_end_then_start(const Tool& t, const std::string& by) {
   const fs::path home =
       fs::temp_directory_path() / (std::string("saves-left-closed-") + t.label + "-" + by + "-" + std::to_string(getpid()));
@@ -310,6 +320,14 @@ TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeTheProgramClosesIsThere
 
 TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeQuitInTheMenuIsThereOnceItStartsAgain) {
   save_then_end_then_start(*GetParam(), "menu");
+}
+
+TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeSigtermIsThereOnceItStartsAgain) {
+  save_then_end_then_start(*GetParam(), "SIGTERM");
+}
+
+TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeSighupIsThereOnceItStartsAgain) {
+  save_then_end_then_start(*GetParam(), "SIGHUP");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeftAsTheWindowCloses, testing::Values(&TOOLS[0], &TOOLS[1]),

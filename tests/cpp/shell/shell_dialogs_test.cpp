@@ -1,5 +1,6 @@
-// The shell's own dialog texts, the network failure sentences and the
-// download report, without a display.
+// The shell's own dialog texts, the network failure sentences, the
+// download report and when a page whose engine ended is loaded again,
+// without a display.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "base/script_flag.hpp"
 #include "fake_app.hpp"
 #include "main/downloads.hpp"
+#include "main/main_window.hpp"
 #include "main/shell_dialogs.hpp"
 #include "platform/dialog.hpp"
 
@@ -115,6 +117,24 @@ TEST_F(NoticeButtons, ANoticeWithoutALabelGetsTheShellsInTheScriptOfTheMomentItI
   EXPECT_EQ(accept, (std::vector<std::optional<std::string>>{std::nullopt, "确定", "確定", "下載更新", "知道了"}));
   EXPECT_EQ(decline,
             (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt, std::nullopt, "稍後", std::nullopt}));
+}
+
+// A page that ends its engine as it loads would otherwise be loaded for ever.
+TEST(PageEnded, ItIsLoadedAgainUnlessThatWasDoneWithinAMinute) {
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point now{24h};
+  struct Case {
+    std::optional<Clock::duration> since_last_reload;
+    bool again;
+  };
+  const Case cases[] = {{std::nullopt, true}, {0s, false}, {3s, false}, {59999ms, false}, {60s, true}, {2h, true}};
+  for (const Case& c : cases) {
+    std::optional<Clock::time_point> last;
+    if (c.since_last_reload) last = now - *c.since_last_reload;
+    EXPECT_EQ(reload_ended_page(last, now), c.again)
+        << (c.since_last_reload ? std::to_string(c.since_last_reload->count()) : "never");
+  }
 }
 
 TEST_F(NetworkFailure, ASentenceOfOursThenTheTransfersOwnWords) {

@@ -8,6 +8,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -104,6 +105,28 @@ bool hidden_bytes_in(const fs::path& dir) {
         if (inner.is_regular_file(ignored) && inner.file_size(ignored) > 0) return true;
   }
   return false;
+}
+
+// Kills, as the system's memory killer does, the engine processes that run
+// this process's pages; how many there were.
+int kill_web_processes() {
+  int killed = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const pid_t pid = std::atoi(entry.path().filename().c_str());
+    if (pid <= 0) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const std::string stat = read_file(entry.path() / "stat");
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    const std::string name = stat.substr(stat.find('(') + 1, name_end - stat.find('(') - 1);
+    std::istringstream rest(stat.substr(name_end + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    // The kernel keeps 15 characters of a process's name.
+    if (parent == getpid() && std::string("WebKitWebProcess").starts_with(name) && ::kill(pid, SIGKILL) == 0) ++killed;
+  }
+  return killed;
 }
 
 // An http server on loopback that offers one large file, sends its first
@@ -720,6 +743,35 @@ TEST_F(ShellUi, QuittingWhileAFileIsWrittenLeavesNothingOfItBehind) {
   EXPECT_TRUE(loop_ends_after([] { ASSERT_TRUE(choose_menu_item(main(), "退出")); }, LOAD_LIMIT)) << "the program did not end";
   EXPECT_EQ(hidden_in(downloads_), std::vector<std::string>{});
   EXPECT_FALSE(fs::exists(downloads_ / "slow.bin"));
+}
+
+// The engine's process of the page dies (a crash, the system's memory
+// killer): the window says so in the page's script and shows the page again.
+// When it dies again at once, the window is left with the message: loading
+// a page that ends its engine as it loads would go on for ever.
+TEST_F(ShellUi, APageWhoseEngineDiesIsShownAgainAndToldButNotTwiceInAMinute) {
+  load("/csp.html");
+  page_says(false);
+  page("window.markedBefore = true");
+  int before = loads()["main"];
+  ASSERT_GT(kill_web_processes(), 0) << "no engine process found";
+  ASSERT_TRUE(dialog_shows("页面意外停止了，已重新载入。刚才还没保存的内容可能已经丢失。")) << "nothing said";
+  EXPECT_EQ(shown_message_dialog()->parent, "Vesmire");
+  picture("dialog-page-reloaded", save_dialog_picture);
+  ASSERT_TRUE(pump_until([&] { return loads()["main"] > before; }, LOAD_LIMIT)) << "the page was not shown again";
+  EXPECT_EQ(page("return [location.pathname, window.markedBefore ?? null]"), R"(["/csp.html",null])");
+  ASSERT_TRUE(click_dialog_button("确定"));
+
+  page_says(true);
+  before = loads()["main"];
+  ASSERT_GT(kill_web_processes(), 0) << "no engine process found";
+  ASSERT_TRUE(dialog_shows("頁面又意外停止了，這次沒有重新載入。請關閉 Vesmire，再重新打開。")) << "nothing said";
+  // No engine runs the page: a script fails at once instead of waiting for a page that loads.
+  EXPECT_FALSE(run_page_function(main(), "return 1", SCRIPT_LIMIT).ok);
+  EXPECT_EQ(loads()["main"], before);
+  ASSERT_TRUE(click_dialog_button("確定"));
+  // Closing the window still ends the program.
+  EXPECT_TRUE(loop_ends_after([] { close_as_window_manager(main()); }, LOAD_LIMIT)) << "the program did not end";
 }
 
 // Closing the window as its window manager's close button does, while a
