@@ -72,7 +72,10 @@ class App {
 // SIGTERM, SIGHUP and SIGINT end a built application as 退出 does, once its
 // loop runs (before it ran set-up: without running it). Until one is built,
 // this holds them, so that one sent during start-up waits for it instead of
-// ending the process at once.
+// ending the process at once. Called first, on the main thread: the threads
+// it starts, and the engine's processes they start, keep them blocked (one
+// thread of its own hears them), so a signal sent to the whole session
+// leaves the engine to make the pages' last writes.
 void hold_ending_signals();
 
 // The per-user application-data folder: the XDG data folder joined with the

@@ -6,6 +6,9 @@
 #include <gio/gdesktopappinfo.h>
 #include <glib-unix.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "base/fatal.hpp"
 #include "platform/gtk/native.hpp"
@@ -98,6 +101,15 @@ volatile sig_atomic_t held_signal = 0;
 
 void note_held(int signal) { held_signal = signal; }
 
+// Lets the signals through to the calling thread, and so to a process it
+// starts next (async-signal-safe).
+void let_ending_signals_through() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int signal : ENDING_SIGNALS) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
 }  // namespace
 
 void hold_ending_signals() {
@@ -113,8 +125,19 @@ void hold_ending_signals() {
   }
   // Started with them blocked, the program would never hear them; one
   // already waiting is noted now.
-  pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+  let_ending_signals_through();
+  // A session that ends, or a terminal that closes, sends them to the
+  // engine's processes too, and a page whose process dies at once never
+  // makes the save it still had to make. A process inherits the blocked
+  // signals of the thread that starts it: every thread this one starts
+  // keeps them blocked, so the engine's processes outlive the signal and
+  // end with the program, and one thread of the program's own hears them.
+  std::thread([] {
+    for (;;) pause();
+  }).detach();
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }
+
 
 // Only this backend's builder makes the applications these are called on.
 AppNative& native_of(const AppCore& core) { return static_cast<AppNative&>(*core.engine); }
@@ -239,6 +262,10 @@ void on_handler_exit(GPid pid, gint status, gpointer data) {
   delete watch;
 }
 
+// A program the user's address is handed to is none of the engine's: it
+// hears these signals as any other does.
+void in_handler_process(gpointer) { let_ending_signals_through(); }
+
 void on_handler_started(GDesktopAppInfo*, GPid pid, gpointer data) {
   auto* failed = static_cast<std::function<void()>*>(data);
   g_child_watch_add(pid, on_handler_exit, new HandlerWatch{*failed});
@@ -260,9 +287,14 @@ bool AppNative::open_url(const std::string& url, std::function<void()> failed) {
     // Started as our child, so that its exit is seen.
     ok = g_desktop_app_info_launch_uris_as_manager(
         G_DESKTOP_APP_INFO(handler), &uris, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-        nullptr, nullptr, on_handler_started, &failed, &error);
+        in_handler_process, nullptr, on_handler_started, &failed, &error);
   } else {
+    // Started from this thread: let the signals through while it starts.
+    sigset_t was;
+    pthread_sigmask(SIG_SETMASK, nullptr, &was);
+    let_ending_signals_through();
     ok = g_app_info_launch_uris(handler, &uris, nullptr, &error);
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
   }
   if (error) g_error_free(error);
   g_object_unref(handler);

@@ -240,7 +240,9 @@ INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeft, testing::Values(&TOOLS[0], &TOOLS[
 constexpr const char* PHASE = "SAVES_LEFT_PHASE";
 constexpr const char* TOOL = "SAVES_LEFT_TOOL";
 // "menu" when the program is ended through its menu's 退出, "SIGTERM" or
-// "SIGHUP" when it is sent that signal, else as a window manager closes its window.
+// "SIGHUP" when it is sent that signal, "SIGTERM to all" or "SIGHUP to all"
+// when its engine's processes get it too, as from a session that ends or a
+// terminal that closes, else as a window manager closes its window.
 constexpr const char* ENDED_BY = "SAVES_LEFT_ENDED_BY";
 
 const Tool& phase_tool() {
@@ -253,6 +255,14 @@ const Tool& phase_tool() {
 TEST(SavesLeftPhase, SaveThenClose) {
   if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside the SavesLeftAsTheWindowCloses tests";
   const Tool& t = phase_tool();
+  const std::string by = std::getenv(ENDED_BY);
+  const bool to_all = by.ends_with(" to all");
+  if (to_all) {
+    // A group of its own, which the engine's processes join, as the
+    // program's start-up holds the signals before the engine starts them.
+    ASSERT_EQ(setpgid(0, 0), 0);
+    hold_ending_signals();
+  }
   std::optional<Window> window = open_tool(t);
   ASSERT_TRUE(window);
   make_ready(*window, t);
@@ -261,7 +271,6 @@ TEST(SavesLeftPhase, SaveThenClose) {
   ASSERT_EQ(page(*window, database_counts("1000000") + "return 1"), "1");
   ASSERT_EQ(page(*window, pressing_save(t, "临走")), "1");
   ASSERT_EQ(page(*window, named(t, "临走")), "0") << "the save did not wait for its turn";
-  const std::string by = std::getenv(ENDED_BY);
   const bool by_menu = by == "menu";
   if (by_menu) {
     // The program's menu, as its set-up gives it.
@@ -272,10 +281,10 @@ TEST(SavesLeftPhase, SaveThenClose) {
       [&] {
         if (by_menu)
           EXPECT_TRUE(choose_menu_item(*window, "退出"));
-        else if (by == "SIGTERM" || by == "SIGHUP")
+        else if (by.starts_with("SIGTERM") || by.starts_with("SIGHUP"))
           // As a session that ends or a terminal that closes sends it; the
           // signal's default action would end this process at once.
-          kill(getpid(), by == "SIGTERM" ? SIGTERM : SIGHUP);
+          kill(to_all ? 0 : getpid(), by.starts_with("SIGTERM") ? SIGTERM : SIGHUP);
         else
           close_as_window_manager(*window);
       },
@@ -328,6 +337,15 @@ TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeSigtermIsThereOnceItSta
 
 TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeSighupIsThereOnceItStartsAgain) {
   save_then_end_then_start(*GetParam(), "SIGHUP");
+}
+
+// The engine's processes get the signal too, as from a session that ends or a terminal that closes.
+TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeSigtermToAllItsProcessesIsThereOnceItStartsAgain) {
+  save_then_end_then_start(*GetParam(), "SIGTERM to all");
+}
+
+TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeSighupToAllItsProcessesIsThereOnceItStartsAgain) {
+  save_then_end_then_start(*GetParam(), "SIGHUP to all");
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeftAsTheWindowCloses, testing::Values(&TOOLS[0], &TOOLS[1]),
