@@ -116,12 +116,14 @@ Ended run_phase(const fs::path& home, const std::string& phase_test) {
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Ended run;
   pid_t pid;
-  if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data()) == 0)
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
+  if (spawned == 0)
     while (waitpid(pid, &run.status, 0) == -1 && errno == EINTR) {
     }
   posix_spawn_file_actions_destroy(&actions);
   run.out = read_text(out);
   run.err = read_text(err);
+  if (spawned != 0) run.err += std::string("not started: ") + std::strerror(spawned) + "\n";
   fs::remove(out);
   fs::remove(err);
   return run;
