@@ -91,6 +91,14 @@ std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
+// The exit status once the process ends within `limit`; one still running
+// then is killed, and gives nothing.
+std::optional<int> exit_within(pid_t pid, std::chrono::milliseconds limit) {
+  std::optional<int> code = wait_exit(pid, limit);
+  if (!code) kill(pid, SIGKILL), wait_exit(pid, 5s);
+  return code;
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;
@@ -230,8 +238,7 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
   keep_picture(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / (name == "window" ? "vesmire-window.png" : "vesmire-" + name + ".png"), 15s);
 
   close_window(display, *window);
-  std::optional<int> code = wait_exit(child.pid, 60s);
-  if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
+  std::optional<int> code = exit_within(child.pid, 60s);
   XCloseDisplay(display);
   ASSERT_TRUE(code) << "the program kept running after its window was closed";
   EXPECT_EQ(*code, 0) << read_file(child.stderr_file);
@@ -259,8 +266,7 @@ TEST(Program, TheReadmeStartCommandStartsTheProgram) {
 TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
   fs::path home = scratch("nodisplay");
   Child child = start_program(home, false);
-  std::optional<int> code = wait_exit(child.pid, 60s);
-  if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
+  std::optional<int> code = exit_within(child.pid, 60s);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 101);
   EXPECT_NE(read_file(child.stderr_file).find("Vesmire桌面端起不来: "), std::string::npos);
@@ -353,8 +359,7 @@ TEST(Program, TheSignalsThatEndASessionEndItWithCodeZeroFromItsStartOn) {
       EXPECT_TRUE(wait_window(display, child, WINDOW_LIMIT)) << read_file(child.stderr_file);
       kill(child.pid, signal);
     }
-    std::optional<int> code = wait_exit(child.pid, WINDOW_LIMIT);
-    if (!code) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
+    std::optional<int> code = exit_within(child.pid, WINDOW_LIMIT);
     EXPECT_EQ(code, 0) << read_file(child.stderr_file);
     // Nothing was set up, not even the claim on the data folder.
     if (c.at_start)
@@ -383,8 +388,7 @@ TEST(Program, ASecondCopyEndsAtASignalAsWhenItsNoticeIsClosed) {
       << read_file(second.stderr_file);
   EXPECT_FALSE(wait_exit(first.pid, 0ms)) << "the first copy ended";
   kill(first.pid, SIGTERM);
-  std::optional<int> code = wait_exit(first.pid, WINDOW_LIMIT);
-  if (!code) kill(first.pid, SIGKILL), wait_exit(first.pid, 5s);
+  std::optional<int> code = exit_within(first.pid, WINDOW_LIMIT);
   EXPECT_EQ(code, 0) << read_file(first.stderr_file);
   XCloseDisplay(display);
   remove_home(home);
