@@ -802,19 +802,22 @@ function settleNotes(storage, next, sent, moved = NONE) {
 // and one the service listed and then dropped from the shadow while it stayed
 // here. The others the shadow lacks this device made since, unseen by the
 // service. Ids the shadow now holds, or the stores no longer, are let go.
+// After a round on a version only the ids kept and those this merge dropped
+// are looked at, not every record.
 function keepElsewhere(storage, owner, snap, lists, shadow, next) {
-  const before = shadow.version === 0 ? new Map() : elsewhereOf(storage, owner);
+  const first = shadow.version === 0;
+  const before = first ? new Map() : elsewhereOf(storage, owner);
   const after = new Map();
   for (const store of RECORD_KEYS) {
     const s = snap[store];
     if (!s) continue;
-    const ids = lists[store] ? lists[store].filter((el) => isObject(el) && validId(el.id)).map((el) => el.id) : s.map.keys();
     const known = next.maps.get(store) ?? EMPTY;
     const was = shadow.maps.get(store) ?? EMPTY;
-    const kept = before.get(store) ?? NONE;
+    const here = lists[store] ? new Set(lists[store].filter((el) => isObject(el) && validId(el.id)).map((el) => el.id)) : s.map;
+    const dropped = known === was ? [] : [...was.keys()].filter((id) => !known.has(id));
     const out = new Set();
-    for (const id of ids) {
-      if (!known.has(id) && (shadow.version === 0 || was.has(id) || kept.has(id))) out.add(id);
+    for (const id of first ? here.keys() : [...(before.get(store) ?? NONE), ...dropped]) {
+      if (here.has(id) && !known.has(id)) out.add(id);
     }
     if (out.size) after.set(store, out);
   }

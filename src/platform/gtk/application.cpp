@@ -101,12 +101,17 @@ volatile sig_atomic_t held_signal = 0;
 
 void note_held(int signal) { held_signal = signal; }
 
-// Lets the signals through to the calling thread, and so to a process it
-// starts next (async-signal-safe).
-void let_ending_signals_through() {
+sigset_t ending_set() {
   sigset_t ending;
   sigemptyset(&ending);
   for (int signal : ENDING_SIGNALS) sigaddset(&ending, signal);
+  return ending;
+}
+
+// Lets the signals through to the calling thread, and so to a process it
+// starts next (async-signal-safe).
+void let_ending_signals_through() {
+  const sigset_t ending = ending_set();
   pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
@@ -117,12 +122,7 @@ void hold_ending_signals() {
   noting.sa_handler = note_held;
   noting.sa_flags = SA_RESTART;
   sigemptyset(&noting.sa_mask);
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (int signal : ENDING_SIGNALS) {
-    sigaction(signal, &noting, nullptr);
-    sigaddset(&ending, signal);
-  }
+  for (int signal : ENDING_SIGNALS) sigaction(signal, &noting, nullptr);
   // Started with them blocked, the program would never hear them; one
   // already waiting is noted now.
   let_ending_signals_through();
@@ -135,9 +135,9 @@ void hold_ending_signals() {
   std::thread([] {
     for (;;) pause();
   }).detach();
+  const sigset_t ending = ending_set();
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }
-
 
 // Only this backend's builder makes the applications these are called on.
 AppNative& native_of(const AppCore& core) { return static_cast<AppNative&>(*core.engine); }
