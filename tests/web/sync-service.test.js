@@ -632,13 +632,16 @@ test('one exchange stays within BATCH_BYTES: a large store goes in pieces, and a
 // An exchange whose answer never came: `taken` says whether the service took
 // it. The post then fails as the account client's does for a request that may
 // have reached the service.
-async function unansweredRound(dev, { taken }) {
+// With `held`, the body reaches the service only when the test delivers it
+// from there, as a slow line delivers one its sender gave up on.
+async function unansweredRound(dev, { taken, held, codec }) {
   const post = async (body) => {
     dev.bodies.push(body);
     if (taken) await dev.post(body);
+    held?.push(body);
     throw Object.assign(new Error('连不上服务器，请检查网络后再试。'), { code: 'offline', unanswered: true });
   };
-  await assert.rejects(syncRound(dev.storage, dev.account, post), { code: 'offline' });
+  await assert.rejects(syncRound(dev.storage, dev.account, post, codec), { code: 'offline' });
 }
 
 const UNANSWERED = [
@@ -762,6 +765,35 @@ for (const c of MET) {
   });
 }
 
+// A record's id as a page makes it.
+const N = '5f0c2a7e-9b1d-4e3a-8c6f-0d2e4b6a8c1e';
+
+// Each live record of `store` on the service as id → its field n, opened where sealed.
+async function heldNs(account, store, codec) {
+  const open = async (r) => JSON.parse(r.data ?? await codec.open(r.store, r.id, r.sealed));
+  const held = (await live(account)).filter((r) => r.store === store);
+  return Object.fromEntries(await Promise.all(held.map(async (r) => [r.id, (await open(r)).n])));
+}
+
+// The service and every device hold `ends` (id → n) in `store`, and nothing is left unsent.
+async function allHold(account, store, devices, ends, codec) {
+  assert.deepEqual(await heldNs(account, store, codec), ends);
+  const byId = (x, y) => x.id.localeCompare(y.id);
+  const want = Object.entries(ends).map(([id, n]) => ({ id, n })).sort(byId);
+  for (const dev of devices) {
+    assert.deepEqual([...list(dev, store)].map(({ id, n }) => ({ id, n })).sort(byId), want);
+    assert.equal(unsynced(dev.storage, account), 0);
+  }
+}
+
+// An account in `mode` and the codec its devices sync with (none when plain).
+async function accountIn(mode) {
+  const acct = newAccount();
+  if (mode !== 'e2e') return { acct, codec: undefined };
+  await service.control(acct, 'mode', { mode: 'e2e' });
+  return { acct, ...(await e2eCodec(acct)) };
+}
+
 // Mended fault: a record this device made went out, the service took it and
 // the answer was lost; another device then changed or deleted it. Back on
 // line, this device pushed it again as new, and it came back as a copy (or
@@ -770,46 +802,128 @@ for (const c of MET) {
 // that (on its first sync, or after a reset, when every record goes as new
 // and may have come from elsewhere), both texts stay.
 const MADE = [
-  { name: 'made here, then renamed on another device: the rename stands, no copy', elsewhere: { n: 'B' }, ends: { N: 'B' } },
+  { name: 'made here, then renamed on another device: the rename stands, no copy', elsewhere: { n: 'B' }, ends: { [N]: 'B' } },
   { name: 'made here, then deleted on another device: it stays deleted', elsewhere: null, ends: {} },
   {
-    name: 'pushed on the first sync, then renamed on another device: both stay', first: true, elsewhere: { n: 'B' }, ends: { N: 'B', 'N~2': 1 },
+    name: 'pushed on the first sync, then renamed on another device: both stay', first: true, elsewhere: { n: 'B' }, ends: { [N]: 'B', [`${N}~2`]: 1 },
   },
   {
     name: 'pushed after a reset, in an exchange after the first, then renamed on another device: both stay',
-    reset: true, elsewhere: { n: 'B' }, ends: { N: 'B', 'N~2': 1 },
+    reset: true, elsewhere: { n: 'B' }, ends: { [N]: 'B', [`${N}~2`]: 1 },
   },
 ];
-for (const c of MADE) {
-  test(`a new record whose push was taken without an answer, ${c.name}`, async () => {
-    const acct = newAccount();
-    const older = Array.from({ length: c.reset ? BATCH : 1 }, (_, i) => ({ id: `o${i}` }));
-    // N is the last store's, so that after a reset it goes after the first exchange.
-    const a = device(acct, { [MEI]: older, ...(c.first ? { [BAZI]: [{ id: 'N', n: 1 }] } : {}) });
-    if (!c.first) {
-      await round(a);
-      if (c.reset) {
-        await service.control(acct, 'wipe');
-        await round(a);
+for (const mode of ['server', 'e2e']) {
+  for (const c of MADE) {
+    test(`a new record whose push was taken without an answer, ${c.name} (${mode})`, async () => {
+      const { acct, codec } = await accountIn(mode);
+      const older = Array.from({ length: c.reset ? BATCH : 1 }, (_, i) => ({ id: `o${i}` }));
+      // N is the last store's, so that after a reset it goes after the first exchange.
+      const a = device(acct, { [MEI]: older, ...(c.first ? { [BAZI]: [{ id: N, n: 1 }] } : {}) });
+      if (!c.first) {
+        await round(a, { codec });
+        if (c.reset) {
+          await service.control(acct, 'wipe');
+          if (codec) await service.control(acct, 'mode', { mode: 'e2e' });
+          await round(a, { codec });
+        }
+        a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
+        if (c.reset) assert.equal((await round(a, { codec })).more, true);
       }
-      a.storage.setItem(BAZI, j([{ id: 'N', n: 1 }]));
-      if (c.reset) assert.equal((await round(a)).more, true);
-    }
-    await unansweredRound(a, { taken: true });
-    assert.ok((await live(acct)).some((r) => r.id === 'N'), 'the service took N');
-    const b = device(acct);
-    await syncAll(b);
-    if (c.elsewhere === null) writeAsPage(b.storage, BAZI, []);
-    else edit(b.storage, BAZI, 'N', c.elsewhere);
-    await syncAll(b);
-    await syncAll(a);
-    await syncAll(b);
-    const held = Object.fromEntries((await live(acct)).filter((r) => r.store === BAZI).map((r) => [r.id, JSON.parse(r.data).n]));
-    assert.deepEqual(held, c.ends);
-    const want = Object.entries(c.ends).map(([id, n]) => ({ id, n })).sort((x, y) => x.id.localeCompare(y.id));
-    for (const dev of [a, b]) assert.deepEqual([...list(dev, BAZI)].sort((x, y) => x.id.localeCompare(y.id)), want);
-    assert.equal(unsynced(a.storage, acct), 0);
-  });
+      await unansweredRound(a, { taken: true, codec });
+      assert.ok((await live(acct)).some((r) => r.id === N), 'the service took N');
+      const b = device(acct);
+      await syncAll(b, { codec });
+      if (c.elsewhere === null) writeAsPage(b.storage, BAZI, []);
+      else edit(b.storage, BAZI, N, c.elsewhere);
+      await syncAll(b, { codec });
+      await syncAll(a, { codec });
+      await syncAll(b, { codec });
+      await allHold(acct, BAZI, [a, b], c.ends, codec);
+    });
+  }
+}
+
+// Mended fault: a record counted as this device's own push wherever the
+// shadow and the list of ids known elsewhere both lacked it, and then the
+// service's text went over the device's. Each case lost the user's text, on
+// every device and on the service.
+const ONE_PUSH = [
+  {
+    name: 'a body the page gave up on lands after the push of a rename was refused: both texts stay',
+    async run({ acct, codec, a }) {
+      a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
+      const held = [];
+      await unansweredRound(a, { held, codec });
+      edit(a.storage, BAZI, N, { n: 2 });
+      // The next round only asks, and the service does not hold N yet.
+      await round(a, { codec });
+      await unansweredRound(a, { taken: false, codec });
+      await a.post(held[0]);
+      await syncAll(a, { codec });
+      await allHold(acct, BAZI, [a], { [N]: 1, [`${N}~2`]: 2 }, codec);
+    },
+  },
+  {
+    name: 'a record pulled while the storage refused the shadow, edited here and on another device: both edits stay',
+    async run({ acct, codec, a }) {
+      const b = device(acct);
+      await syncAll(b, { codec });
+      b.storage.setItem(BAZI, j([{ id: N, n: 0 }]));
+      await syncAll(b, { codec });
+      const setItem = a.storage.setItem;
+      a.storage.setItem = (key, value) => {
+        if (key.startsWith(SHADOW_KEY)) throw new Error('QuotaExceededError');
+        setItem(key, value);
+      };
+      await assert.rejects(round(a, { codec }));
+      a.storage.setItem = setItem;
+      assert.deepEqual(list(a, BAZI), [{ id: N, n: 0 }]);
+      edit(a.storage, BAZI, N, { n: 'A' });
+      await unansweredRound(a, { taken: false, codec });
+      edit(b.storage, BAZI, N, { n: 'B' });
+      await syncAll(b, { codec });
+      await syncAll(a, { codec });
+      await syncAll(b, { codec });
+      await allHold(acct, BAZI, [a, b], { [N]: 'B', [`${N}~2`]: 'A' }, codec);
+    },
+  },
+  {
+    name: 'the natal chart, of an id every device gives it, pushed while refused as another device holds its own: both stay',
+    async run({ acct, codec, a }) {
+      const natal = 'legacy-benming-v1';
+      a.storage.setItem(BAZI, j([{ id: natal, n: 'A' }]));
+      await unansweredRound(a, { taken: false, codec });
+      const b = device(acct, { [BAZI]: [{ id: natal, n: 'B' }] });
+      await syncAll(b, { codec });
+      await syncAll(a, { codec });
+      await syncAll(b, { codec });
+      await allHold(acct, BAZI, [a, b], { [natal]: 'B', [`${natal}~2`]: 'A' }, codec);
+    },
+  },
+  {
+    name: 'made here, its push taken without an answer, renamed on another device while the next ask was out: the rename stands',
+    async run({ acct, codec, a }) {
+      a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
+      await unansweredRound(a, { taken: true, codec });
+      const b = device(acct);
+      await syncAll(b, { codec });
+      edit(b.storage, BAZI, N, { n: 'B' });
+      await syncAll(b, { codec });
+      await syncAll(a, { codec });
+      await allHold(acct, BAZI, [a, b], { [N]: 'B' }, codec);
+    },
+  },
+];
+for (const mode of ['server', 'e2e']) {
+  for (const c of ONE_PUSH) {
+    test(`${c.name} (${mode})`, async () => {
+      const { acct, codec } = await accountIn(mode);
+      // A device whose shadow has a version: new records of its own count as made here.
+      const a = device(acct, { [MEI]: [{ id: 'o' }] });
+      await round(a, { codec });
+      await c.run({ acct, codec, a });
+    });
+  }
 }
 
 // Mended fault: every exchange carried up to BATCH_BYTES again and again, so

@@ -25,10 +25,12 @@ export const TURN_KEY = 'sync.turn.v1';
 // shadow is as that exchange read it (`mark`).
 export const UNANSWERED_KEY = 'sync.unanswered.v1';
 
-// The ids of local records that the shadow lacks but that may be known
-// elsewhere (another device may hold them): {owner, stores: {store key: [ids]}}.
-// A record the shadow lacks and this list does not name was made on this
-// device since the shadow had a version.
+// The ids of local records that the shadow lacks but that the service may
+// hold from elsewhere than one push of this device (another device, or an
+// earlier push whose body may still land): {owner, stores: {store key: [ids]}}.
+// A record the shadow lacks and this list does not name, of an id a page
+// makes, was made on this device since the shadow had a version and never
+// went out.
 export const ELSEWHERE_KEY = 'sync.elsewhere.v1';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);

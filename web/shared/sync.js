@@ -385,8 +385,8 @@ export function applySync({ snap, shadow, sent, result, notes = NO_NOTES }) {
 // came. One counts as sent here (so that the service's copy of the device's
 // own change is not taken for a change from elsewhere) only where the reply
 // shows the service holding the text sent, under its id or as a conflict
-// copy, or the deletion; or where it is a record this device made that the
-// service had never listed, and now lists: only that push can have put it
+// copy, or the deletion; or where it is the first push of a record this
+// device made, and the service now lists it: only that push can have put it
 // there. Where it holds another text, the change was never taken, or another
 // device changed the record after it: the device cannot tell which, so its
 // text stays as an unsent edit on the version it was made on, and meets the
@@ -557,10 +557,10 @@ function copyHolding(c, records, items) {
     && typeof r.data === 'string' && r.data === JSON.stringify({ ...sentValue, id: r.id })) ?? null;
 }
 
-// Whether `c` pushed a record this device made, which the service had never
-// listed (`made`, see planRound) and still is not in the shadow, and the
-// reply lists its id: nothing but that push can have put it there, so the
-// text the service holds now is a later change from elsewhere.
+// Whether `c` was the first push of a record this device made (`made`, see
+// firstPushes), still not in the shadow, and the reply lists its id: nothing
+// but that push can have put it there, so the text the service holds now is a
+// later change from elsewhere.
 function madeAndListed(c, byPair, items) {
   return c.made === true && c.data !== null && !(items.get(c.store) ?? EMPTY).has(c.id) && byPair.has(pairKey(c.store, c.id));
 }
@@ -739,9 +739,18 @@ export async function syncRound(storage, owner, post, codec, {
     if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
     // A deletion that went with a copy is noted before the copy can be read as vanished.
     for (const { store, id } of noted.add) noteDeletion(storage, store, id);
+    // The records the merge brings count as known elsewhere until the shadow
+    // that holds them is written: one the stores got without it is no record
+    // this device made.
+    const kept = elsewhereAfter(storage, owner, snap, lists, shadow, next);
+    writeElsewhere(storage, owner, shadow.version > 0 ? withIds(kept, brought(snap, lists, shadow)) : kept);
     writeStores(lists);
-    keepElsewhere(storage, owner, snap, lists, shadow, next);
     saveShadow(storage, next);
+    try {
+      writeElsewhere(storage, owner, kept);
+    } catch {
+      // a full storage: those ids stay known elsewhere until a later round lets them go
+    }
     settleNotes(storage, next, sent, noted.drop);
     return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
   });
@@ -770,13 +779,7 @@ function planRound(storage, owner, holdNew, e2e) {
   const unanswered = previous == null ? unansweredOf(storage, owner, mark) : null;
   const bound = pieceBytes(storage);
   const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e, bound);
-  // A new record of this device's own, on a shadow that has a version: the
-  // service can have it only from this device's push.
-  const elsewhere = shadow.version > 0 ? elsewhereOf(storage, owner) : null;
-  const made = (c) => {
-    const own = elsewhere && c.data !== null && !(shadow.maps.get(c.store) ?? EMPTY).has(c.id) && !elsewhere.get(c.store)?.has(c.id);
-    return own ? { ...c, made: true } : c;
-  };
+  const made = firstPushes(storage, owner, shadow, sent);
   return {
     mark, shadow, previous, pending, skipped, unanswered, sent, bound, made,
   };
@@ -796,15 +799,15 @@ function settleNotes(storage, next, sent, moved = NONE) {
   dropNotes(storage, (store, id) => answered.has(pairKey(store, id)) || moved.has(pairKey(store, id)) || !next.maps.get(store)?.has(id));
 }
 
-// Keeps the ids of local records that the shadow lacks although they may be
-// known elsewhere: every such record when the round began on no version (a
-// first sync, a reset, a lost part: each may have come from another device),
-// and one the service listed and then dropped from the shadow while it stayed
-// here. The others the shadow lacks this device made since, unseen by the
-// service. Ids the shadow now holds, or the stores no longer, are let go.
-// After a round on a version only the ids kept and those this merge dropped
-// are looked at, not every record.
-function keepElsewhere(storage, owner, snap, lists, shadow, next) {
+// The ids of local records that the shadow lacks although the service may
+// hold them from elsewhere than one push of this device: every such record
+// when the round began on no version (a first sync, a reset, a lost part:
+// each may have come from another device), one the service listed and then
+// dropped from the shadow while it stayed here, and one kept so before. Ids
+// the shadow now holds, or the stores no longer, are let go. After a round on
+// a version only the ids kept and those this merge dropped are looked at, not
+// every record.
+function elsewhereAfter(storage, owner, snap, lists, shadow, next) {
   const first = shadow.version === 0;
   const before = first ? new Map() : elsewhereOf(storage, owner);
   const after = new Map();
@@ -821,7 +824,56 @@ function keepElsewhere(storage, owner, snap, lists, shadow, next) {
     }
     if (out.size) after.set(store, out);
   }
-  writeElsewhere(storage, owner, after);
+  return after;
+}
+
+// The ids the merge adds to the stores that the shadow it began on lacked.
+function brought(snap, lists, shadow) {
+  const out = new Map();
+  for (const store of RECORD_KEYS) {
+    if (!lists[store] || !snap[store]) continue;
+    const was = shadow.maps.get(store) ?? EMPTY;
+    const ids = lists[store].filter((el) => isObject(el) && validId(el.id) && !snap[store].map.has(el.id) && !was.has(el.id))
+      .map((el) => el.id);
+    if (ids.length) out.set(store, new Set(ids));
+  }
+  return out;
+}
+
+// `ids` (store → set of ids) with `more` added.
+function withIds(ids, more) {
+  const out = new Map([...ids].map(([store, set]) => [store, new Set(set)]));
+  for (const [store, set] of more) for (const id of set) (out.get(store) ?? out.set(store, new Set()).get(store)).add(id);
+  return out;
+}
+
+// The forms of id a page gives a record it makes: the browser's random UUID,
+// or where it has none the time and a random base-36 text. Any other id (the
+// natal chart's fixed one, a conflict copy's) may be the same on another
+// device.
+const MADE_ID = /^(?:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|\d+-[0-9a-z]*)$/i;
+
+// Marks the changes of `sent` that push, for the first time, a record this
+// device made since the shadow had a version: the service can hold such an
+// id only through this push, so once it lists the id after the push went
+// unanswered, the text there is a later change from elsewhere. The ids are
+// noted as known elsewhere before the push leaves, since a body given up on
+// can still land after a later push of the same record; where that note
+// cannot be written, no change is marked. Gives the marking of one change.
+function firstPushes(storage, owner, shadow, sent) {
+  const elsewhere = shadow.version > 0 ? elsewhereOf(storage, owner) : null;
+  const isFirst = (c) => elsewhere !== null && c.data !== null && MADE_ID.test(c.id)
+    && !(shadow.maps.get(c.store) ?? EMPTY).has(c.id) && !elsewhere.get(c.store)?.has(c.id);
+  const first = sent.filter(isFirst);
+  if (first.length === 0) return (c) => c;
+  const pushed = new Map();
+  for (const c of first) (pushed.get(c.store) ?? pushed.set(c.store, new Set()).get(c.store)).add(c.id);
+  try {
+    writeElsewhere(storage, owner, withIds(elsewhere, pushed));
+  } catch {
+    return (c) => c;
+  }
+  return (c) => (isFirst(c) ? { ...c, made: true } : c);
 }
 
 /**
