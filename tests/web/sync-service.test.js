@@ -913,6 +913,21 @@ const ONE_PUSH = [
       await allHold(acct, BAZI, [a, b], { [N]: 'B' }, codec);
     },
   },
+  {
+    name: 'made while the storage is full, then renamed while its push is refused: the rename stays',
+    async run({ acct, codec, a }) {
+      a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
+      a.storage.failAfter = 0;
+      await assert.rejects(round(a, { codec }), /Quota/);
+      a.storage.failAfter = Infinity;
+      edit(a.storage, BAZI, N, { n: 2 });
+      await unansweredRound(a, { taken: false, codec });
+      await syncAll(a, { codec });
+      const ns = Object.values(await heldNs(acct, BAZI, codec));
+      assert.ok(ns.includes(2), `the service holds ${ns}`);
+      assert.equal(unsynced(a.storage, acct), 0);
+    },
+  },
 ];
 for (const mode of ['server', 'e2e']) {
   for (const c of ONE_PUSH) {
@@ -925,6 +940,32 @@ for (const mode of ['server', 'e2e']) {
     });
   }
 }
+
+// Mended fault: an answer the storage refused part way left the device
+// unaware that its push was taken, so the next round pushed it again and the
+// service kept a second copy of the same text.
+test('after an answer the storage could not take whole, the next round asks first, and the text that went is not copied twice', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }] });
+  const b = device(acct);
+  await round(a);
+  await syncAll(b);
+  edit(b.storage, MEI, 'X', { n: 'B' });
+  await syncAll(b);
+  edit(a.storage, MEI, 'X', { n: 1 });
+  const setItem = a.storage.setItem;
+  a.storage.setItem = (key, value) => {
+    if (key === MEI) throw new Error('QuotaExceededError');
+    setItem(key, value);
+  };
+  await assert.rejects(round(a), /Quota/);
+  a.storage.setItem = setItem;
+  const from = a.bodies.length;
+  await syncAll(a);
+  assert.deepEqual(a.bodies[from].changes, []);
+  await syncAll(b);
+  await allHold(acct, MEI, [a, b], { X: 'B', 'X~2': 1 });
+});
 
 // Mended fault: every exchange carried up to BATCH_BYTES again and again, so
 // over a line that cannot carry that much within the time limits no record

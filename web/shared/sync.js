@@ -710,49 +710,56 @@ export async function syncRound(storage, owner, post, codec, {
     learn(took);
     if (shadowMark(storage) !== mark) return drop();
     if (previous != null && unsynced(storage, previous) > 0) throw unsyncedOwnerError(unsynced(storage, previous));
-    const written = [];
-    const writeStores = (lists) => {
-      for (const key of RECORD_KEYS) {
-        if (!lists[key]) continue;
-        storage.setItem(key, JSON.stringify(lists[key]));
-        written.push(key);
-      }
-    };
-
-    if (reply.reset === true) {
-      if (previous != null) {
-        const empty = emptySnapshot(storage);
-        writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])));
-      }
-      const next = emptyState(owner);
-      if (typeof reply.epoch === 'string') next.epoch = reply.epoch;
-      saveShadow(storage, next);
-      settleNotes(storage, next, sent);
-      return { changed: written, more: true, mode: reply.mode, skipped };
-    }
-
-    const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
-    const notes = previous != null ? NO_NOTES : deletionNotes(storage);
-    const { lists, next, notes: noted } = merge({
-      snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [],
-    });
-    if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
-    // A deletion that went with a copy is noted before the copy can be read as vanished.
-    for (const { store, id } of noted.add) noteDeletion(storage, store, id);
-    // The records the merge brings count as known elsewhere until the shadow
-    // that holds them is written: one the stores got without it is no record
-    // this device made.
-    const kept = elsewhereAfter(storage, owner, snap, lists, shadow, next);
-    writeElsewhere(storage, owner, shadow.version > 0 ? withIds(kept, brought(snap, lists, shadow)) : kept);
-    writeStores(lists);
-    saveShadow(storage, next);
+    // The storage refused the answer part way: what went may have been taken
+    // and what came may be half written, so the next round only asks.
     try {
-      writeElsewhere(storage, owner, kept);
-    } catch {
-      // a full storage: those ids stay known elsewhere until a later round lets them go
+      const written = [];
+      const writeStores = (lists) => {
+        for (const key of RECORD_KEYS) {
+          if (!lists[key]) continue;
+          storage.setItem(key, JSON.stringify(lists[key]));
+          written.push(key);
+        }
+      };
+
+      if (reply.reset === true) {
+        if (previous != null) {
+          const empty = emptySnapshot(storage);
+          writeStores(Object.fromEntries(RECORD_KEYS.filter((k) => empty[k]).map((k) => [k, []])));
+        }
+        const next = emptyState(owner);
+        if (typeof reply.epoch === 'string') next.epoch = reply.epoch;
+        saveShadow(storage, next);
+        settleNotes(storage, next, sent);
+        return { changed: written, more: true, mode: reply.mode, skipped };
+      }
+
+      const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
+      const notes = previous != null ? NO_NOTES : deletionNotes(storage);
+      const { lists, next, notes: noted } = merge({
+        snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [],
+      });
+      if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
+      // A deletion that went with a copy is noted before the copy can be read as vanished.
+      for (const { store, id } of noted.add) noteDeletion(storage, store, id);
+      // The records the merge brings count as known elsewhere until the shadow
+      // that holds them is written: one the stores got without it is no record
+      // this device made.
+      const kept = elsewhereAfter(storage, owner, snap, lists, shadow, next);
+      writeElsewhere(storage, owner, shadow.version > 0 ? withIds(kept, brought(snap, lists, shadow)) : kept);
+      writeStores(lists);
+      saveShadow(storage, next);
+      try {
+        writeElsewhere(storage, owner, kept);
+      } catch {
+        // a full storage: those ids stay known elsewhere until a later round lets them go
+      }
+      settleNotes(storage, next, sent, noted.drop);
+      return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
+    } catch (error) {
+      if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent.map(made));
+      throw error;
     }
-    settleNotes(storage, next, sent, noted.drop);
-    return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
   });
 }
 
@@ -858,21 +865,16 @@ const MADE_ID = /^(?:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12
 // id only through this push, so once it lists the id after the push went
 // unanswered, the text there is a later change from elsewhere. The ids are
 // noted as known elsewhere before the push leaves, since a body given up on
-// can still land after a later push of the same record; where that note
-// cannot be written, no change is marked. Gives the marking of one change.
+// can still land after a later push of the same record, and an answer can
+// come that the storage cannot take; a round that cannot write that note
+// sends nothing. Gives the marking of one change.
 function firstPushes(storage, owner, shadow, sent) {
   const elsewhere = shadow.version > 0 ? elsewhereOf(storage, owner) : null;
   const isFirst = (c) => elsewhere !== null && c.data !== null && MADE_ID.test(c.id)
     && !(shadow.maps.get(c.store) ?? EMPTY).has(c.id) && !elsewhere.get(c.store)?.has(c.id);
-  const first = sent.filter(isFirst);
-  if (first.length === 0) return (c) => c;
   const pushed = new Map();
-  for (const c of first) (pushed.get(c.store) ?? pushed.set(c.store, new Set()).get(c.store)).add(c.id);
-  try {
-    writeElsewhere(storage, owner, withIds(elsewhere, pushed));
-  } catch {
-    return (c) => c;
-  }
+  for (const c of sent.filter(isFirst)) (pushed.get(c.store) ?? pushed.set(c.store, new Set()).get(c.store)).add(c.id);
+  if (pushed.size > 0) writeElsewhere(storage, owner, withIds(elsewhere, pushed));
   return (c) => (isFirst(c) ? { ...c, made: true } : c);
 }
 
