@@ -914,6 +914,23 @@ const ONE_PUSH = [
     },
   },
   {
+    name: 'made here and taken in a round whose shadow the storage refused, then renamed while its push is refused: the rename stands on it',
+    async run({ acct, codec, a }) {
+      a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
+      const setItem = a.storage.setItem;
+      a.storage.setItem = (key, value) => {
+        if (key.startsWith(SHADOW_KEY)) throw new Error('QuotaExceededError');
+        setItem(key, value);
+      };
+      await assert.rejects(round(a, { codec }), /Quota/);
+      a.storage.setItem = setItem;
+      edit(a.storage, BAZI, N, { n: 2 });
+      await unansweredRound(a, { taken: false, codec });
+      await syncAll(a, { codec });
+      await allHold(acct, BAZI, [a], { [N]: 2 }, codec);
+    },
+  },
+  {
     name: 'made while the storage is full, then renamed while its push is refused: the rename stays',
     async run({ acct, codec, a }) {
       a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));

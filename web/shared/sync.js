@@ -742,11 +742,12 @@ export async function syncRound(storage, owner, post, codec, {
       if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
       // A deletion that went with a copy is noted before the copy can be read as vanished.
       for (const { store, id } of noted.add) noteDeletion(storage, store, id);
-      // The records the merge brings count as known elsewhere until the shadow
-      // that holds them is written: one the stores got without it is no record
-      // this device made.
+      // Until the shadow that holds them is written, no id leaves the list of
+      // those known elsewhere, and the records the merge brings join it: one
+      // the stores got without that shadow is no record this device made.
       const kept = elsewhereAfter(storage, owner, snap, lists, shadow, next);
-      writeElsewhere(storage, owner, shadow.version > 0 ? withIds(kept, brought(snap, lists, shadow)) : kept);
+      const meanwhile = withIds(elsewhereOf(storage, owner), kept);
+      writeElsewhere(storage, owner, shadow.version > 0 ? withIds(meanwhile, brought(snap, lists, shadow)) : meanwhile);
       writeStores(lists);
       saveShadow(storage, next);
       try {
