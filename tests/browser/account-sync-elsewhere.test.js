@@ -2,7 +2,8 @@
 // devices against the test service through the loopback relay: a change made
 // here while this device's push meets the other device's text goes with the
 // copy of the text sent, and a record this device made whose push was taken
-// without an answer keeps the other device's later change, with no copy.
+// without an answer keeps the other device's later change, with no copy; but
+// a push the page gave up on that lands after a later rename keeps both texts.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { signIn, save, comeBack, until } from './account-devices.js';
@@ -97,22 +98,24 @@ const met = (here) => ({
 // device is back, that holds, with no copy and nothing back.
 const made = (name) => ({
   kind: 'A new chart whose push was taken',
-  push: (page) => save(page, BAZI, [{ id: 'n1', name: 'N' }, { id: 'x1', name: 'X' }]),
+  push: (page) => save(page, BAZI, [{ id: N, name: 'N' }, { id: 'x1', name: 'X' }]),
   before: async () => {},
   act: async (page, id) => {
-    assert.ok((await cloud(id)).some((r) => r.id === 'n1'), 'the service took N');
-    await elsewhere(id, 'n1', name);
+    assert.ok((await cloud(id)).some((r) => r.id === N), 'the service took N');
+    await elsewhere(id, N, name);
   },
 });
 const X3 = [{ id: 'x1', name: 'X3' }];
+// A new chart's id, as a page makes it.
+const N = '0b6f3c2a-7d41-4e8b-9a5c-1e2d3f4a5b6c';
 const CASES = [
   { how: 'held', then: 'renamed here', ...met(X3), ends: [{ id: 'x1', name: 'Z' }, { id: 'x1~2', name: 'X3' }] },
   { how: 'held', then: 'deleted here', ...met([]), ends: [{ id: 'x1', name: 'Z' }] },
   { how: 'broken', then: 'renamed here', ...met(X3), ends: [{ id: 'x1', name: 'Z' }, { id: 'x1~2', name: 'X3' }] },
   { how: 'broken', then: 'deleted here', ...met([]), ends: [{ id: 'x1', name: 'Z' }] },
-  { how: 'broken', then: 'renamed elsewhere', ...made('N2'), ends: [{ id: 'n1', name: 'N2' }, { id: 'x1', name: 'X' }] },
+  { how: 'broken', then: 'renamed elsewhere', ...made('N2'), ends: [{ id: N, name: 'N2' }, { id: 'x1', name: 'X' }] },
   { how: 'broken', then: 'deleted elsewhere', ...made(null), ends: [{ id: 'x1', name: 'X' }] },
-  { how: 'late', then: 'renamed elsewhere', ...made('N2'), ends: [{ id: 'n1', name: 'N2' }, { id: 'x1', name: 'X' }] },
+  { how: 'late', then: 'renamed elsewhere', ...made('N2'), ends: [{ id: N, name: 'N2' }, { id: 'x1', name: 'X' }] },
   { how: 'late', then: 'deleted elsewhere', ...made(null), ends: [{ id: 'x1', name: 'X' }] },
 ];
 
@@ -124,3 +127,25 @@ for (const c of CASES) {
     await endsWith(dev, id, BAZI, c.ends);
   });
 }
+
+// The user saves a new chart N. The line holds its push until the page gives
+// up, and delivers it to the service later. Meanwhile the user renames N to
+// N1: the next round only asks, and the service does not hold N yet; the
+// push of N1 is refused. Once N has landed, the device keeps N1 beside it.
+test('A new chart whose push the page gave up on lands after the push of its rename was refused: both texts stay', async () => {
+  const { dev, on, seen, id } = await startWithX('given-up');
+  const { page } = dev;
+  const stalled = on.hold(SYNC, 'stall');
+  const refused = on.hold(SYNC, 'refused', { only: (body) => body.includes('N1') });
+  await save(page, BAZI, [{ id: N, name: 'N' }, { id: 'x1', name: 'X' }]);
+  const deliver = await stalled;
+  const answered = seen.answered;
+  await save(page, BAZI, [{ id: N, name: 'N1' }, { id: 'x1', name: 'X' }]);
+  await refused;
+  assert.ok(seen.answered > answered, 'the round that only asked was answered');
+  assert.ok(!(await cloud(id)).some((r) => r.id === N), 'N not on the service yet');
+  await deliver();
+  assert.ok((await cloud(id)).some((r) => r.id === N), 'N landed');
+  await comeBack(page);
+  await endsWith(dev, id, BAZI, [{ id: N, name: 'N' }, { id: `${N}~2`, name: 'N1' }, { id: 'x1', name: 'X' }]);
+});

@@ -77,11 +77,13 @@ export async function startLine(service) {
     const kept = holdOf(line, path, KEPT, body);
     if (kept?.how === 'stall') {
       // The body stops on the line: the page's time runs until it gives up.
+      // It still waits in the line's queue: the hold resolves to what
+      // delivers it to the service, as a real line may after all.
       while (!gone()) {
         await line.page.clock.runFor(REQUEST_MS / 4);
         await turn();
       }
-      kept.taken();
+      kept.taken(() => service.passOn(line.conn, { method: req.method, url, type: req.headers['content-type'], body }));
       return;
     }
     if (kept?.how === 'refused') {
@@ -183,9 +185,10 @@ export async function startLine(service) {
     // set live again ('broken'), or the program's
     // forwarding gives up on it ('forwarding'). Resolves once the service
     // took the first. Or the service never sees it: it stalls on the line
-    // until the page gives up ('stall'), or the program's forwarding answers
-    // at once that it reaches no service ('refused'); resolves once the page
-    // has been given that.
+    // until the page gives up ('stall', resolving to a function that
+    // delivers its body to the service later), or the program's forwarding
+    // answers at once that it reaches no service ('refused'); resolves once
+    // the page has been given that.
     line.hold = (path, how = 'late', { lasting = false, only = null, until = null } = {}) => new Promise((taken) => {
       line.holds.push({
         path, how, taken, lasting, only, until,
