@@ -958,6 +958,26 @@ for (const mode of ['server', 'e2e']) {
   }
 }
 
+// Mended fault: a push of an edit that had met another device's text went
+// without an answer, and the service put it in a copy. The next round asked,
+// and its reply showed the copy but not the record, unchanged since; so the
+// record kept the edit here, went again, and became a second copy of it.
+test('an unanswered push taken as a copy of a record the next answer does not list makes no second copy', async () => {
+  const acct = newAccount();
+  const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }] });
+  const b = device(acct);
+  await round(a);
+  await syncAll(b);
+  edit(b.storage, MEI, 'X', { n: 'B' });
+  await syncAll(b);
+  // B's text comes while the user edits X here: the edit stays on the version it was made on.
+  await round(a, { during: (s) => edit(s, MEI, 'X', { n: 1 }) });
+  await unansweredRound(a, { taken: true });
+  await syncAll(a);
+  await syncAll(b);
+  await allHold(acct, MEI, [a, b], { X: 'B', 'X~2': 1 });
+});
+
 // Mended fault: an answer the storage refused part way left the device
 // unaware that its push was taken, so the next round pushed it again and the
 // service kept a second copy of the same text.

@@ -418,6 +418,17 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
   }
   const byPair = new Map(records.map((r) => [pairKey(r.store, r.id), r]));
   const taken = unanswered.filter((c) => heldAsSent(c, byPair, records, items) || madeAndListed(c, byPair, items));
+  // A change taken as a copy of a record the reply does not list: the service
+  // still holds the record as the shadow has it, unchanged since the version
+  // the exchange read, so the record takes that text back.
+  for (const c of taken) {
+    const pair = pairKey(c.store, c.id);
+    const entry = items.get(c.store)?.get(c.id);
+    if (byPair.has(pair) || !entry || copyHolding(c, records, items) === null) continue;
+    const rec = { store: c.store, id: c.id, version: shadow.version, deleted: false, data: entry[1] };
+    records.push(rec);
+    byPair.set(pair, rec);
+  }
   const sentBy = new Map([...taken, ...sent].map((c) => [pairKey(c.store, c.id), c]));
   const isNoted = (store, id) => (notes.get(store) ?? NONE).has(id);
   // The record's text here now; one missing without a note counts as `before`.
