@@ -194,12 +194,17 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
   if (native->closing) return TRUE;
   if (!native->view) return FALSE;
   native->closing = true;
-  // Held while they go: a dialog takes those over it along.
+  // Held while they go: a dialog takes those over it along. Other windows
+  // over it (a tooltip's) belong to GTK, and are only hidden.
   std::vector<GtkWidget*> dialogs;
   GList* all = gtk_window_list_toplevels();
-  for (GList* item = all; item; item = item->next)
-    if (gtk_window_get_transient_for(GTK_WINDOW(item->data)) == GTK_WINDOW(widget))
+  for (GList* item = all; item; item = item->next) {
+    if (gtk_window_get_transient_for(GTK_WINDOW(item->data)) != GTK_WINDOW(widget)) continue;
+    if (GTK_IS_DIALOG(item->data))
       dialogs.push_back(GTK_WIDGET(g_object_ref(item->data)));
+    else
+      gtk_widget_hide(GTK_WIDGET(item->data));
+  }
   g_list_free(all);
   for (GtkWidget* dialog : dialogs) {
     gtk_widget_destroy(dialog);
