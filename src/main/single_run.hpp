@@ -19,8 +19,9 @@ inline constexpr std::chrono::seconds START_NOTICE_LIMIT{10};
 // says in a notice that the program is open, writes so on standard error and
 // ends the process without returning. Where no lock can be had (a file system
 // without locks) the run goes on as the only one. The one run ends the same
-// way, saying that the disk is full, where the file system has no room for
-// the pages' storage (storage_room.hpp). UI thread.
+// way, saying that the disk is full or the folder cannot be written, where
+// the pages' storage could not be kept, and otherwise watches the room left
+// while it runs (storage_room.hpp). UI thread.
 void claim_data_folder(const platform::AppHandle& app, const std::filesystem::path& dir);
 
 }  // namespace vesmire

@@ -1,15 +1,21 @@
 #pragma once
 // The engine keeps the pages' storage (local storage, IndexedDB) in SQLite
-// files under the data folder. On a file system without room it cannot open
-// them: it shows the pages an empty storage and, as the window closes,
-// removes the file that held the records. So the program starts its engine
-// only where the storage can be written.
+// files under the data folder. On a file system without room, or one that
+// refuses writes, it cannot write them: it shows the pages an empty storage
+// or takes saves it never keeps and, as the window closes, may remove the
+// file that held the records. So the program starts its engine only where
+// the storage can be written, and tells the user when the room runs out
+// while it runs.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "base/script_flag.hpp"
+#include "platform/app_handle.hpp"
 
 namespace vesmire {
 
@@ -21,26 +27,67 @@ namespace vesmire {
 // 16 MiB leaves room for both at their largest.
 inline constexpr std::uint64_t STORAGE_ROOM_BYTES = 16u << 20;
 
-// How a start ends that found no room; the user was told.
+// How a start ends that found no room, or a folder it cannot write; the user
+// was told.
 inline constexpr int FULL_DISK_EXIT = 1;
+inline constexpr int UNWRITABLE_FOLDER_EXIT = 1;
+
+// How often the room is looked at while the program runs: a few seconds
+// hold only a few saves, and statvfs costs next to nothing.
+inline constexpr std::chrono::milliseconds ROOM_WATCH_INTERVAL{3000};
 
 namespace storage_text {
 // The folder, then the room needed in MB.
 inline constexpr ScriptText FULL_DISK{
     "磁盘空间不足：{} 所在的磁盘已满（剩余不到 {} MB）。为了保护已保存的记录，Vesmire 没有打开，记录都原样保留着。请腾出空间后再打开。",
     "磁碟空間不足：{} 所在的磁碟已滿（剩餘不到 {} MB）。為了保護已儲存的紀錄，Vesmire 沒有打開，紀錄都原樣保留著。請騰出空間後再打開。"};
+// The folder.
+inline constexpr ScriptText UNWRITABLE_FOLDER{
+    "无法写入数据文件夹：{} 是只读的，或不允许写入。为了保护已保存的记录，Vesmire 没有打开，记录都原样保留着。请让它可以写入后再打开。",
+    "無法寫入資料夾：{} 是唯讀的，或不允許寫入。為了保護已儲存的紀錄，Vesmire 沒有打開，紀錄都原樣保留著。請讓它可以寫入後再打開。"};
+// The folder, then the room needed in MB.
+inline constexpr ScriptText RUNNING_OUT{
+    "磁盘空间不足：{} 所在的磁盘剩余不到 {} MB。腾出空间之前，新保存的记录可能无法保留。",
+    "磁碟空間不足：{} 所在的磁碟剩餘不到 {} MB。騰出空間之前，新儲存的紀錄可能無法保留。"};
 }  // namespace storage_text
 
-// Bytes the user may still write on the file system of `dir`, or of its
-// nearest existing parent; nothing when that cannot be told.
+// The room of a folder as std::filesystem::space tells it.
+using SpaceOf = std::function<std::filesystem::space_info(const std::filesystem::path&, std::error_code&)>;
+
+// Bytes the user may still write on the file system of `dir`; where `dir`
+// does not exist yet, on that of its nearest existing parent, where it would
+// be made. Nothing when that cannot be told.
 std::optional<std::uint64_t> free_bytes_at(const std::filesystem::path& dir);
+std::optional<std::uint64_t> free_bytes_at(const std::filesystem::path& dir, const SpaceOf& space);
 
 // Whether the storage may be opened with `free_bytes` left. A file system
 // that cannot tell is trusted: refusing it would keep the program from ever
 // starting there.
 bool room_for_storage(std::optional<std::uint64_t> free_bytes);
 
+// Whether a file can be made in `dir` (it is gone again after).
+bool folder_takes_writes(const std::filesystem::path& dir);
+
 // The notice that the disk of `dir` is full, in the script TRADITIONAL names.
 std::string full_disk_text(const std::filesystem::path& dir);
+// The notice that `dir` cannot be written, likewise.
+std::string unwritable_folder_text(const std::filesystem::path& dir);
+// The notice that the room of `dir` ran out while the program runs, likewise.
+std::string running_out_text(const std::filesystem::path& dir);
+
+// Follows the room measured, one look after another: tells once each time it
+// falls below what the storage needs, and again only after it was enough.
+class RoomWatch {
+ public:
+  bool falls(std::optional<std::uint64_t> free_bytes);
+
+ private:
+  bool short_ = false;
+};
+
+// Looks at the room of `dir` every ROOM_WATCH_INTERVAL while the program
+// runs; each time it falls short, says so in a notice over the window and on
+// standard error. UI thread.
+void watch_storage_room(const platform::AppHandle& app, const std::filesystem::path& dir);
 
 }  // namespace vesmire

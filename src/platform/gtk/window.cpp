@@ -183,20 +183,33 @@ void drop_weak(gpointer data) { delete static_cast<std::weak_ptr<WindowNative>*>
 // How long a closed window's page may take to be left.
 constexpr guint LEAVE_LIMIT_MS = 3000;
 
-// The user closes the window: it goes at once from the screen, with its
-// dialogs, but its page is left as any page is before the window and the
-// engine go, so that what the page does as it goes (a save the user pressed
-// whose write had not come) is made while the engine still runs. A page
-// that does not let go within LEAVE_LIMIT_MS goes all the same.
+// The user closes the window: it goes at once from the screen, its dialogs
+// closing as if cancelled (a page waiting on one goes on), but its page is
+// left as any page is before the window and the engine go, so that what the
+// page does as it goes (a save the user pressed whose write had not come) is
+// made while the engine still runs. A page that does not let go within
+// LEAVE_LIMIT_MS goes all the same.
 gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
   const NativeRef& native = ref(data);
   if (native->closing) return TRUE;
   if (!native->view) return FALSE;
   native->closing = true;
+  // Held while they go: a dialog takes those over it along. Other windows
+  // over it (a tooltip's) belong to GTK, and are only hidden.
+  std::vector<GtkWidget*> dialogs;
   GList* all = gtk_window_list_toplevels();
-  for (GList* item = all; item; item = item->next)
-    if (gtk_window_get_transient_for(GTK_WINDOW(item->data)) == GTK_WINDOW(widget)) gtk_widget_hide(GTK_WIDGET(item->data));
+  for (GList* item = all; item; item = item->next) {
+    if (gtk_window_get_transient_for(GTK_WINDOW(item->data)) != GTK_WINDOW(widget)) continue;
+    if (GTK_IS_DIALOG(item->data))
+      dialogs.push_back(GTK_WIDGET(g_object_ref(item->data)));
+    else
+      gtk_widget_hide(GTK_WIDGET(item->data));
+  }
   g_list_free(all);
+  for (GtkWidget* dialog : dialogs) {
+    gtk_widget_destroy(dialog);
+    g_object_unref(dialog);
+  }
   gtk_widget_hide(widget);
   g_timeout_add_full(G_PRIORITY_DEFAULT, LEAVE_LIMIT_MS, finish_close, new std::weak_ptr<WindowNative>(native),
                      drop_weak);
@@ -263,19 +276,25 @@ bool split_origin(const std::string& url, const AppNative& app, std::string& sch
 
 }  // namespace
 
+namespace {
+
+// Hands a close to the window itself, as GTK does without a grab: a modal
+// dialog's grab makes GTK drop the close of every other window of its group.
+void deliver_close(GtkWidget* window, GdkEvent* event) {
+  g_object_ref(window);
+  if (!gtk_widget_event(window, event)) gtk_widget_destroy(window);
+  g_object_unref(window);
+}
+
+}  // namespace
+
 void let_windows_close(GdkEvent* event, gpointer) {
-  // A modal dialog's grab makes GTK drop the close of every other window of
-  // its group; ours closes as it would without it, taking its dialogs along.
+  // Ours closes as it would without a dialog's grab, taking its dialogs along.
   if (event->type == GDK_DELETE) {
     GtkWidget* widget = gtk_get_event_widget(event);
     if (widget && GTK_IS_WINDOW(widget) && g_object_get_data(G_OBJECT(widget), "vesmire-label")) {
       GtkWidget* grab = gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(widget)));
-      if (grab && gtk_widget_get_toplevel(grab) != widget) {
-        g_object_ref(widget);
-        if (!gtk_widget_event(widget, event)) gtk_widget_destroy(widget);
-        g_object_unref(widget);
-        return;
-      }
+      if (grab && gtk_widget_get_toplevel(grab) != widget) return deliver_close(widget, event);
     }
   }
   gtk_main_do_event(event);
@@ -286,7 +305,15 @@ void close_every_window(AppNative& app) {
   std::vector<GtkWidget*> windows;
   for (const auto& [label, native] : app.windows)
     if (native->window) windows.push_back(native->window);
-  for (GtkWidget* window : windows) gtk_window_close(GTK_WINDOW(window));
+  // The close the window manager sends; gtk_window_close's would be dropped
+  // while a dialog holds the grab.
+  for (GtkWidget* window : windows) {
+    GdkEvent* event = gdk_event_new(GDK_DELETE);
+    if (GdkWindow* shown = gtk_widget_get_window(window)) event->any.window = GDK_WINDOW(g_object_ref(shown));
+    event->any.send_event = TRUE;
+    deliver_close(window, event);
+    gdk_event_free(event);
+  }
 }
 
 std::shared_ptr<WindowNative> window_of_view(AppNative& app, WebKitWebView* view) {

@@ -8,17 +8,26 @@
 // counted. Runs under xvfb-run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 
 #include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
 #include "main/app_menu.hpp"
+#include "main/shell_dialogs.hpp"
+#include "probe/chooser_probe.hpp"
 #include "probe/dialog_probe.hpp"
 #include "probe/menu_probe.hpp"
 #include "proxy/shell_window.hpp"
@@ -63,7 +72,9 @@ const Tool TOOLS[] = {
 // The tool's page in the program's window, set up as the program sets it up.
 std::optional<Window> open_tool(const Tool& t) {
   std::string failure;
-  std::optional<Window> window = shell_window::open(AppBuilder{}, ClientSettings{}, t.path, failure);
+  AppBuilder builder;
+  builder.plugin(Plugin::Dialogs);
+  std::optional<Window> window = shell_window::open(std::move(builder), ClientSettings{}, t.path, failure);
   EXPECT_TRUE(window) << failure;
   return window;
 }
@@ -239,11 +250,32 @@ INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeft, testing::Values(&TOOLS[0], &TOOLS[
 // the test's own, so that the second is a new start of the engine.
 constexpr const char* PHASE = "SAVES_LEFT_PHASE";
 constexpr const char* TOOL = "SAVES_LEFT_TOOL";
-// "menu" when the program is ended through its menu's 退出, "SIGTERM" or
-// "SIGHUP" when it is sent that signal, "SIGTERM to all" or "SIGHUP to all"
-// when its engine's processes get it too, as from a session that ends or a
-// terminal that closes, else as a window manager closes its window.
+// "menu" when the program is ended through its menu's 退出, "SIGTERM",
+// "SIGHUP" or "SIGINT" when it is sent that signal, "SIGTERM to all" or
+// "SIGHUP to all" when its engine's processes get it too, as from a session
+// that ends or a terminal that closes, else as a window manager closes its
+// window.
 constexpr const char* ENDED_BY = "SAVES_LEFT_ENDED_BY";
+// Set: the kind of dialog (Waiting) open over the window, after the save was
+// pressed, as the program ends.
+constexpr const char* DIALOG = "SAVES_LEFT_DIALOG";
+
+enum class Waiting { Alert, Confirm, Prompt, PrintDialog, FileChooser, ShellNotice };
+const char* const WAITING_NAMES[] = {"Alert", "Confirm", "Prompt", "PrintDialog", "FileChooser", "ShellNotice"};
+
+// Opens the dialog over the window, as its page or the shell does.
+void open_dialog(const Window& window, const std::string& kind) {
+  if (kind == "Alert") window.eval("setTimeout(() => alert('还在吗？'))");
+  if (kind == "Confirm") window.eval("setTimeout(() => confirm('留下吗？'))");
+  if (kind == "Prompt") window.eval("setTimeout(() => prompt('名字？', '甲子'))");
+  if (kind == "PrintDialog") window.eval("setTimeout(() => print())");
+  if (kind == "FileChooser")
+    window.eval("const a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['x']));"
+                "a.download = 'x.txt'; document.body.append(a); a.click(); a.remove();");
+  if (kind == "ShellNotice") show_message(window.app(), page_ended_notice(true));
+  ASSERT_TRUE(pump_until([] { return shown_message_dialog() || shown_file_chooser() || shown_print_dialog(); }, LOAD_LIMIT))
+      << "no " << kind << " shown";
+}
 
 const Tool& phase_tool() {
   const std::string label = std::getenv(TOOL);
@@ -257,7 +289,8 @@ TEST(SavesLeftPhase, SaveThenClose) {
   const Tool& t = phase_tool();
   const std::string by = std::getenv(ENDED_BY);
   const bool to_all = by.ends_with(" to all");
-  if (to_all) {
+  const char* dialog = std::getenv(DIALOG);
+  if (to_all || dialog) {
     // A group of its own, which the engine's processes join, as the
     // program's start-up holds the signals before the engine starts them.
     ASSERT_EQ(setpgid(0, 0), 0);
@@ -271,6 +304,10 @@ TEST(SavesLeftPhase, SaveThenClose) {
   ASSERT_EQ(page(*window, database_counts("1000000") + "return 1"), "1");
   ASSERT_EQ(page(*window, pressing_save(t, "临走")), "1");
   ASSERT_EQ(page(*window, named(t, "临走")), "0") << "the save did not wait for its turn";
+  if (dialog) {
+    open_dialog(*window, dialog);
+    if (HasFatalFailure()) return;
+  }
   const bool by_menu = by == "menu";
   if (by_menu) {
     // The program's menu, as its set-up gives it.
@@ -281,10 +318,11 @@ TEST(SavesLeftPhase, SaveThenClose) {
       [&] {
         if (by_menu)
           EXPECT_TRUE(choose_menu_item(*window, "退出"));
-        else if (by.starts_with("SIGTERM") || by.starts_with("SIGHUP"))
+        else if (by.starts_with("SIG"))
           // As a session that ends or a terminal that closes sends it; the
           // signal's default action would end this process at once.
-          kill(to_all ? 0 : getpid(), by.starts_with("SIGTERM") ? SIGTERM : SIGHUP);
+          kill(to_all ? 0 : getpid(),
+               by.starts_with("SIGTERM") ? SIGTERM : by.starts_with("SIGHUP") ? SIGHUP : SIGINT);
         else
           close_as_window_manager(*window);
       },
@@ -302,20 +340,62 @@ TEST(SavesLeftPhase, StartAgain) {
   EXPECT_EQ(page(*window, named(t, "临走")), "1") << "after a turn";
 }
 
+// Processes of the group `group` that still run (a zombie has ended).
+std::vector<std::string> running_in_group(pid_t group) {
+  std::vector<std::string> found;
+  std::error_code e;
+  for (fs::directory_iterator process("/proc", e), end; !e && process != end; process.increment(e)) {
+    const std::string name = process->path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(process->path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    // pid (name) state ppid pgrp ...: the name may hold blanks and brackets.
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t parent = 0, pgrp = 0;
+    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z') found.push_back(stat.substr(0, close + 1));
+  }
+  return found;
+}
+
 // Both phases, the program ended `by` the window manager, its menu or a
-// signal, on a home of the test's own; the first ends with code 0.
-void save_then_end_then_start(const Tool& t, const std::string& by) {
-  const fs::path home =
-      fs::temp_directory_path() / (std::string("saves-left-closed-") + t.label + "-" + by + "-" + std::to_string(getpid()));
+// signal, on a home of the test's own; the first ends with code 0. With a
+// `dialog` open as it ends, the first runs in a group of its own, which
+// nothing outlives.
+void save_then_end_then_start(const Tool& t, const std::string& by, const char* dialog = nullptr) {
+  const fs::path home = fs::temp_directory_path() / (std::string("saves-left-closed-") + t.label + "-" + by + "-" +
+                                                     (dialog ? dialog : "") + std::to_string(getpid()));
   remove_home(home);
   const std::string self = fs::read_symlink("/proc/self/exe");
-  const std::vector<std::string> env = {std::string(PHASE) + "=1", std::string(TOOL) + "=" + t.label,
-                                        std::string(ENDED_BY) + "=" + by,
-                                        "XDG_DATA_HOME=" + (home / "data").string(),
-                                        "XDG_CACHE_HOME=" + (home / "cache").string(), "MESA_SHADER_CACHE_DISABLE=true"};
+  std::vector<std::string> env = {std::string(PHASE) + "=1", std::string(TOOL) + "=" + t.label,
+                                  std::string(ENDED_BY) + "=" + by,
+                                  "XDG_DATA_HOME=" + (home / "data").string(),
+                                  "XDG_CACHE_HOME=" + (home / "cache").string(), "MESA_SHADER_CACHE_DISABLE=true"};
+  if (dialog) env.push_back(std::string(DIALOG) + "=" + dialog);
   for (const char* phase : {"SavesLeftPhase.SaveThenClose", "SavesLeftPhase.StartAgain"}) {
-    const int status = own_mounts::run_waiting({self, std::string("--gtest_filter=") + phase}, env);
+    std::vector<std::string> env_text(env);
+    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+    std::vector<char*> envp, argv;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = std::string("--gtest_filter=") + phase;
+    std::string program = self;
+    argv = {program.data(), filter.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    int status = 0;
+    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << " ended with wait status " << status;
+    if (!dialog || phase != std::string("SavesLeftPhase.SaveThenClose")) continue;
+    // The engine's processes end a moment after the program.
+    const auto limit = std::chrono::steady_clock::now() + LOAD_LIMIT;
+    while (!running_in_group(pid).empty() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(50ms);
+    const std::vector<std::string> left = running_in_group(pid);
+    EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
+    if (!left.empty()) kill(-pid, SIGKILL);
   }
   remove_home(home);
 }
@@ -350,5 +430,27 @@ TEST_P(SavesLeftAsTheWindowCloses, ASavePressedJustBeforeSighupToAllItsProcesses
 
 INSTANTIATE_TEST_SUITE_P(EachTool, SavesLeftAsTheWindowCloses, testing::Values(&TOOLS[0], &TOOLS[1]),
                          [](const testing::TestParamInfo<const Tool*>& info) { return std::string(info.param->label); });
+
+// Each signal that ends a session, with each kind of dialog open over the
+// window: the dialog closes as if cancelled, the page is left and its save
+// made, and nothing of the program is left running.
+class SavesLeftAsASignalEndsADialog
+    : public testing::TestWithParam<std::tuple<const char*, Waiting>> {};
+
+TEST_P(SavesLeftAsASignalEndsADialog, ASavePressedBeforeTheDialogOpenedIsThereOnceItStartsAgain) {
+  const auto [by, waiting] = GetParam();
+  save_then_end_then_start(TOOLS[1], by, WAITING_NAMES[int(waiting)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachSignalAndDialog, SavesLeftAsASignalEndsADialog,
+    testing::Combine(testing::Values("SIGTERM", "SIGHUP to all", "SIGINT"),
+                     testing::Values(Waiting::Alert, Waiting::Confirm, Waiting::Prompt, Waiting::PrintDialog,
+                                     Waiting::FileChooser, Waiting::ShellNotice)),
+    [](const testing::TestParamInfo<std::tuple<const char*, Waiting>>& info) {
+      std::string by = std::get<0>(info.param);
+      by = by.substr(0, by.find(' ')) + (by.ends_with(" to all") ? "ToAll" : "");
+      return by + "_" + WAITING_NAMES[int(std::get<1>(info.param))];
+    });
 
 }  // namespace
