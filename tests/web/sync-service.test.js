@@ -765,6 +765,25 @@ for (const c of MET) {
   });
 }
 
+// Each device in turn syncs until it has nothing more to send.
+async function settle(devices, options) {
+  for (const dev of devices) await syncAll(dev, options);
+}
+
+// While `job` runs, the storage refuses to write each key `refused` accepts, as a full one does.
+async function refusingWrites(storage, refused, job) {
+  const { setItem } = storage;
+  storage.setItem = (key, value) => {
+    if (refused(key)) throw new Error('QuotaExceededError');
+    setItem(key, value);
+  };
+  try {
+    return await job();
+  } finally {
+    storage.setItem = setItem;
+  }
+}
+
 // A record's id as a page makes it.
 const N = '5f0c2a7e-9b1d-4e3a-8c6f-0d2e4b6a8c1e';
 
@@ -835,9 +854,7 @@ for (const mode of ['server', 'e2e']) {
       await syncAll(b, { codec });
       if (c.elsewhere === null) writeAsPage(b.storage, BAZI, []);
       else edit(b.storage, BAZI, N, c.elsewhere);
-      await syncAll(b, { codec });
-      await syncAll(a, { codec });
-      await syncAll(b, { codec });
+      await settle([b, a, b], { codec });
       await allHold(acct, BAZI, [a, b], c.ends, codec);
     });
   }
@@ -870,20 +887,12 @@ const ONE_PUSH = [
       await syncAll(b, { codec });
       b.storage.setItem(BAZI, j([{ id: N, n: 0 }]));
       await syncAll(b, { codec });
-      const setItem = a.storage.setItem;
-      a.storage.setItem = (key, value) => {
-        if (key.startsWith(SHADOW_KEY)) throw new Error('QuotaExceededError');
-        setItem(key, value);
-      };
-      await assert.rejects(round(a, { codec }));
-      a.storage.setItem = setItem;
+      await refusingWrites(a.storage, (key) => key.startsWith(SHADOW_KEY), () => assert.rejects(round(a, { codec }), /Quota/));
       assert.deepEqual(list(a, BAZI), [{ id: N, n: 0 }]);
       edit(a.storage, BAZI, N, { n: 'A' });
       await unansweredRound(a, { taken: false, codec });
       edit(b.storage, BAZI, N, { n: 'B' });
-      await syncAll(b, { codec });
-      await syncAll(a, { codec });
-      await syncAll(b, { codec });
+      await settle([b, a, b], { codec });
       await allHold(acct, BAZI, [a, b], { [N]: 'B', [`${N}~2`]: 'A' }, codec);
     },
   },
@@ -894,9 +903,7 @@ const ONE_PUSH = [
       a.storage.setItem(BAZI, j([{ id: natal, n: 'A' }]));
       await unansweredRound(a, { taken: false, codec });
       const b = device(acct, { [BAZI]: [{ id: natal, n: 'B' }] });
-      await syncAll(b, { codec });
-      await syncAll(a, { codec });
-      await syncAll(b, { codec });
+      await settle([b, a, b], { codec });
       await allHold(acct, BAZI, [a, b], { [natal]: 'B', [`${natal}~2`]: 'A' }, codec);
     },
   },
@@ -917,13 +924,7 @@ const ONE_PUSH = [
     name: 'made here and taken in a round whose shadow the storage refused, then renamed while its push is refused: the rename stands on it',
     async run({ acct, codec, a }) {
       a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
-      const setItem = a.storage.setItem;
-      a.storage.setItem = (key, value) => {
-        if (key.startsWith(SHADOW_KEY)) throw new Error('QuotaExceededError');
-        setItem(key, value);
-      };
-      await assert.rejects(round(a, { codec }), /Quota/);
-      a.storage.setItem = setItem;
+      await refusingWrites(a.storage, (key) => key.startsWith(SHADOW_KEY), () => assert.rejects(round(a, { codec }), /Quota/));
       edit(a.storage, BAZI, N, { n: 2 });
       await unansweredRound(a, { taken: false, codec });
       await syncAll(a, { codec });
@@ -958,11 +959,8 @@ for (const mode of ['server', 'e2e']) {
   }
 }
 
-// Mended fault: a push of an edit that had met another device's text went
-// without an answer, and the service put it in a copy. The next round asked,
-// and its reply showed the copy but not the record, unchanged since; so the
-// record kept the edit here, went again, and became a second copy of it.
-test('an unanswered push taken as a copy of a record the next answer does not list makes no second copy', async () => {
+// Devices A and B of a new account hold X; B then renamed it to B, which A has not seen.
+async function renamedOnB() {
   const acct = newAccount();
   const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }] });
   const b = device(acct);
@@ -970,6 +968,15 @@ test('an unanswered push taken as a copy of a record the next answer does not li
   await syncAll(b);
   edit(b.storage, MEI, 'X', { n: 'B' });
   await syncAll(b);
+  return { acct, a, b };
+}
+
+// Mended fault: a push of an edit that had met another device's text went
+// without an answer, and the service put it in a copy. The next round asked,
+// and its reply showed the copy but not the record, unchanged since; so the
+// record kept the edit here, went again, and became a second copy of it.
+test('an unanswered push taken as a copy of a record the next answer does not list makes no second copy', async () => {
+  const { acct, a, b } = await renamedOnB();
   // B's text comes while the user edits X here: the edit stays on the version it was made on.
   await round(a, { during: (s) => edit(s, MEI, 'X', { n: 1 }) });
   await unansweredRound(a, { taken: true });
@@ -982,21 +989,9 @@ test('an unanswered push taken as a copy of a record the next answer does not li
 // unaware that its push was taken, so the next round pushed it again and the
 // service kept a second copy of the same text.
 test('after an answer the storage could not take whole, the next round asks first, and the text that went is not copied twice', async () => {
-  const acct = newAccount();
-  const a = device(acct, { [MEI]: [{ id: 'X', n: 0 }] });
-  const b = device(acct);
-  await round(a);
-  await syncAll(b);
-  edit(b.storage, MEI, 'X', { n: 'B' });
-  await syncAll(b);
+  const { acct, a, b } = await renamedOnB();
   edit(a.storage, MEI, 'X', { n: 1 });
-  const setItem = a.storage.setItem;
-  a.storage.setItem = (key, value) => {
-    if (key === MEI) throw new Error('QuotaExceededError');
-    setItem(key, value);
-  };
-  await assert.rejects(round(a), /Quota/);
-  a.storage.setItem = setItem;
+  await refusingWrites(a.storage, (key) => key === MEI, () => assert.rejects(round(a), /Quota/));
   const from = a.bodies.length;
   await syncAll(a);
   assert.deepEqual(a.bodies[from].changes, []);
