@@ -34,9 +34,12 @@ platform::MessageDialog page_dialog(const platform::PageDialog& asked) {
 
 std::string notice_button_label() { return in_current_script(dialog_text::OK); }
 
+platform::MessageDialog shell_notice(const std::string& text) {
+  return {std::string(MAIN_WINDOW_TITLE), text, in_current_script(dialog_text::OK), std::nullopt};
+}
+
 platform::MessageDialog page_ended_notice(bool reloaded) {
-  return {std::string(MAIN_WINDOW_TITLE), in_current_script(reloaded ? dialog_text::PAGE_RELOADED : dialog_text::PAGE_ENDED_AGAIN),
-          in_current_script(dialog_text::OK), std::nullopt};
+  return shell_notice(in_current_script(reloaded ? dialog_text::PAGE_RELOADED : dialog_text::PAGE_ENDED_AGAIN));
 }
 
 platform::MessageDialog browser_failed_notice(const std::string& address) {

@@ -45,6 +45,9 @@ platform::MessageDialog page_dialog(const platform::PageDialog& asked);
 // The label of a notice's one button.
 std::string notice_button_label();
 
+// A notice of the shell's: `text` under the program's name, with its one button.
+platform::MessageDialog shell_notice(const std::string& text);
+
 // The notice that the window's page ended and was loaded again (`reloaded`)
 // or not.
 platform::MessageDialog page_ended_notice(bool reloaded);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/script_flag.hpp"
-#include "main/main_window.hpp"
 #include "main/shell_dialogs.hpp"
 #include "main/storage_room.hpp"
 #include "platform/application.hpp"
@@ -25,8 +24,7 @@ namespace {
 // A start that shows no page tells the user in a notice, which closes on its
 // own if nobody does, and ends.
 [[noreturn]] void end_with_notice(const std::string& text, int code) {
-  platform::show_notice_alone({std::string(MAIN_WINDOW_TITLE), text, in_current_script(dialog_text::OK), std::nullopt},
-                              START_NOTICE_LIMIT);
+  platform::show_notice_alone(shell_notice(text), START_NOTICE_LIMIT);
   end_with(text, code);
 }
 

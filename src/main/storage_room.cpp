@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "main/main_window.hpp"
 #include "main/shell_dialogs.hpp"
 #include "platform/application.hpp"
 #include "platform/dialog.hpp"
@@ -66,15 +65,14 @@ bool RoomWatch::falls(std::optional<std::uint64_t> free_bytes) {
 void watch_storage_room(const platform::AppHandle& app, const std::filesystem::path& dir) {
   auto watch = std::make_shared<RoomWatch>();
   std::weak_ptr<platform::AppCore> core = app.shared_core();
-  platform::repeat_every(app, ROOM_WATCH_INTERVAL, [watch, core, dir] {
+  platform::repeat_every(ROOM_WATCH_INTERVAL, [watch, core, dir] {
     auto alive = core.lock();
     if (!alive || !watch->falls(free_bytes_at(dir))) return;
     const std::string text = running_out_text(dir);
     const std::string line = text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    platform::show_message(platform::AppHandle(alive),
-                           {std::string(MAIN_WINDOW_TITLE), text, in_current_script(dialog_text::OK), std::nullopt});
+    platform::show_message(platform::AppHandle(alive), shell_notice(text));
   });
 }
 

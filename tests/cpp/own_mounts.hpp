@@ -24,8 +24,9 @@ inline constexpr const char* PHASE = "OWN_MOUNTS_PHASE";
 inline bool in_child() { return std::getenv(PHASE) != nullptr; }
 
 // The wait status of `args` run with `extra` added to the environment; -1
-// when it could not be started.
-inline int run_waiting(std::vector<std::string> args, const std::vector<std::string>& extra = {}) {
+// when it could not be started. `started`, if given, gets its process id.
+inline int run_waiting(std::vector<std::string> args, const std::vector<std::string>& extra = {},
+                       pid_t* started = nullptr) {
   std::vector<std::string> env_text(extra);
   for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
   std::vector<char*> env, argv;
@@ -35,6 +36,7 @@ inline int run_waiting(std::vector<std::string> args, const std::vector<std::str
   argv.push_back(nullptr);
   pid_t pid;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
+  if (started) *started = pid;
   int status = 0;
   while (waitpid(pid, &status, 0) == -1)
     if (errno != EINTR) return -1;

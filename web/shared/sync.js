@@ -418,13 +418,13 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
   }
   const byPair = new Map(records.map((r) => [pairKey(r.store, r.id), r]));
   const taken = unanswered.filter((c) => heldAsSent(c, byPair, records, items) || madeAndListed(c, byPair, items));
-  // A change taken as a copy of a record the reply does not list: the service
-  // still holds the record as the shadow has it, unchanged since the version
-  // the exchange read, so the record takes that text back.
+  // A change taken though the reply does not list its record was taken as a
+  // copy: the service still holds the record as the shadow has it, unchanged
+  // since the version the exchange read, so the record takes that text back.
   for (const c of taken) {
     const pair = pairKey(c.store, c.id);
     const entry = items.get(c.store)?.get(c.id);
-    if (byPair.has(pair) || !entry || copyHolding(c, records, items) === null) continue;
+    if (byPair.has(pair) || !entry) continue;
     const rec = { store: c.store, id: c.id, version: shadow.version, deleted: false, data: entry[1] };
     records.push(rec);
     byPair.set(pair, rec);
@@ -756,8 +756,9 @@ export async function syncRound(storage, owner, post, codec, {
       // Until the shadow that holds them is written, no id leaves the list of
       // those known elsewhere, and the records the merge brings join it: one
       // the stores got without that shadow is no record this device made.
-      const kept = elsewhereAfter(storage, owner, snap, lists, shadow, next);
-      const meanwhile = withIds(elsewhereOf(storage, owner), kept);
+      const stored = elsewhereOf(storage, owner);
+      const kept = elsewhereAfter(shadow.version === 0 ? new Map() : stored, snap, lists, shadow, next);
+      const meanwhile = withIds(stored, kept);
       writeElsewhere(storage, owner, shadow.version > 0 ? withIds(meanwhile, brought(snap, lists, shadow)) : meanwhile);
       writeStores(lists);
       saveShadow(storage, next);
@@ -822,13 +823,12 @@ function settleNotes(storage, next, sent, moved = NONE) {
 // hold them from elsewhere than one push of this device: every such record
 // when the round began on no version (a first sync, a reset, a lost part:
 // each may have come from another device), one the service listed and then
-// dropped from the shadow while it stayed here, and one kept so before. Ids
-// the shadow now holds, or the stores no longer, are let go. After a round on
-// a version only the ids kept and those this merge dropped are looked at, not
-// every record.
-function elsewhereAfter(storage, owner, snap, lists, shadow, next) {
+// dropped from the shadow while it stayed here, and one kept so before
+// (`before`). Ids the shadow now holds, or the stores no longer, are let go.
+// After a round on a version only the ids kept and those this merge dropped
+// are looked at, not every record.
+function elsewhereAfter(before, snap, lists, shadow, next) {
   const first = shadow.version === 0;
-  const before = first ? new Map() : elsewhereOf(storage, owner);
   const after = new Map();
   for (const store of RECORD_KEYS) {
     const s = snap[store];
@@ -859,10 +859,12 @@ function brought(snap, lists, shadow) {
   return out;
 }
 
-// `ids` (store → set of ids) with `more` added.
+// `ids` (store → set of ids) with `more` added: another such map, or a list of changes.
 function withIds(ids, more) {
   const out = new Map([...ids].map(([store, set]) => [store, new Set(set)]));
-  for (const [store, set] of more) for (const id of set) (out.get(store) ?? out.set(store, new Set()).get(store)).add(id);
+  const add = (store, id) => (out.get(store) ?? out.set(store, new Set()).get(store)).add(id);
+  if (Array.isArray(more)) for (const c of more) add(c.store, c.id);
+  else for (const [store, set] of more) for (const id of set) add(store, id);
   return out;
 }
 
@@ -884,9 +886,8 @@ function firstPushes(storage, owner, shadow, sent) {
   const elsewhere = shadow.version > 0 ? elsewhereOf(storage, owner) : null;
   const isFirst = (c) => elsewhere !== null && c.data !== null && MADE_ID.test(c.id)
     && !(shadow.maps.get(c.store) ?? EMPTY).has(c.id) && !elsewhere.get(c.store)?.has(c.id);
-  const pushed = new Map();
-  for (const c of sent.filter(isFirst)) (pushed.get(c.store) ?? pushed.set(c.store, new Set()).get(c.store)).add(c.id);
-  if (pushed.size > 0) writeElsewhere(storage, owner, withIds(elsewhere, pushed));
+  const first = sent.filter(isFirst);
+  if (first.length > 0) writeElsewhere(storage, owner, withIds(elsewhere, first));
   return (c) => (isFirst(c) ? { ...c, made: true } : c);
 }
 

@@ -237,7 +237,7 @@ void App::run(RunEventHandler on_event) {
 
 std::optional<std::string> app_data_dir(const AppHandle& app) { return data_dir_for(app.context().identifier); }
 
-void repeat_every(const AppHandle&, std::chrono::milliseconds interval, std::function<void()> tick) {
+void repeat_every(std::chrono::milliseconds interval, std::function<void()> tick) {
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(interval.count()),
       [](gpointer data) -> gboolean {

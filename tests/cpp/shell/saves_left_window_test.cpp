@@ -8,11 +8,9 @@
 // counted. Runs under xvfb-run.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -375,19 +373,9 @@ void save_then_end_then_start(const Tool& t, const std::string& by, const char* 
                                   "XDG_CACHE_HOME=" + (home / "cache").string(), "MESA_SHADER_CACHE_DISABLE=true"};
   if (dialog) env.push_back(std::string(DIALOG) + "=" + dialog);
   for (const char* phase : {"SavesLeftPhase.SaveThenClose", "SavesLeftPhase.StartAgain"}) {
-    std::vector<std::string> env_text(env);
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    std::vector<char*> envp, argv;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string filter = std::string("--gtest_filter=") + phase;
-    std::string program = self;
-    argv = {program.data(), filter.data(), nullptr};
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    int status = 0;
-    while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-    }
+    const int status = own_mounts::run_waiting({self, std::string("--gtest_filter=") + phase}, env, &pid);
+    ASSERT_NE(status, -1) << phase << " did not start";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << " ended with wait status " << status;
     if (!dialog || phase != std::string("SavesLeftPhase.SaveThenClose")) continue;
     // The engine's processes end a moment after the program.
