@@ -58,6 +58,8 @@ test('A save on one device shows on the other, and an edit made on both keeps th
   await comeBack(b.page);
   await until(async () => (await list(b, BAZI)).length === 1, 'the chart on the other device');
   assert.deepEqual(await list(b, BAZI), [{ id: 'c1', name: '甲子' }]);
+  // The round tells the page once its turn has ended, a moment after the store is written.
+  await until(async () => (await b.page.evaluate(() => window.pulled.length)) > 0, 'the pull told');
   assert.deepEqual(await b.page.evaluate(() => window.pulled), ['bazi']);
 
   // Both edit the one chart; the second to arrive becomes c1~2 with its own id inside.
