@@ -10,6 +10,7 @@ add_library(vesmire_core STATIC
   platform/dialog.cpp
   platform/replace_process.cpp
   platform/folder_lock.cpp
+  platform/disk_look.cpp
   proxy/plain_reply.cpp
   proxy/app_scheme.cpp
   proxy/forward_to_service.cpp

@@ -44,9 +44,9 @@ void claim_data_folder(const platform::AppHandle& app, const std::filesystem::pa
       if (noted) TRADITIONAL.store(*noted);
       end_with_notice(full_disk_text(dir), FULL_DISK_EXIT);
     }
-    if (!folder_takes_writes(dir)) {
+    if (const auto refusing = refusing_writes_in(dir)) {
       if (noted) TRADITIONAL.store(*noted);
-      end_with_notice(unwritable_folder_text(dir), UNWRITABLE_FOLDER_EXIT);
+      end_with_notice(unwritable_folder_text(*refusing), UNWRITABLE_FOLDER_EXIT);
     }
     if (hold == platform::FolderHold::Ours) {
       platform::note_script_in_held_folders(TRADITIONAL.load());

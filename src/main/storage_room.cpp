@@ -5,10 +5,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "main/shell_dialogs.hpp"
-#include "platform/application.hpp"
 #include "platform/dialog.hpp"
+#include "platform/folder_lock.hpp"
 
 namespace vesmire {
 
@@ -33,15 +34,44 @@ bool room_for_storage(std::optional<std::uint64_t> free_bytes) {
   return !free_bytes || *free_bytes >= STORAGE_ROOM_BYTES;
 }
 
+namespace {
+
+// A file made, not the folder's mode asked: a read-only mount, an access list
+// or a folder never made all refuse it alike.
 bool folder_takes_writes(const std::filesystem::path& dir) {
-  // A file made, not the folder's mode asked: a read-only mount, an access
-  // list or a folder never made all refuse it alike.
   std::string name = (dir / ".write-check-XXXXXX").string();
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   ::unlink(name.c_str());
   return true;
+}
+
+bool file_takes_writes(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> refusing_writes_in(const std::filesystem::path& dir) {
+  if (!folder_takes_writes(dir)) return dir;
+  std::error_code error;
+  std::filesystem::directory_iterator entry(dir, error), end;
+  for (; !error && entry != end; entry.increment(error)) {
+    std::error_code unknown;
+    const std::filesystem::file_status status = entry->symlink_status(unknown);
+    if (std::filesystem::is_directory(status)) {
+      if (auto refusing = refusing_writes_in(entry->path())) return refusing;
+    } else if (std::filesystem::is_regular_file(status) && !file_takes_writes(entry->path())) {
+      return entry->path();
+    }
+  }
+  // A folder whose list cannot be read hides what the engine keeps in it.
+  if (error) return dir;
+  return std::nullopt;
 }
 
 std::string full_disk_text(const std::filesystem::path& dir) {
@@ -52,27 +82,39 @@ std::string unwritable_folder_text(const std::filesystem::path& dir) {
   return in_current_script(storage_text::UNWRITABLE_FOLDER, {dir.string()});
 }
 
-std::string running_out_text(const std::filesystem::path& dir) {
+DiskTrouble trouble_of(const platform::DiskLook& look) {
+  if (look.refuses_writes) return DiskTrouble::ReadOnly;
+  return room_for_storage(look.free_bytes) ? DiskTrouble::None : DiskTrouble::RunningOut;
+}
+
+std::string trouble_text(DiskTrouble trouble, const std::filesystem::path& dir) {
+  if (trouble == DiskTrouble::ReadOnly) return in_current_script(storage_text::TURNED_READ_ONLY, {dir.string()});
   return in_current_script(storage_text::RUNNING_OUT, {dir.string(), std::to_string(STORAGE_ROOM_BYTES >> 20)});
 }
 
-bool RoomWatch::falls(std::optional<std::uint64_t> free_bytes) {
-  const bool was_short = short_;
-  short_ = !room_for_storage(free_bytes);
-  return short_ && !was_short;
+bool DiskWatch::tells(DiskTrouble now) {
+  const bool begins = now != DiskTrouble::None && now != last_;
+  last_ = now;
+  return begins;
 }
 
 void watch_storage_room(const platform::AppHandle& app, const std::filesystem::path& dir) {
-  auto watch = std::make_shared<RoomWatch>();
   std::weak_ptr<platform::AppCore> core = app.shared_core();
-  platform::repeat_every(ROOM_WATCH_INTERVAL, [watch, core, dir] {
-    auto alive = core.lock();
-    if (!alive || !watch->falls(free_bytes_at(dir))) return;
-    const std::string text = running_out_text(dir);
-    const std::string line = text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-    platform::show_message(platform::AppHandle(alive), shell_notice(text));
+  app.spawn_long([core, dir] {
+    const std::filesystem::path probe = platform::lock_file_in(dir);
+    DiskWatch watch;
+    for (;;) {
+      std::this_thread::sleep_for(ROOM_WATCH_INTERVAL);
+      const DiskTrouble trouble = trouble_of(platform::look_at_disk(dir, probe));
+      if (!watch.tells(trouble)) continue;
+      auto alive = core.lock();
+      if (!alive) return;
+      const std::string text = trouble_text(trouble, dir);
+      const std::string line = text + "\n";
+      std::fwrite(line.data(), 1, line.size(), stderr);
+      std::fflush(stderr);
+      platform::show_message_blocking(platform::AppHandle(std::move(alive)), shell_notice(text));
+    }
   });
 }
 

@@ -4,8 +4,8 @@
 // refuses writes, it cannot write them: it shows the pages an empty storage
 // or takes saves it never keeps and, as the window closes, may remove the
 // file that held the records. So the program starts its engine only where
-// the storage can be written, and tells the user when the room runs out
-// while it runs.
+// the storage can be written, and tells the user when the room runs out or
+// the disk turns read-only while it runs.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +16,7 @@
 
 #include "base/script_flag.hpp"
 #include "platform/app_handle.hpp"
+#include "platform/disk_look.hpp"
 
 namespace vesmire {
 
@@ -32,8 +33,8 @@ inline constexpr std::uint64_t STORAGE_ROOM_BYTES = 16u << 20;
 inline constexpr int FULL_DISK_EXIT = 1;
 inline constexpr int UNWRITABLE_FOLDER_EXIT = 1;
 
-// How often the room is looked at while the program runs: a few seconds
-// hold only a few saves, and statvfs costs next to nothing.
+// How often the disk is looked at while the program runs: a few seconds
+// hold only a few saves, and a look costs next to nothing.
 inline constexpr std::chrono::milliseconds ROOM_WATCH_INTERVAL{3000};
 
 namespace storage_text {
@@ -49,6 +50,10 @@ inline constexpr ScriptText UNWRITABLE_FOLDER{
 inline constexpr ScriptText RUNNING_OUT{
     "磁盘空间不足：{} 所在的磁盘剩余不到 {} MB。腾出空间之前，新保存的记录可能无法保留。",
     "磁碟空間不足：{} 所在的磁碟剩餘不到 {} MB。騰出空間之前，新儲存的紀錄可能無法保留。"};
+// The folder.
+inline constexpr ScriptText TURNED_READ_ONLY{
+    "无法写入数据文件夹：{} 所在的磁盘已变为只读。在它恢复可写之前，新保存的记录无法保留。",
+    "無法寫入資料夾：{} 所在的磁碟已變為唯讀。在它恢復可寫之前，新儲存的紀錄無法保留。"};
 }  // namespace storage_text
 
 // The room of a folder as std::filesystem::space tells it.
@@ -65,29 +70,42 @@ std::optional<std::uint64_t> free_bytes_at(const std::filesystem::path& dir, con
 // starting there.
 bool room_for_storage(std::optional<std::uint64_t> free_bytes);
 
-// Whether a file can be made in `dir` (it is gone again after).
-bool folder_takes_writes(const std::filesystem::path& dir);
+// The first folder or file in `dir` (itself included) that the engine could
+// not write: a folder where no file can be made (it is gone again after), a
+// file that cannot be opened for writing (nothing is written). Nothing when
+// every one takes writes.
+std::optional<std::filesystem::path> refusing_writes_in(const std::filesystem::path& dir);
 
 // The notice that the disk of `dir` is full, in the script TRADITIONAL names.
 std::string full_disk_text(const std::filesystem::path& dir);
-// The notice that `dir` cannot be written, likewise.
+// The notice that `dir` (the data folder, or a folder or file in it) cannot
+// be written, likewise.
 std::string unwritable_folder_text(const std::filesystem::path& dir);
-// The notice that the room of `dir` ran out while the program runs, likewise.
-std::string running_out_text(const std::filesystem::path& dir);
+// What keeps the storage from being written while the program runs.
+enum class DiskTrouble { None, RunningOut, ReadOnly };
 
-// Follows the room measured, one look after another: tells once each time it
-// falls below what the storage needs, and again only after it was enough.
-class RoomWatch {
+// What a look found: a disk that refuses writes has no use for its room; one
+// that cannot tell its room is let be.
+DiskTrouble trouble_of(const platform::DiskLook& look);
+
+// The notice of `trouble` (not None) on the disk of `dir`, in the script
+// TRADITIONAL names.
+std::string trouble_text(DiskTrouble trouble, const std::filesystem::path& dir);
+
+// Follows the disk, one look after another: tells each trouble as it begins,
+// and the same again only after a look found it gone.
+class DiskWatch {
  public:
-  bool falls(std::optional<std::uint64_t> free_bytes);
+  bool tells(DiskTrouble now);
 
  private:
-  bool short_ = false;
+  DiskTrouble last_ = DiskTrouble::None;
 };
 
-// Looks at the room of `dir` every ROOM_WATCH_INTERVAL while the program
-// runs; each time it falls short, says so in a notice over the window and on
-// standard error. UI thread.
+// Looks at the disk of `dir` every ROOM_WATCH_INTERVAL while the program
+// runs, apart from the UI thread, one look at a time; each trouble that
+// begins is said on standard error and in a notice over the window, which
+// is waited for before the next look, so that one stands at a time.
 void watch_storage_room(const platform::AppHandle& app, const std::filesystem::path& dir);
 
 }  // namespace vesmire

@@ -94,10 +94,6 @@ bool bring_running_window_forward(const AppHandle& app, const std::filesystem::p
 // closed, or on its own after `limit`. UI thread.
 void show_notice_alone(MessageDialog notice, std::chrono::seconds limit);
 
-// Runs `tick` on the UI thread every `interval` for as long as the loop runs.
-// UI thread.
-void repeat_every(std::chrono::milliseconds interval, std::function<void()> tick);
-
 // Hands an address to the system's default handler (needs the opener
 // plugin); true when it started. `failed`, if given, runs later on the UI
 // thread when that handler exits at once with a failure.

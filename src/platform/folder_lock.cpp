@@ -24,8 +24,10 @@ std::map<std::pair<dev_t, ino_t>, int> held;
 
 }  // namespace
 
+std::filesystem::path lock_file_in(const std::filesystem::path& dir) { return dir / LOCK_FILE; }
+
 FolderHold hold_folder(const std::filesystem::path& dir) {
-  int fd = ::open((dir / LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = ::open(lock_file_in(dir).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return FolderHold::Unknown;
   struct stat file {};
   if (::fstat(fd, &file) != 0) {
@@ -60,7 +62,7 @@ void note_script_in_held_folders(std::uint8_t traditional) {
 }
 
 std::optional<std::uint8_t> script_noted_in(const std::filesystem::path& dir) {
-  int fd = ::open((dir / LOCK_FILE).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = ::open(lock_file_in(dir).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   char mark = 0;
   const bool read = ::pread(fd, &mark, 1, 0) == 1;

@@ -15,6 +15,9 @@ enum class FolderHold {
   Unknown,    // the lock file cannot be made or locked here
 };
 
+// The file in `dir` that holds its lock.
+std::filesystem::path lock_file_in(const std::filesystem::path& dir);
+
 // Takes the lock of `dir`, which must exist, without waiting.
 FolderHold hold_folder(const std::filesystem::path& dir);
 

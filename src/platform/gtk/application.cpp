@@ -237,16 +237,6 @@ void App::run(RunEventHandler on_event) {
 
 std::optional<std::string> app_data_dir(const AppHandle& app) { return data_dir_for(app.context().identifier); }
 
-void repeat_every(std::chrono::milliseconds interval, std::function<void()> tick) {
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(interval.count()),
-      [](gpointer data) -> gboolean {
-        (*static_cast<Closure*>(data))();
-        return G_SOURCE_CONTINUE;
-      },
-      new Closure(std::move(tick)), delete_closure);
-}
-
 void AppNative::set_languages(std::vector<std::string> languages) {
   std::vector<const gchar*> list;
   for (const auto& language : languages) list.push_back(language.c_str());

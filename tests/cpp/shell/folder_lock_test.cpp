@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "../scratch_home.hpp"
 #include "platform/replace_process.hpp"
@@ -95,7 +97,14 @@ TEST(FolderLock, AProgramTheHolderStartedDoesNotKeepIt) {
   ASSERT_EQ(holder.held, FolderHold::Ours);
   ASSERT_GT(holder.started, 0) << "sleep did not start";
   waitpid(holder.pid, nullptr, 0);
-  EXPECT_EQ(hold_folder(dir), FolderHold::Ours);
+  // The spawn returned once the program's memory was replaced, a moment
+  // before its exec closed what the holder marked close-on-exec: ask again
+  // until then. The limit only ends a hang.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  FolderHold now;
+  while ((now = hold_folder(dir)) == FolderHold::Elsewhere && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(now, FolderHold::Ours);
   end_process(holder.started);
   remove_home(dir);
 }
