@@ -9,7 +9,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxtst-dev
   libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libsodium-dev
   libgtest-dev minisign desktop-file-utils
-  xvfb xauth x11-utils imagemagick dbus-daemon
+  xvfb xauth x11-utils imagemagick dbus-daemon libfuse3-dev e2fsprogs
   chromium chromium-headless-shell fonts-noto-cjk poppler-utils
   nodejs npm
 )

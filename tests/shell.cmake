@@ -118,8 +118,9 @@ gtest_discover_tests(shell_single_run_tests TEST_PREFIX "shell.window." TEST_FIL
 # A start on a full disk, on a small file system of the test's own: the real
 # pages' storage before, during and after.
 add_executable(shell_full_disk_tests cpp/shell/full_disk_window_test.cpp)
+pkg_check_modules(FUSE3 REQUIRED IMPORTED_TARGET fuse3)
 target_link_libraries(shell_full_disk_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table PkgConfig::GTK
-  GTest::gtest_main)
+  PkgConfig::FUSE3 GTest::gtest_main)
 # The runs are children of the test, in its mount namespace.
 gtest_discover_tests(shell_full_disk_tests TEST_PREFIX "shell.window." TEST_FILTER "-FullDiskPhase.*"
   DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)

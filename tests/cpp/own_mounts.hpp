@@ -1,8 +1,8 @@
 #pragma once
 // Runs the current test again in a child copy of this test program that has
-// user and mount namespaces of its own (unshare), where it may mount a small
-// or read-only file system, or a folder over a system one, without touching
-// the machine. The child sees OWN_MOUNTS_PHASE set and does the part that
+// user and mount namespaces of its own (unshare), where it may mount a small,
+// read-only or FUSE file system, or a folder over a system one, without
+// touching the machine. The child sees OWN_MOUNTS_PHASE set and does the part that
 // needs the mounts.
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -43,21 +43,34 @@ inline int run_waiting(std::vector<std::string> args, const std::vector<std::str
   return status;
 }
 
-inline bool available() {
-  int status = run_waiting({"unshare", "--user", "--map-root-user", "--mount", "true"});
+// How the child is made: a user namespace lets anyone mount a small or FUSE
+// file system; a disk's own file system (ext4 on a loop device) only mounts
+// for the machine's root, in a mount namespace alone.
+enum class As { User, MachineRoot };
+
+inline std::vector<std::string> unshare(As as) {
+  if (as == As::MachineRoot) return {"unshare", "--mount"};
+  return {"unshare", "--user", "--map-root-user", "--mount"};
+}
+
+inline bool available(As as = As::User) {
+  if (as == As::MachineRoot && geteuid() != 0) return false;
+  std::vector<std::string> args = unshare(as);
+  args.push_back("true");
+  int status = run_waiting(args);
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Runs the current test in the child with `extra` ("NAME=value") in its
 // environment; how it ended, "exit 0" when it passed there.
-inline std::string run_this_test(const std::vector<std::string>& extra = {}) {
+inline std::string run_this_test(const std::vector<std::string>& extra = {}, As as = As::User) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::vector<std::string> env(extra);
   env.push_back(std::string(PHASE) + "=1");
-  int status = run_waiting({"unshare", "--user", "--map-root-user", "--mount",
-                            std::filesystem::read_symlink("/proc/self/exe").string(),
-                            std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
-                           env);
+  std::vector<std::string> args = unshare(as);
+  args.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
+  args.push_back(std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name());
+  int status = run_waiting(args, env);
   if (status == -1) return "not started";
   if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
   return "wait status " + std::to_string(status);

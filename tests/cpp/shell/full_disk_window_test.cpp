@@ -9,8 +9,10 @@
 // each is a new start of the engine. Runs under xvfb-run.
 #include <fcntl.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -29,8 +32,10 @@
 #include <thread>
 #include <vector>
 
+#include "../group_processes.hpp"
 #include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
+#include "../stalling_fuse.hpp"
 #include "assets/app_config.hpp"
 #include "base/script_flag.hpp"
 #include "main/storage_room.hpp"
@@ -101,10 +106,19 @@ struct Ended {
   std::string out, err;
 };
 
-// One run: this program, only `phase_test`, on the shared home, its output kept.
-Ended run_phase(const fs::path& home, const std::string& phase_test) {
-  const fs::path out = home.parent_path() / (home.filename().string() + ".out");
-  const fs::path err = home.parent_path() / (home.filename().string() + ".err");
+// A run under way: this program, only one phase test, on the shared home.
+struct PhaseRun {
+  pid_t pid = -1;
+  fs::path out, err;
+  std::string not_started;
+};
+
+// Starts `phase_test`, its output kept; in a process group of its own where
+// `own_group`, as a session's programs are.
+PhaseRun start_phase(const fs::path& home, const std::string& phase_test, bool own_group = false) {
+  PhaseRun run;
+  run.out = home.parent_path() / (home.filename().string() + ".out");
+  run.err = home.parent_path() / (home.filename().string() + ".err");
   std::vector<std::string> env_text = {
       std::string(PHASE) + "=1",
       "XDG_DATA_HOME=" + (home / "data").string(),
@@ -126,22 +140,43 @@ Ended run_phase(const fs::path& home, const std::string& phase_test) {
   char* argv[] = {self.data(), filter.data(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  Ended run;
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
-  if (spawned == 0)
-    while (waitpid(pid, &run.status, 0) == -1 && errno == EINTR) {
-    }
+  posix_spawn_file_actions_addopen(&actions, 1, run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (own_group) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  const int spawned = posix_spawn(&run.pid, self.c_str(), &actions, &attributes, argv, env.data());
+  if (spawned != 0) run.not_started = std::string("not started: ") + std::strerror(spawned) + "\n";
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  run.out = read_text(out);
-  run.err = read_text(err);
-  if (spawned != 0) run.err += std::string("not started: ") + std::strerror(spawned) + "\n";
-  fs::remove(out);
-  fs::remove(err);
   return run;
 }
+
+// Waits for the run to end, at most `limit` (then it is killed), and takes its output.
+Ended wait_phase(const PhaseRun& run, std::chrono::milliseconds limit = std::chrono::hours(1)) {
+  Ended ended;
+  if (run.not_started.empty()) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    pid_t done;
+    while ((done = waitpid(run.pid, &ended.status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(20ms);
+    if (done == 0) {
+      kill(run.pid, SIGKILL);
+      waitpid(run.pid, &ended.status, 0);
+      ended.err = "still running after the limit, killed\n";
+    }
+  }
+  ended.out = read_text(run.out);
+  ended.err += read_text(run.err) + run.not_started;
+  fs::remove(run.out);
+  fs::remove(run.err);
+  return ended;
+}
+
+Ended run_phase(const fs::path& home, const std::string& phase_test) { return wait_phase(start_phase(home, phase_test)); }
 
 // Whether a process still has a file under `dir` open: the engine's
 // processes end a moment after the run that started them. Processes come and
@@ -234,30 +269,93 @@ TEST(FullDiskPhase, StartOnTheFullDisk) {
   EXPECT_TRUE(loop_ends_after([&] { close_as_window_manager(*window); }, LOAD_LIMIT)) << "the program did not end";
 }
 
-// The disk fills while the pages show, in the script FILL_SCRIPT names
-// ("hant" or else Simplified): the notice is written out as in the phase
-// above, once it shows.
-constexpr const char* FILL_SCRIPT = "FULL_DISK_FILL_SCRIPT";
+// A trouble comes to the disk while the pages show, in the script
+// TROUBLE_SCRIPT names ("hant" or else Simplified), as TROUBLE says: "fill"
+// fills it; "hover" fills it, and then frees and fills it again and again;
+// a path of a disk's trigger_fs_error makes its file system fail, as after a
+// write error, and turn read-only. The first notice is written out as in the
+// phase above once it shows, and with "hover" how many stood at once.
+constexpr const char* TROUBLE_SCRIPT = "FULL_DISK_TROUBLE_SCRIPT";
+constexpr const char* TROUBLE = "FULL_DISK_TROUBLE";
 
-TEST(FullDiskPhase, FillWhileRunning) {
+// The program's message dialogs on screen.
+int notices_shown() {
+  int shown = 0;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* item = all; item; item = item->next)
+    if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) ++shown;
+  g_list_free(all);
+  return shown;
+}
+
+TEST(FullDiskPhase, TroubleWhileRunning) {
   if (!in_phase()) GTEST_SKIP() << "runs only inside the FullDisk test";
   std::string failure;
   auto window = open_shell(failure);
   ASSERT_TRUE(window) << failure;
-  if (std::string(std::getenv(FILL_SCRIPT)) == "hant") switch_to_traditional(*window);
+  if (std::string(std::getenv(TROUBLE_SCRIPT)) == "hant") switch_to_traditional(*window);
   if (HasFatalFailure()) return;
-  ASSERT_FALSE(shown_message_dialog()) << "told before the disk filled";
-  // A megabyte left: the engine still writes, but not what the storage may need.
-  fill(fs::path(std::getenv(HOME)) / "runaway.log", 1 << 20);
+  ASSERT_FALSE(shown_message_dialog()) << "told before the trouble";
+  const std::string trouble = std::getenv(TROUBLE);
+  const fs::path runaway = fs::path(std::getenv(HOME)) / "runaway.log";
+  if (trouble == "fill" || trouble == "hover") {
+    // A megabyte left: the engine still writes, but not what the storage may need.
+    fill(runaway, 1 << 20);
+  } else {
+    std::ofstream(trouble) << "1" << std::flush;
+  }
   std::optional<ShownDialog> shown;
   EXPECT_TRUE(pump_until([&] { return (shown = shown_message_dialog()).has_value(); }, LOAD_LIMIT)) << "nothing told";
+  if (trouble == "hover") {
+    // The room comes back and runs out again, for longer than a look takes to come.
+    for (int again = 0; again < 4; ++again) {
+      fs::remove(runaway);
+      pump_until([] { return false; }, ROOM_WATCH_INTERVAL * 2 / 3);
+      fill(runaway, 1 << 20);
+      pump_until([] { return false; }, ROOM_WATCH_INTERVAL * 2 / 3);
+    }
+    std::cout << "notices at once: " << notices_shown() << std::endl;
+  }
   if (shown) {
     std::cout << "notice: " << shown->title << " | " << shown->text << " | "
               << (shown->buttons.empty() ? "" : shown->buttons.front()) << std::endl;
     click_dialog_button(shown->buttons.front());
   }
-  fs::remove(fs::path(std::getenv(HOME)) / "runaway.log");
+  fs::remove(runaway);
   EXPECT_TRUE(loop_ends_after([&] { close_as_window_manager(*window); }, LOAD_LIMIT)) << "the program did not end";
+}
+
+// The data folder's file system stops answering statfs while a page shows
+// (the test holds it once the file "shown" of FLAGS is there, and makes the
+// file "held" once the program's look waits on it). The page must go on
+// answering and saving for longer than the looks come; the file "answered"
+// then says so, and the program waits for the signal that ends it.
+constexpr const char* FLAGS = "FULL_DISK_FLAGS";
+
+TEST(FullDiskPhase, StallWhileRunning) {
+  if (!in_phase()) GTEST_SKIP() << "runs only inside the FullDisk test";
+  // As the program starts: its threads keep the signals that end it blocked.
+  hold_ending_signals();
+  std::string failure;
+  auto window = open_shell(failure);
+  ASSERT_TRUE(window) << failure;
+  ASSERT_TRUE(pump_until([&] { return page(*window, "return Boolean(document.querySelector('#grid .zi'))") == "true"; },
+                         LOAD_LIMIT));
+  const fs::path flags = std::getenv(FLAGS);
+  std::ofstream(flags / "shown").flush();
+  ASSERT_TRUE(pump_until([&] { return fs::exists(flags / "held"); }, LOAD_LIMIT)) << "the disk was never held";
+  const auto until = std::chrono::steady_clock::now() + ROOM_WATCH_INTERVAL * 2;
+  while (std::chrono::steady_clock::now() < until) ASSERT_EQ(page(*window, "return 1 + 1"), "2");
+  std::cout << "saving: "
+            << page(*window, "document.getElementById('newSavedChart').click();"
+                             "document.querySelector('#savedName').value = '停顿时存的';"
+                             "document.querySelector('#saveChart').click();"
+                             "const told = document.querySelector('#savedMessage');"
+                             "while (told.hidden || !told.textContent) await new Promise((ok) => setTimeout(ok, 20));"
+                             "return told.textContent")
+            << std::endl;
+  std::ofstream(flags / "answered").flush();
+  EXPECT_TRUE(loop_ends_after([] {}, LOAD_LIMIT)) << "the signal did not end the program";
 }
 
 TEST(FullDiskPhase, StartWithRoomAgain) {
@@ -285,21 +383,50 @@ void save_on_a_small_disk(const fs::path& home, std::map<std::string, std::strin
   held = files_under(data);
 }
 
-// Runs the test again in a child with mount and user namespaces of its own,
-// on a home made for it; false where this is that child.
-bool ran_in_own_mounts() {
+// Runs the test again in a child with mount and user namespaces of its own
+// (only a mount namespace as the machine's root), on a home made for it;
+// false where this is that child.
+bool ran_in_own_mounts(own_mounts::As as = own_mounts::As::User) {
   if (own_mounts::in_child()) return false;
-  if (!own_mounts::available()) {
-    if (std::getenv("CI")) ADD_FAILURE() << "no user and mount namespaces on this machine";
-    [] { GTEST_SKIP() << "no user and mount namespaces on this machine"; }();
+  if (!own_mounts::available(as)) {
+    const char* why = as == own_mounts::As::User ? "no user and mount namespaces on this machine"
+                                                 : "a disk's file system mounts only for the machine's root";
+    if (std::getenv("CI")) ADD_FAILURE() << why;
+    [why] { GTEST_SKIP() << why; }();
     return true;
   }
   const fs::path home = fs::temp_directory_path() / ("full-disk-" + std::to_string(getpid()));
   remove_home(home);
   fs::create_directories(home);
-  EXPECT_EQ(own_mounts::run_this_test({std::string(HOME) + "=" + home.string()}), "exit 0");
+  EXPECT_EQ(own_mounts::run_this_test({std::string(HOME) + "=" + home.string()}, as), "exit 0");
   remove_home(home);
   return true;
+}
+
+// Runs `args` to its end; whether it succeeded.
+bool ran(const std::vector<std::string>& args) {
+  const int status = own_mounts::run_waiting(args);
+  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Waits until `done` holds; the limit only ends a hang.
+bool waited_for(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + LOAD_LIMIT;
+  while (!done())
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    else
+      std::this_thread::sleep_for(20ms);
+  return true;
+}
+
+// The source of the file system mounted at `at`, as /proc/self/mounts has it.
+std::string mounted_from(const fs::path& at) {
+  std::ifstream mounts("/proc/self/mounts");
+  std::string source, target, rest, found;
+  while (mounts >> source >> target && std::getline(mounts, rest))
+    if (target == at.string()) found = source;
+  return found;
 }
 
 // A start that must open no page: it says `told` (the start of its text) in
@@ -338,7 +465,9 @@ TEST(FullDisk, AStartOnAFullDiskSaysSoInThePagesScriptAndLeavesTheSavedRecords) 
 }
 
 // Mended fault: on a read-only data folder the program started, the pages
-// found an empty storage, and a save said it was kept when nothing was.
+// found an empty storage, and a save said it was kept when nothing was. The
+// same where only the engine's storage folder was read-only: the check tried
+// only the top of the data folder.
 TEST(FullDisk, AStartOnAReadOnlyDataFolderSaysSoInThePagesScriptAndLeavesTheSavedRecords) {
   if (ran_in_own_mounts()) return;
   const fs::path home = std::getenv(HOME);
@@ -347,16 +476,38 @@ TEST(FullDisk, AStartOnAReadOnlyDataFolderSaysSoInThePagesScriptAndLeavesTheSave
   if (HasFatalFailure()) return;
 
   const fs::path folder = home / "data" / std::string(config::identifier);
-  ASSERT_EQ(::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-  ASSERT_EQ(::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
-      << std::strerror(errno);
-  refused_start(home, before, "無法寫入資料夾：" + folder.string() + " 是唯讀的", UNWRITABLE_FOLDER_EXIT);
-  EXPECT_NE(UNWRITABLE_FOLDER_EXIT, 0);
+  for (const fs::path& read_only : {folder, folder / "localstorage"}) {
+    SCOPED_TRACE(read_only);
+    ASSERT_TRUE(fs::is_directory(read_only));
+    ASSERT_EQ(::mount(read_only.c_str(), read_only.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, read_only.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    refused_start(home, before, "無法寫入資料夾：" + read_only.string() + " 是唯讀的", UNWRITABLE_FOLDER_EXIT);
+    EXPECT_NE(UNWRITABLE_FOLDER_EXIT, 0);
 
-  ASSERT_EQ(::umount(folder.c_str()), 0) << std::strerror(errno);
-  Ended again = run_phase(home, "FullDiskPhase.StartWithRoomAgain");
-  EXPECT_TRUE(exited_with(again, 0)) << again.out << again.err;
+    ASSERT_EQ(::umount(read_only.c_str()), 0) << std::strerror(errno);
+    Ended again = run_phase(home, "FullDiskPhase.StartWithRoomAgain");
+    EXPECT_TRUE(exited_with(again, 0)) << again.out << again.err;
+  }
 }
+
+namespace {
+
+// A run whose disk meets `trouble` (see TroubleWhileRunning) while its page
+// shows, in `script`: it tells `told` (notice and button) and on standard
+// error, and ends as the window closes.
+Ended told_while_running(const fs::path& home, const std::string& trouble, const char* script,
+                         const std::string& told) {
+  ::setenv(TROUBLE, trouble.c_str(), 1);
+  ::setenv(TROUBLE_SCRIPT, script, 1);
+  Ended run = run_phase(home, "FullDiskPhase.TroubleWhileRunning");
+  EXPECT_TRUE(exited_with(run, 0)) << "wait status " << run.status << "\n" << run.out << run.err;
+  EXPECT_EQ(line_after(run.out, "notice: Vesmire | "), told) << run.out;
+  EXPECT_NE(run.err.find(told.substr(0, told.rfind(" | ")) + "\n"), std::string::npos) << run.err;
+  return run;
+}
+
+}  // namespace
 
 // Mended fault: a chart saved after the disk filled was said to be saved and
 // was gone after the next start; nothing told the user. Each script in a run
@@ -372,10 +523,99 @@ TEST(FullDisk, ADiskThatFillsWhileTheProgramRunsIsToldAtOnceInThePagesScript) {
   };
   for (const auto& [script, told] : scripts) {
     SCOPED_TRACE(script);
-    ::setenv(FILL_SCRIPT, script, 1);
-    Ended run = run_phase(home, "FullDiskPhase.FillWhileRunning");
-    EXPECT_TRUE(exited_with(run, 0)) << "wait status " << run.status << "\n" << run.out << run.err;
-    EXPECT_EQ(line_after(run.out, "notice: Vesmire | "), told) << run.out;
-    EXPECT_NE(run.err.find(told.substr(0, told.rfind(" | ")) + "\n"), std::string::npos) << run.err;
+    told_while_running(home, "fill", script, told);
   }
+}
+
+// Mended fault: the room hovering about what the storage needs stacked one
+// identical notice over another.
+TEST(FullDisk, ARoomThatRunsOutAgainAndAgainShowsOneNoticeAtATime) {
+  if (ran_in_own_mounts()) return;
+  const fs::path home = std::getenv(HOME);
+  ASSERT_EQ(::mount("tmpfs", home.c_str(), "tmpfs", 0, "size=64m"), 0) << std::strerror(errno);
+  const fs::path folder = home / "data" / std::string(config::identifier);
+  Ended run = told_while_running(
+      home, "hover", "hans",
+      "磁盘空间不足：" + folder.string() + " 所在的磁盘剩余不到 16 MB。腾出空间之前，新保存的记录可能无法保留。 | 确定");
+  EXPECT_EQ(line_after(run.out, "notices at once: "), "1") << run.out;
+}
+
+// Mended fault: a disk turned read-only after a write error (ext4 with
+// errors=remount-ro; statvfs does not flag it) took saves that were gone
+// after the next start, and nothing told the user. A disk of the test's own
+// on a loop device, new for each script.
+TEST(FullDisk, ADiskThatTurnsReadOnlyWhileTheProgramRunsIsToldAtOnceInThePagesScript) {
+  if (ran_in_own_mounts(own_mounts::As::MachineRoot)) return;
+  const fs::path home = std::getenv(HOME), image = home.string() + ".ext4";
+  const fs::path folder = home / "data" / std::string(config::identifier);
+  const std::pair<const char*, std::string> scripts[] = {
+      {"hans", "无法写入数据文件夹：" + folder.string() + " 所在的磁盘已变为只读。在它恢复可写之前，新保存的记录无法保留。 | 确定"},
+      {"hant", "無法寫入資料夾：" + folder.string() + " 所在的磁碟已變為唯讀。在它恢復可寫之前，新儲存的紀錄無法保留。 | 確定"},
+  };
+  for (const auto& [script, told] : scripts) {
+    SCOPED_TRACE(script);
+    fs::remove(image);
+    ASSERT_TRUE(ran({"truncate", "-s", "64M", image.string()}));
+    ASSERT_TRUE(ran({"mkfs.ext4", "-q", "-F", image.string()}));
+    ASSERT_TRUE(ran({"mount", "-o", "loop,errors=remount-ro", image.string(), home.string()}));
+    const std::string device = fs::path(mounted_from(home)).filename();
+    ASSERT_FALSE(device.empty()) << "the loop device is not in the mounts";
+    told_while_running(home, "/sys/fs/ext4/" + device + "/trigger_fs_error", script, told);
+    ASSERT_EQ(::umount(home.c_str()), 0) << std::strerror(errno);
+  }
+  fs::remove(image);
+}
+
+// Mended fault: the room was looked at on the window's thread, so a data
+// folder whose file system stopped answering (a network home whose server
+// went) froze the window, and no signal ended the program until it answered
+// again. Here the file system takes every call but holds statfs unanswered.
+TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheProgram) {
+  if (ran_in_own_mounts()) return;
+  const fs::path home = std::getenv(HOME), flags = home / "flags";
+  for (const char* made : {"backing", "data", "flags"}) fs::create_directories(home / made);
+  stalling_fuse::Mount disk(home / "backing", home / "data");
+  ASSERT_TRUE(disk.mounted()) << "FUSE did not mount";
+  ::setenv(FLAGS, flags.c_str(), 1);
+  const PhaseRun run = start_phase(home, "FullDiskPhase.StallWhileRunning", true);
+
+  // What the run said, where it is given up on: a call that waits on the
+  // held disk ends only once it answers.
+  auto given_up = [&] {
+    disk.answer_statfs();
+    const Ended ended = wait_phase(run, 0ms);
+    return ended.out + ended.err;
+  };
+
+  // Once the page shows, the next look at the disk waits on it.
+  ASSERT_TRUE(waited_for([&] { return fs::exists(flags / "shown"); })) << given_up();
+  disk.hold_statfs();
+  ASSERT_TRUE(waited_for([&] { return disk.statfs_waiting() > 0; })) << "no look came\n" << given_up();
+  std::ofstream(flags / "held").flush();
+  ASSERT_TRUE(waited_for([&] { return fs::exists(flags / "answered"); })) << "the window stopped answering\n"
+                                                                          << given_up();
+  EXPECT_EQ(disk.statfs_waiting(), 1) << "another look started while one waited";
+
+  kill(run.pid, SIGTERM);
+  const bool ended_by_itself = waited_for([&] {
+    siginfo_t info{};
+    return waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+  });
+  // A run still held is killed, which ends it only once the disk answers.
+  if (!ended_by_itself) disk.answer_statfs();
+  const Ended done = wait_phase(run, 0ms);
+  EXPECT_TRUE(ended_by_itself) << "the signal did not end the program";
+  EXPECT_TRUE(exited_with(done, 0)) << "wait status " << done.status << "\n" << done.out << done.err;
+  EXPECT_EQ(line_after(done.out, "saving: "), "\"命盘已保存。\"") << done.out;
+  // The look that still waits holds no file of the program's: a new start
+  // could take the folder.
+  const int lock = ::open((home / "data" / std::string(config::identifier) / "running.lock").c_str(), O_RDWR);
+  EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+  ::close(lock);
+  EXPECT_EQ(disk.statfs_waiting(), 1);
+
+  // Once the file system answers, nothing of the program is left.
+  disk.answer_statfs();
+  EXPECT_TRUE(waited_for([&] { return group_processes::running_in_group(run.pid).empty(); }))
+      << group_processes::running_in_group(run.pid).front();
 }

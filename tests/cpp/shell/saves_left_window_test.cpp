@@ -21,6 +21,7 @@
 #include <thread>
 #include <tuple>
 
+#include "../group_processes.hpp"
 #include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
 #include "main/app_menu.hpp"
@@ -338,26 +339,6 @@ TEST(SavesLeftPhase, StartAgain) {
   EXPECT_EQ(page(*window, named(t, "临走")), "1") << "after a turn";
 }
 
-// Processes of the group `group` that still run (a zombie has ended).
-std::vector<std::string> running_in_group(pid_t group) {
-  std::vector<std::string> found;
-  std::error_code e;
-  for (fs::directory_iterator process("/proc", e), end; !e && process != end; process.increment(e)) {
-    const std::string name = process->path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(process->path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
-    // pid (name) state ppid pgrp ...: the name may hold blanks and brackets.
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    pid_t parent = 0, pgrp = 0;
-    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z') found.push_back(stat.substr(0, close + 1));
-  }
-  return found;
-}
-
 // Both phases, the program ended `by` the window manager, its menu or a
 // signal, on a home of the test's own; the first ends with code 0. With a
 // `dialog` open as it ends, the first runs in a group of its own, which
@@ -380,8 +361,8 @@ void save_then_end_then_start(const Tool& t, const std::string& by, const char* 
     if (!dialog || phase != std::string("SavesLeftPhase.SaveThenClose")) continue;
     // The engine's processes end a moment after the program.
     const auto limit = std::chrono::steady_clock::now() + LOAD_LIMIT;
-    while (!running_in_group(pid).empty() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(50ms);
-    const std::vector<std::string> left = running_in_group(pid);
+    while (!group_processes::running_in_group(pid).empty() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(50ms);
+    const std::vector<std::string> left = group_processes::running_in_group(pid);
     EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
     if (!left.empty()) kill(-pid, SIGKILL);
   }
