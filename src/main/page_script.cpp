@@ -16,7 +16,8 @@ void apply_page_script_languages(const platform::AppHandle& app) {
 void follow_page_script(const platform::AppHandle& app) {
   rebuild_app_menu(app);
   apply_page_script_languages(app);
-  platform::note_script_in_held_folders(TRADITIONAL.load());
+  // The data folder's disk may stop answering: the note waits apart.
+  app.spawn_long([] { platform::note_script_in_held_folders(TRADITIONAL); });
 }
 
 }  // namespace vesmire

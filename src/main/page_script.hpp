@@ -15,7 +15,8 @@ std::vector<std::string> webview_languages();
 // window opens. UI thread.
 void apply_page_script_languages(const platform::AppHandle& app);
 
-// After the page's script changed: the menu anew and the webviews' languages. UI thread.
+// After the page's script changed: the menu anew, the webviews' languages, and
+// the note for a later start. UI thread.
 void follow_page_script(const platform::AppHandle& app);
 
 }  // namespace vesmire

@@ -49,7 +49,7 @@ void claim_data_folder(const platform::AppHandle& app, const std::filesystem::pa
       end_with_notice(unwritable_folder_text(*refusing), UNWRITABLE_FOLDER_EXIT);
     }
     if (hold == platform::FolderHold::Ours) {
-      platform::note_script_in_held_folders(TRADITIONAL.load());
+      platform::note_script_in_held_folders(TRADITIONAL);
       platform::serve_later_starts(app, dir);
     }
     watch_storage_room(app, dir);

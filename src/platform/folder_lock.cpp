@@ -52,9 +52,9 @@ FolderHold hold_folder(const std::filesystem::path& dir) {
   return FolderHold::Ours;
 }
 
-void note_script_in_held_folders(std::uint8_t traditional) {
-  const char mark = traditional ? '1' : '0';
+void note_script_in_held_folders(const std::atomic<std::uint8_t>& traditional) {
   std::lock_guard lock(held_mutex);
+  const char mark = traditional.load() ? '1' : '0';
   for (const auto& [file, fd] : held) {
     // A note that cannot be written only leaves a later start in Simplified.
     [[maybe_unused]] ssize_t written = ::pwrite(fd, &mark, 1, 0);

@@ -136,7 +136,7 @@ TEST(FolderLock, AStartRefusedReadsTheScriptTheHolderNoted) {
   EXPECT_EQ(vesmire::platform::script_noted_in(dir), std::nullopt) << "nothing noted before any run";
   ASSERT_EQ(hold_folder(dir), FolderHold::Ours);
   for (std::uint8_t traditional : {1, 0, 1}) {
-    vesmire::platform::note_script_in_held_folders(traditional);
+    vesmire::platform::note_script_in_held_folders(std::atomic<std::uint8_t>{traditional});
     EXPECT_EQ(vesmire::platform::script_noted_in(dir), traditional);
   }
 }

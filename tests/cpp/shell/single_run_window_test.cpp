@@ -19,9 +19,11 @@
 
 #include "../run_program.hpp"
 #include "../scratch_home.hpp"
+#include "assets/app_config.hpp"
 #include "base/script_flag.hpp"
 #include "main/main_window.hpp"
 #include "main/single_run.hpp"
+#include "platform/folder_lock.hpp"
 #include "proxy/fake_service.hpp"
 #include "proxy/phase_child.hpp"
 #include "proxy/shell_window.hpp"
@@ -174,6 +176,9 @@ TEST(SingleRunWindowPhase, ASecondStartEnds) {
     window->load_url(APP_ORIGIN + "/bazi.html");
     ASSERT_TRUE(pump_until([&] { return shell_window::loads > before && TRADITIONAL.load() == 1; }, 60s))
         << "the page did not report its script";
+    // Noted for a later start apart from the window's thread, a moment after.
+    const fs::path folder = fs::path(std::getenv("XDG_DATA_HOME")) / std::string(config::identifier);
+    ASSERT_TRUE(pump_until([&] { return platform::script_noted_in(folder) == 1; }, 60s)) << "the script was not noted";
   }
 
   // Another window has the focus: bringing ours to the front shows.
