@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace stalling_fuse {
 
@@ -62,8 +63,8 @@ class Mount {
     }
     changed_.notify_all();
   }
-  // How many statfs requests wait unanswered.
-  int statfs_waiting() {
+  // The processes whose statfs waits unanswered.
+  std::vector<pid_t> statfs_waiting() {
     std::lock_guard lock(mutex_);
     return waiting_;
   }
@@ -123,9 +124,10 @@ class Mount {
       Mount& mount = self();
       {
         std::unique_lock lock(mount.mutex_);
-        ++mount.waiting_;
+        const pid_t caller = fuse_get_context()->pid;
+        mount.waiting_.push_back(caller);
         mount.changed_.wait(lock, [&] { return !mount.holding_; });
-        --mount.waiting_;
+        std::erase(mount.waiting_, caller);
       }
       return result(::statvfs(real(path).c_str(), st));
     };
@@ -158,7 +160,7 @@ class Mount {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool holding_ = false;
-  int waiting_ = 0;
+  std::vector<pid_t> waiting_;
 };
 
 }  // namespace stalling_fuse

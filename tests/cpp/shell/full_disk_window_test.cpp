@@ -420,6 +420,17 @@ bool waited_for(const std::function<bool()>& done) {
   return true;
 }
 
+// The parent of process `pid`; 0 when it is gone.
+pid_t parent_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  std::istringstream rest(stat.substr(std::min(stat.size(), stat.rfind(')') + 1)));
+  char state = 0;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
 // The source of the file system mounted at `at`, as /proc/self/mounts has it.
 std::string mounted_from(const fs::path& at) {
   std::ifstream mounts("/proc/self/mounts");
@@ -590,11 +601,21 @@ TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheP
   // Once the page shows, the next look at the disk waits on it.
   ASSERT_TRUE(waited_for([&] { return fs::exists(flags / "shown"); })) << given_up();
   disk.hold_statfs();
-  ASSERT_TRUE(waited_for([&] { return disk.statfs_waiting() > 0; })) << "no look came\n" << given_up();
+  // The program's looks: children of its own program that wait on the disk
+  // (the engine's processes may ask too).
+  auto looks_waiting = [&] {
+    const std::vector<pid_t> callers = disk.statfs_waiting();
+    return std::count_if(callers.begin(), callers.end(), [&](pid_t caller) {
+      std::error_code gone;
+      return parent_of(caller) == run.pid &&
+             fs::read_symlink("/proc/" + std::to_string(caller) + "/exe", gone) == fs::read_symlink("/proc/self/exe");
+    });
+  };
+  ASSERT_TRUE(waited_for([&] { return looks_waiting() > 0; })) << "no look came\n" << given_up();
   std::ofstream(flags / "held").flush();
   ASSERT_TRUE(waited_for([&] { return fs::exists(flags / "answered"); })) << "the window stopped answering\n"
                                                                           << given_up();
-  EXPECT_EQ(disk.statfs_waiting(), 1) << "another look started while one waited";
+  EXPECT_EQ(looks_waiting(), 1) << "another look started while one waited";
 
   kill(run.pid, SIGTERM);
   const bool ended_by_itself = waited_for([&] {
@@ -612,7 +633,7 @@ TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheP
   const int lock = ::open((home / "data" / std::string(config::identifier) / "running.lock").c_str(), O_RDWR);
   EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
   ::close(lock);
-  EXPECT_EQ(disk.statfs_waiting(), 1);
+  EXPECT_FALSE(disk.statfs_waiting().empty()) << "the look no longer waited as the program ended";
 
   // Once the file system answers, nothing of the program is left.
   disk.answer_statfs();
