@@ -92,8 +92,8 @@ DiskTrouble trouble_of(const platform::DiskLook& look);
 // TRADITIONAL names.
 std::string trouble_text(DiskTrouble trouble, const std::filesystem::path& dir);
 
-// Follows the disk, one look after another: tells each trouble as it begins,
-// and the same again only after a look found it gone.
+// Follows the disk, one look after another: tells a trouble as it begins or
+// gives way to another, and never the same one twice in a row.
 class DiskWatch {
  public:
   bool tells(DiskTrouble now);

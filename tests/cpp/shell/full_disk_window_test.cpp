@@ -39,6 +39,7 @@
 #include "assets/app_config.hpp"
 #include "base/script_flag.hpp"
 #include "main/storage_room.hpp"
+#include "platform/folder_lock.hpp"
 #include "probe/dialog_probe.hpp"
 #include "probe/menu_probe.hpp"
 #include "proxy/shell_window.hpp"
@@ -64,6 +65,14 @@ std::optional<Window> open_shell(std::string& failure) {
   return shell_window::open(std::move(builder), ClientSettings{}, "/bazi.html", failure);
 }
 
+// The script the pages report is noted for a later start apart from the
+// window's thread, a moment after: waits until Traditional is.
+void noted_in_traditional() {
+  const fs::path folder = fs::path(std::getenv("XDG_DATA_HOME")) / std::string(config::identifier);
+  ASSERT_TRUE(pump_until([&] { return TRADITIONAL.load() == 1 && script_noted_in(folder) == 1; }, LOAD_LIMIT))
+      << "Traditional was not noted";
+}
+
 // Switches the pages to Traditional, as a user does with the language switcher.
 void switch_to_traditional(const Window& window) {
   ASSERT_EQ(page(window, "localStorage.setItem('shared.language.v1', 'zh-Hant'); return 1"), "1");
@@ -71,6 +80,7 @@ void switch_to_traditional(const Window& window) {
   window.load_url(APP_ORIGIN + "/bazi.html");
   ASSERT_TRUE(pump_until([&] { return shell_window::loads > before && TRADITIONAL.load() == 1; }, LOAD_LIMIT))
       << "the page did not report its script";
+  noted_in_traditional();
 }
 
 bool in_phase() { return std::getenv(PHASE) != nullptr; }
@@ -364,9 +374,19 @@ TEST(FullDiskPhase, StartWithRoomAgain) {
   auto window = open_shell(failure);
   ASSERT_TRUE(window) << failure;
   EXPECT_EQ(page(*window, STORED_NAMES), R"(["先存的"])");
+  // As the pages were last shown, for a start after this one.
+  noted_in_traditional();
 }
 
 namespace {
+
+// As after a run that ended long ago: its engine has let go of every file
+// under `dir`.
+void let_go_under(const fs::path& dir) {
+  const auto limit = std::chrono::steady_clock::now() + LOAD_LIMIT;
+  while (held_open_under(dir) && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(50ms);
+  ASSERT_FALSE(held_open_under(dir)) << "the engine kept its files open";
+}
 
 // In the test's own mount namespace: a small file system of its own on the
 // home, and a chart saved there by a run with room, in Traditional; what the
@@ -376,10 +396,7 @@ void save_on_a_small_disk(const fs::path& home, std::map<std::string, std::strin
   const fs::path data = home / "data";
   Ended saved = run_phase(home, "FullDiskPhase.SaveWithRoom");
   ASSERT_TRUE(exited_with(saved, 0)) << saved.out << saved.err;
-  // As after a run that ended long ago: its engine has let go of every file.
-  const auto limit = std::chrono::steady_clock::now() + LOAD_LIMIT;
-  while (held_open_under(data) && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(50ms);
-  ASSERT_FALSE(held_open_under(data)) << "the engine kept its files open";
+  let_go_under(data);
   held = files_under(data);
 }
 
@@ -499,6 +516,10 @@ TEST(FullDisk, AStartOnAReadOnlyDataFolderSaysSoInThePagesScriptAndLeavesTheSave
     ASSERT_EQ(::umount(read_only.c_str()), 0) << std::strerror(errno);
     Ended again = run_phase(home, "FullDiskPhase.StartWithRoomAgain");
     EXPECT_TRUE(exited_with(again, 0)) << again.out << again.err;
+    // That run wrote the storage as it opened it: what the next start must leave.
+    let_go_under(home / "data");
+    if (HasFatalFailure()) return;
+    before = files_under(home / "data");
   }
 }
 
@@ -572,6 +593,7 @@ TEST(FullDisk, ADiskThatTurnsReadOnlyWhileTheProgramRunsIsToldAtOnceInThePagesSc
     const std::string device = fs::path(mounted_from(home)).filename();
     ASSERT_FALSE(device.empty()) << "the loop device is not in the mounts";
     told_while_running(home, "/sys/fs/ext4/" + device + "/trigger_fs_error", script, told);
+    let_go_under(home);
     ASSERT_EQ(::umount(home.c_str()), 0) << std::strerror(errno);
   }
   fs::remove(image);
