@@ -443,6 +443,7 @@ function merge({
   const noteNow = [];
   const letGo = [];
   const edits = new Map();
+  let unsent = false;
   const edit = (store, id, wanted) => {
     if (!edits.has(store)) edits.set(store, new Map());
     edits.get(store).set(id, wanted);
@@ -469,16 +470,20 @@ function merge({
       const local = localOf(rec.store, rec.id, before);
       if (local === before) {
         if (wanted !== local) edit(rec.store, rec.id, wanted);
-      } else if (local !== wanted && (!c || !holdsSent(rec, c))) {
-        // The device holds an edit the service does not have: its base stays
-        // the version that edit was made on, so pushing it later meets the
-        // other device's version as a conflict (a copy) rather than
-        // overwriting it. The text follows the service's, since staging
-        // seals the shadow as what the service holds.
-        const base = m.get(rec.id)?.[0] ?? 0;
-        if (rec.deleted === true) changing(rec.store).delete(rec.id);
-        else changing(rec.store).set(rec.id, [base, rec.data]);
-        continue;
+      } else if (local !== wanted) {
+        // A change made here that the service lacks goes in the next exchange, at once.
+        unsent = true;
+        if (!c || !holdsSent(rec, c)) {
+          // The device holds an edit the service does not have: its base stays
+          // the version that edit was made on, so pushing it later meets the
+          // other device's version as a conflict (a copy) rather than
+          // overwriting it. The text follows the service's, since staging
+          // seals the shadow as what the service holds.
+          const base = m.get(rec.id)?.[0] ?? 0;
+          if (rec.deleted === true) changing(rec.store).delete(rec.id);
+          else changing(rec.store).set(rec.id, [base, rec.data]);
+          continue;
+        }
       }
     }
     if (rec.deleted === true) changing(rec.store).delete(rec.id);
@@ -518,7 +523,9 @@ function merge({
   const epoch = result.epoch ?? shadow.epoch;
   if (epoch != null) next.epoch = epoch;
   Object.assign(next, { maps: items, bases: new Map(shadow.bases ?? []) });
-  return { lists, next, notes: { add: noteNow, drop: new Set(letGo) } };
+  return {
+    lists, next, notes: { add: noteNow, drop: new Set(letGo) }, unsent,
+  };
 }
 
 // Whether the reply record `rec` shows the service holding what `c` sent under its id.
@@ -777,7 +784,9 @@ export async function syncRound(storage, owner, post, codec, {
       const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
       const notes = previous != null ? NO_NOTES : deletionNotes(storage);
       const pushed = previous != null ? new Map() : sentOf(storage, owner);
-      const { lists, next, notes: noted } = merge({
+      const {
+        lists, next, notes: noted, unsent,
+      } = merge({
         snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [], pushed,
       });
       if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
@@ -802,7 +811,9 @@ export async function syncRound(storage, owner, post, codec, {
       }
       // A record made here and deleted before a push of it was answered keeps its note: that push may land yet.
       settleNotes(storage, next, sent, noted.drop, unheld);
-      return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
+      return {
+        changed: written, more: pending.length > sent.length || unsent, mode: reply.mode, skipped,
+      };
     } catch (error) {
       if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent);
       throw error;
