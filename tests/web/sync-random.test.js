@@ -75,9 +75,9 @@ async function run(seed) {
   const standing = new Set();
   // Texts whose fate the device that pushed them could not know: they may
   // stay beside a later text. A device knows the fate of the one text it
-  // pushed of a record it made while no answer listed that record; every
-  // other push without an answer, and a held body that lands after an
-  // answer listed its record, leaves its text in doubt.
+  // pushed of a record it made on a shadow with a version while no answer
+  // listed that record; every other push without an answer, and a held body
+  // that lands on a record already there, leaves its text in doubt.
   const doubt = new Set();
   let texts = 0;
 
@@ -88,7 +88,8 @@ async function run(seed) {
     const n = `t${++texts}`;
     if (kind === 'create' || (kind === 'natal' && records.some((r) => r.id === NATAL))) {
       const id = rnd.uuid();
-      dev.made.set(id, { texts: new Set(), listed: false });
+      // Made on a shadow of no version, it may as well have come from elsewhere.
+      dev.made.set(id, { texts: new Set(), listed: false, known: (shadowHead(dev.storage)?.version ?? 0) > 0 });
       writeAsPage(dev.storage, STORE, [{ id, n }, ...records]);
       standing.add(n);
       trace.push(`${dev.name} makes ${n}`);
@@ -118,36 +119,40 @@ async function run(seed) {
     for (const r of reply.records ?? []) if (dev.made.has(r.id)) dev.made.get(r.id).listed = true;
     return reply;
   };
-  // A body that went without an answer: the texts it pushed of records `dev`
-  // made and no answer listed yet are kept; the others are in doubt.
-  const unansweredBody = async (dev, body) => {
-    const pushed = await pushedIn(body);
+  // The ids the service holds a record or a deletion of.
+  const there = async () => new Set((await service.control(account, 'dump')).records.map((r) => r.id));
+  // What `dev` pushes: the texts of records it made that no answer listed yet
+  // are kept, unless the push lands where its record is already (its text
+  // may stay beside what came since, or come back over a deletion); the
+  // others are in doubt where no answer comes. `landing`: the ids there as
+  // the body lands (none: it does not).
+  const pushing = (dev, pushed, answerless, landing = new Set()) => {
     for (const [id, n] of pushed) {
       const made = dev.made.get(id);
-      if (made && !made.listed) made.texts.add(n);
-      else doubt.add(n);
+      if (made?.known && !made.listed) made.texts.add(n);
+      if (landing.has(id) || (answerless && !(made?.known && !made.listed))) doubt.add(n);
     }
-    return pushed;
   };
-  const land = async ({ dev, body, pushed }) => {
-    for (const [id, n] of pushed) if (dev.made.get(id)?.listed) doubt.add(n);
-    await post(body).catch(() => {});
+  // Posts `body` of `dev` to the service; the ids there as it landed.
+  const deliver = async (dev, body, pushed, answerless) => {
+    const landing = await there();
+    pushing(dev, pushed, answerless, landing);
+    return post(body);
   };
+  const land = ({ dev, body, pushed }) => deliver(dev, body, pushed, true).catch(() => {});
 
   // One round of `dev` over a line of the kind given.
   const round = async (dev, line) => {
     const sender = async (body) => {
       if (line === 'error') throw signedOut();
+      const pushed = await pushedIn(body);
       if (line === 'refused' || line === 'held') {
-        const pushed = await unansweredBody(dev, body);
+        pushing(dev, pushed, true);
         if (line === 'held') held.push({ dev, body, pushed });
         throw unanswered();
       }
-      const reply = await post(body);
-      if (line === 'lost') {
-        await unansweredBody(dev, body);
-        throw unanswered();
-      }
+      const reply = await deliver(dev, body, pushed, line === 'lost');
+      if (line === 'lost') throw unanswered();
       // An answer that comes late: the user acts while it is on its way.
       if (line === 'late') userStep(dev);
       return answered(dev, reply);
@@ -189,7 +194,8 @@ async function run(seed) {
     for (const dev of devices) {
       for (let i = 0; ; i++) {
         assert.ok(i < 20, `${dev.name} never settles (seed ${seed})\n${trace.join('\n')}`);
-        if (!(await syncRound(dev.storage, account, (body) => post(body).then((reply) => answered(dev, reply)), codec)).more) break;
+        const sender = async (body) => answered(dev, await deliver(dev, body, await pushedIn(body), false));
+        if (!(await syncRound(dev.storage, account, sender, codec)).more) break;
       }
     }
     if (state() === was) break;
@@ -205,8 +211,8 @@ async function run(seed) {
   if (!trace.some((line) => /\((held|full)\)/.test(line))) {
     assert.equal(new Set(ns).size, ns.length, `a text held twice: ${ns.join(' ')} ${why}`);
   }
-  // Of a record it made, a device that pushed more than one text without an
-  // answer cannot tell which the service took first.
+  // Of a record it made, a device that pushed more than one text before an
+  // answer listed it cannot tell which the service took first.
   for (const dev of devices) for (const { texts: sent } of dev.made.values()) if (sent.size > 1) for (const n of sent) doubt.add(n);
   // A full storage can leave a device unsure of what it holds.
   if (!trace.some((line) => /\(full\)/.test(line))) {

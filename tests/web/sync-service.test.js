@@ -1026,6 +1026,10 @@ const HELD_BODY = [
   { name: 'deleted here, the body lands before the next round: it stays deleted', here: null, ends: {} },
   { name: 'renamed here, the body lands before the next round: the rename stands on it', here: 2, ends: { [N]: 2 } },
   { name: 'renamed here, the rename lands before the body: the late body never writes over it', here: 2, push: true, ends: { [N]: 2, [`${N}~2`]: 1 } },
+  {
+    name: 'pushed again and answered, then deleted here, the deletion answered before the body lands: it stays deleted',
+    resent: true, here: null, push: true, ends: {},
+  },
 ];
 for (const mode of ['server', 'e2e']) {
   for (const c of HELD_BODY) {
@@ -1036,11 +1040,12 @@ for (const mode of ['server', 'e2e']) {
       a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
       const held = [];
       await unansweredRound(a, { held, codec });
+      if (c.resent) await syncAll(a, { codec });
       if (c.here === null) writeAsPage(a.storage, BAZI, []);
       else edit(a.storage, BAZI, N, { n: c.here });
       if (c.ask) await round(a, { codec });
       if (c.push) await syncAll(a, { codec });
-      assert.equal((await live(acct)).some((r) => r.id === N), c.push === true, 'whether the service holds N before the body lands');
+      assert.equal((await live(acct)).some((r) => r.id === N), c.push === true && c.here !== null, 'whether the service holds N before the body lands');
       await a.post(held[0]);
       const b = device(acct);
       await settle([a, b], { codec });

@@ -38,6 +38,13 @@ export const ELSEWHERE_KEY = 'sync.elsewhere.v1';
 // own push, and one not found came from elsewhere.
 export const SENT_KEY = 'sync.sent.v1';
 
+// The texts of the pushes of records this device made that went without an
+// answer, kept in the same form once the shadow holds the record, for the
+// last LATE_MAX records of each store: such a body can still land after the
+// record was deleted, and is then deleted again.
+export const LATE_KEY = 'sync.late.v1';
+export const LATE_MAX = 64;
+
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 function parse(raw) {
@@ -326,6 +333,7 @@ export function removeShadow(storage, stores = []) {
   storage.removeItem(UNANSWERED_KEY);
   storage.removeItem(ELSEWHERE_KEY);
   storage.removeItem(SENT_KEY);
+  storage.removeItem(LATE_KEY);
   for (const store of new Set([...named, ...stores])) storage.removeItem(shadowPartKey(store));
 }
 
@@ -384,9 +392,9 @@ export function writeElsewhere(storage, owner, ids) {
   writeOwned(storage, ELSEWHERE_KEY, owner, ids, (set) => set.size, (set) => [...set]);
 }
 
-/** The texts `owner`'s device pushed of records it made, as store → id → texts in the order they last went. */
-export function sentOf(storage, owner) {
-  return ownedStores(storage, SENT_KEY, owner, (records) => {
+/** The texts under `key` (SENT_KEY, LATE_KEY) of `owner`'s device, as store → id → texts in the order they last went. */
+export function pushedOf(storage, key, owner) {
+  return ownedStores(storage, key, owner, (records) => {
     if (!isObject(records)) return null;
     const m = new Map();
     for (const [id, texts] of Object.entries(records)) {
@@ -396,7 +404,7 @@ export function sentOf(storage, owner) {
   });
 }
 
-/** Stores the texts pushed (store → id → texts). */
-export function writeSent(storage, owner, sent) {
-  writeOwned(storage, SENT_KEY, owner, sent, (m) => m.size, (m) => Object.fromEntries(m));
+/** Stores texts pushed (store → id → texts) under `key`. */
+export function writePushed(storage, key, owner, pushed) {
+  writeOwned(storage, key, owner, pushed, (m) => m.size, (m) => Object.fromEntries(m));
 }

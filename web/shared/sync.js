@@ -6,8 +6,8 @@
 // the functions handed in.
 import { clip } from './clip.js';
 import {
-  SENT_KEY, elsewhereOf, itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, removeShadow, saveShadow, sentOf, shadowHead,
-  shadowMark, unansweredOf, writeElsewhere, writeSent,
+  LATE_KEY, LATE_MAX, SENT_KEY, elsewhereOf, itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, pushedOf, removeShadow,
+  saveShadow, shadowHead, shadowMark, unansweredOf, writeElsewhere, writePushed,
 } from './sync-shadow.js';
 import { deletionNotes, dropNotes, noteDeletion } from './deletion-notes.js';
 
@@ -390,14 +390,14 @@ export function applySync({ snap, shadow, sent, result, notes = NO_NOTES }) {
 // tell which, so its text stays as an unsent edit on the version it was made
 // on, and meets the other text as a conflict (a copy) rather than drop either.
 // A record this device made is told by the texts it pushed of it (`pushed`,
-// see ownPushes), whichever push landed.
+// and `late` once deleted, see ownPushes), whichever push landed.
 // A change made here while a push of the record met another device's text is
 // a change of the text sent, not of that other text: where the reply shows
 // the text sent in a copy, the change goes with the copy (the record takes
 // the other device's text), and elsewhere it keeps the version the push was
 // made on. `notes` gives the deletions to note and those to let go.
 function merge({
-  snap, shadow, sent, result, notes = NO_NOTES, unanswered = [], pushed = EMPTY,
+  snap, shadow, sent, result, notes = NO_NOTES, unanswered = [], pushed = EMPTY, late = EMPTY,
 }) {
   const items = new Map(shadow.maps);
   const own = new Set();
@@ -432,7 +432,7 @@ function merge({
     records.push(rec);
     byPair.set(pair, rec);
   }
-  const landed = ownPushes(records, pushed, items, snap, isNoted);
+  const landed = ownPushes(records, pushed, late, items, snap, isNoted);
   const sentBy = new Map([...landed, ...taken, ...sent].map((c) => [pairKey(c.store, c.id), c]));
   // The record's text here now; one missing without a note counts as `before`.
   const localOf = (store, id, before) => {
@@ -589,15 +589,18 @@ function copyHolding(c, records, items) {
 // here still stands). A text it never pushed, or a deletion, came from
 // elsewhere after its push: it follows where every text pushed is the one
 // here, and otherwise the device cannot tell which text the other device
-// changed, so both stay.
-function ownPushes(records, pushed, items, snap, isNoted) {
+// changed, so both stay. A record deleted here that the shadow held once is
+// told by the pushes of it that went without an answer (`late`): one that
+// lands now is deleted again.
+function ownPushes(records, pushed, late, items, snap, isNoted) {
   const out = [];
   for (const rec of records) {
-    const texts = pushed.get(rec.store)?.get(rec.id);
     const s = RECORD_KEYS.includes(rec.store) ? snap[rec.store] : null;
-    if (!texts || !s || (items.get(rec.store) ?? EMPTY).has(rec.id)) continue;
+    if (!s || (items.get(rec.store) ?? EMPTY).has(rec.id)) continue;
     const local = s.map.get(rec.id);
     const deleted = local === undefined && isNoted(rec.store, rec.id);
+    const texts = pushed.get(rec.store)?.get(rec.id) ?? (deleted ? late.get(rec.store)?.get(rec.id) : undefined);
+    if (!texts) continue;
     const landed = rec.deleted !== true && texts.includes(rec.data);
     if (landed && (deleted || local === rec.data || rec.data === texts.at(-1))) {
       out.push({ store: rec.store, id: rec.id, data: rec.data });
@@ -711,6 +714,7 @@ export async function syncRound(storage, owner, post, codec, {
       await turn(() => {
         learn(null);
         if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent);
+        noteLate(storage, owner, sent);
       }).catch(() => {});
     } else if (notedTexts.length > 0) {
       // Refused, or never sent: nothing of it can land, so it leaves no text behind.
@@ -777,17 +781,19 @@ export async function syncRound(storage, owner, post, codec, {
         saveShadow(storage, next);
         // Nothing sent to the records wiped can land on the new ones.
         storage.removeItem(SENT_KEY);
+        storage.removeItem(LATE_KEY);
         settleNotes(storage, next, sent);
         return { changed: written, more: true, mode: reply.mode, skipped };
       }
 
       const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
       const notes = previous != null ? NO_NOTES : deletionNotes(storage);
-      const pushed = previous != null ? new Map() : sentOf(storage, owner);
+      const pushed = previous != null ? new Map() : pushedOf(storage, SENT_KEY, owner);
+      const late = previous != null ? new Map() : pushedOf(storage, LATE_KEY, owner);
       const {
         lists, next, notes: noted, unsent,
       } = merge({
-        snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [], pushed,
+        snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [], pushed, late,
       });
       if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
       // A deletion that went with a copy is noted before the copy can be read as vanished.
@@ -802,15 +808,14 @@ export async function syncRound(storage, owner, post, codec, {
       writeStores(lists);
       saveShadow(storage, next);
       // Once the shadow holds a record, what was pushed of it is known.
-      const unheld = unheldPushes(pushed, next);
+      const left = unheldPushes(pushed, next);
       try {
         writeElsewhere(storage, owner, kept);
-        writeSent(storage, owner, unheld);
+        writePushed(storage, SENT_KEY, owner, left);
       } catch {
         // a full storage: those ids stay as they were until a later round lets them go
       }
-      // A record made here and deleted before a push of it was answered keeps its note: that push may land yet.
-      settleNotes(storage, next, sent, noted.drop, unheld);
+      settleNotes(storage, next, sent, noted.drop, [left, late]);
       return {
         changed: written, more: pending.length > sent.length || unsent, mode: reply.mode, skipped,
       };
@@ -860,11 +865,12 @@ function planNow(storage, shadow) {
 
 // Lets go the notes the service has answered: those of the deletions sent,
 // and those of records it no longer holds by the new shadow; and `moved`,
-// deletions that went with a copy.
-function settleNotes(storage, next, sent, moved = NONE, pushed = EMPTY) {
+// deletions that went with a copy. A record made here keeps its note while a
+// push of it may still land (in one of `pushed`), so that it is deleted again.
+function settleNotes(storage, next, sent, moved = NONE, pushed = []) {
   const answered = new Set(sent.filter((c) => c.data === null).map((c) => pairKey(c.store, c.id)));
-  dropNotes(storage, (store, id) => answered.has(pairKey(store, id)) || moved.has(pairKey(store, id))
-    || !(next.maps.get(store)?.has(id) || pushed.get(store)?.has(id)));
+  dropNotes(storage, (store, id) => !pushed.some((m) => m.get(store)?.has(id)) && (answered.has(pairKey(store, id))
+    || moved.has(pairKey(store, id)) || !next.maps.get(store)?.has(id)));
 }
 
 // The ids of local records that the shadow lacks although the service may
@@ -927,7 +933,7 @@ const MADE_ID = /^(?:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12
 // of a form the pages make and it is not known elsewhere. A round that cannot
 // write the note sends nothing. Gives the texts noted anew.
 function notePushes(storage, owner, shadow, sent) {
-  const pushed = sentOf(storage, owner);
+  const pushed = pushedOf(storage, SENT_KEY, owner);
   const elsewhere = shadow.version > 0 ? elsewhereOf(storage, owner) : null;
   const made = (c) => c.data !== null && !(shadow.maps.get(c.store) ?? EMPTY).has(c.id)
     && (pushed.get(c.store)?.has(c.id)
@@ -942,20 +948,20 @@ function notePushes(storage, owner, shadow, sent) {
     // The text that went last goes last.
     m.set(c.id, [...texts.filter((t) => t !== c.data), c.data]);
   }
-  writeSent(storage, owner, pushed);
+  writePushed(storage, SENT_KEY, owner, pushed);
   return fresh;
 }
 
 // Takes back the texts `noted` of a push that surely never reached the service.
 function forgetPushes(storage, owner, noted) {
-  const pushed = sentOf(storage, owner);
+  const pushed = pushedOf(storage, SENT_KEY, owner);
   for (const c of noted) {
     const texts = pushed.get(c.store)?.get(c.id)?.filter((t) => t !== c.data);
     if (!texts) continue;
     if (texts.length) pushed.get(c.store).set(c.id, texts);
     else pushed.get(c.store).delete(c.id);
   }
-  writeSent(storage, owner, pushed);
+  writePushed(storage, SENT_KEY, owner, pushed);
 }
 
 // The texts pushed of records the shadow `next` still lacks.
@@ -967,6 +973,25 @@ function unheldPushes(pushed, next) {
     if (left.size) out.set(store, left);
   }
   return out;
+}
+
+// Keeps the texts `sent` pushed of records made here (those noted under
+// SENT_KEY) when the exchange went without an answer: such a body can land
+// after the record was deleted, also once the shadow held it.
+function noteLate(storage, owner, sent) {
+  const pushed = pushedOf(storage, SENT_KEY, owner);
+  const mine = sent.filter((c) => pushed.get(c.store)?.get(c.id)?.includes(c.data));
+  if (mine.length === 0) return;
+  const late = pushedOf(storage, LATE_KEY, owner);
+  for (const c of mine) {
+    const m = late.get(c.store) ?? late.set(c.store, new Map()).get(c.store);
+    const texts = m.get(c.id) ?? [];
+    // The latest last, so that the oldest go first.
+    m.delete(c.id);
+    m.set(c.id, [...texts.filter((t) => t !== c.data), c.data]);
+    for (const id of [...m.keys()].slice(0, Math.max(0, m.size - LATE_MAX))) m.delete(id);
+  }
+  writePushed(storage, LATE_KEY, owner, late);
 }
 
 /**
