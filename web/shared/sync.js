@@ -876,11 +876,10 @@ function settleNotes(storage, next, sent, moved = NONE, pushed = []) {
 // The ids of local records that the shadow lacks although the service may
 // hold them from another device: every such record when the round began on
 // no version (a first sync, a reset, a lost part: each may have come from
-// another device), one the service listed and then
-// dropped from the shadow while it stayed here, and one kept so before
-// (`before`). Ids the shadow now holds, or the stores no longer, are let go.
-// After a round on a version only the ids kept and those this merge dropped
-// are looked at, not every record.
+// another device), one the service listed and then dropped from the shadow
+// while it stayed here, and one kept so before (`before`). Ids the shadow now
+// holds, or the stores no longer, are let go. After a round on a version only
+// the ids kept and those this merge dropped are looked at, not every record.
 function elsewhereAfter(before, snap, lists, shadow, next) {
   const first = shadow.version === 0;
   const after = new Map();
