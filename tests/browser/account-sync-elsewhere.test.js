@@ -144,7 +144,7 @@ test('A new chart whose push the page gave up on lands after the push of its ren
   const answered = seen.answered;
   await save(page, BAZI, [{ id: N, name: 'N1' }, { id: 'x1', name: 'X' }]);
   await refused;
-  assert.ok(seen.answered > answered, 'the round that only asked was answered');
+  await until(() => seen.answered > answered, 'the round that only asked, answered');
   assert.ok(!(await cloud(id)).some((r) => r.id === N), 'N not on the service yet');
   await deliver();
   assert.ok((await cloud(id)).some((r) => r.id === N), 'N landed');
