@@ -2,8 +2,10 @@
 // devices against the test service through the loopback relay: a change made
 // here while this device's push meets the other device's text goes with the
 // copy of the text sent, and a record this device made whose push was taken
-// without an answer keeps the other device's later change, with no copy; but
-// a push the page gave up on that lands after a later rename keeps both texts.
+// without an answer keeps the other device's later change, with no copy, also
+// after an earlier push of it went nowhere; a push the page gave up on that
+// lands after a later rename keeps both texts, and one that lands after the
+// record was deleted in another tab is deleted again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { signIn, save, comeBack, until } from './account-devices.js';
@@ -142,10 +144,63 @@ test('A new chart whose push the page gave up on lands after the push of its ren
   const answered = seen.answered;
   await save(page, BAZI, [{ id: N, name: 'N1' }, { id: 'x1', name: 'X' }]);
   await refused;
-  assert.ok(seen.answered > answered, 'the round that only asked was answered');
+  await until(() => seen.answered > answered, 'the round that only asked, answered');
   assert.ok(!(await cloud(id)).some((r) => r.id === N), 'N not on the service yet');
   await deliver();
   assert.ok((await cloud(id)).some((r) => r.id === N), 'N landed');
   await comeBack(page);
   await endsWith(dev, id, BAZI, [{ id: N, name: 'N' }, { id: `${N}~2`, name: 'N1' }, { id: 'x1', name: 'X' }]);
+});
+
+// The user saves a new chart N while the line is down: the program's
+// forwarding refuses its push. Back on line, the next round asks, and the one
+// after it pushes N again: the service takes it, but the connection breaks
+// before the answer. Another device then renames N to N2, or deletes it: once
+// this device is back, that holds, with no copy and nothing back.
+for (const [then, name, ends] of [['renamed', 'N2', [{ id: N, name: 'N2' }, { id: 'x1', name: 'X' }]], ['deleted', null, [{ id: 'x1', name: 'X' }]]]) {
+  test(`A chart saved offline, its next push taken without an answer, then ${then} on another device: that holds, with no copy`, async () => {
+    const { dev, on, id } = await startWithX(`offline-${then}`);
+    const { page } = dev;
+    const hasN = (body) => body.includes(N);
+    const refused = on.hold(SYNC, 'refused', { only: hasN });
+    const taken = on.hold(SYNC, 'broken', { only: hasN });
+    await save(page, BAZI, [{ id: N, name: 'N' }, { id: 'x1', name: 'X' }]);
+    await refused;
+    assert.ok(!(await cloud(id)).some((r) => r.id === N), 'N not on the service');
+    await comeBack(page);
+    await taken;
+    assert.ok((await cloud(id)).some((r) => r.id === N), 'the service took N');
+    await elsewhere(id, N, name);
+    on.dead = false;
+    await comeBack(page);
+    await endsWith(dev, id, BAZI, ends);
+  });
+}
+
+// The user saves a new chart N; the line holds its push until the page gives
+// up, and delivers it to the service later. Meanwhile the user deletes N in
+// another tab, and the next round asks: the service does not hold N yet. Once
+// N has landed, it is deleted again, here and on the service.
+test('A new chart deleted in another tab while the body of its push is held: once the body lands, it is deleted again', async () => {
+  const { dev, on, seen, id } = await startWithX('held-deleted');
+  const { page } = dev;
+  const stalled = on.hold(SYNC, 'stall', { only: (body) => body.includes(N) });
+  await save(page, BAZI, [{ id: N, name: 'N' }, { id: 'x1', name: 'X' }]);
+  const deliver = await stalled;
+  const tab = await env().otherPage(dev);
+  await save(tab, BAZI, [{ id: 'x1', name: 'X' }]);
+  await tab.close();
+  const asked = seen.answered;
+  await comeBack(page);
+  await until(() => seen.answered > asked, 'a round before the body lands');
+  assert.ok(!(await cloud(id)).some((r) => r.id === N), 'N not on the service yet');
+  await deliver();
+  assert.ok((await cloud(id)).some((r) => r.id === N), 'N landed');
+  // The line already told all was in: the rounds after the landing are counted.
+  for (const what of ['the round that lists N', 'a round after it']) {
+    const before = seen.answered;
+    await comeBack(page);
+    await until(() => seen.answered > before, what);
+  }
+  await endsWith(dev, id, BAZI, [{ id: 'x1', name: 'X' }]);
 });

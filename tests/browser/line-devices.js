@@ -3,7 +3,8 @@
 // `line()` what startLine() of slow-line.js gave (both set up before the tests).
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startDevices, storeOf } from './account-devices.js';
+import { isDeepStrictEqual } from 'node:util';
+import { startDevices, storeOf, until } from './account-devices.js';
 import { startLine } from './slow-line.js';
 
 const SEEN = { 'account.seen': '1' };
@@ -27,10 +28,15 @@ export function lineDevices(env, line) {
     // ids, and the page threw nothing. Closes the device.
     async endsWith(dev, id, key, ends) {
       await dev.page.waitForFunction((t) => document.querySelector('[data-sync]')?.textContent === t, TICK);
-      const held = (await env().control('/__records', { account: id, op: 'dump' })).records
-        .filter((r) => !r.deleted && r.store === key).map((r) => JSON.parse(r.data));
-      assert.deepEqual(byId(held), ends, 'in the account');
-      assert.deepEqual(byId(JSON.parse((await storeOf(dev.page, key)) ?? '[]')), ends, 'on the device');
+      const account = async () => byId((await env().control('/__records', { account: id, op: 'dump' })).records
+        .filter((r) => !r.deleted && r.store === key).map((r) => JSON.parse(r.data)));
+      const device = async () => byId(JSON.parse((await storeOf(dev.page, key)) ?? '[]'));
+      // The line may still tell of a round before the last one: what lasts is
+      // waited for, and what is there then is what counts.
+      await until(async () => isDeepStrictEqual(await account(), ends) && isDeepStrictEqual(await device(), ends), 'the ends')
+        .catch(() => {});
+      assert.deepEqual(await account(), ends, 'in the account');
+      assert.deepEqual(await device(), ends, 'on the device');
       assert.deepEqual(dev.page.errors, []);
       await dev.context.close();
     },

@@ -959,6 +959,101 @@ for (const mode of ['server', 'e2e']) {
   }
 }
 
+// A push of a new record that goes nowhere: the line refuses it, the service
+// answers it with an error (a lapsed sign-in), or it is never sent (the keys
+// are locked).
+const NOWHERE = {
+  refused: (a, codec) => unansweredRound(a, { taken: false, codec }),
+  'answered with an error': (a, codec) => assert.rejects(
+    syncRound(a.storage, a.account, (body) => service.call('/api/records/sync', body, null), codec),
+    { status: 401 },
+  ),
+  'never sent, the keys locked': (a) => assert.rejects(syncRound(a.storage, a.account, a.post, { mode: 'e2e' }), { code: 'locked' }),
+};
+
+// Mended fault: a new record's first push went nowhere, and its next push,
+// taken without an answer, no longer counted as one this device made; so a
+// rename or deletion made on another device before this one asked came back
+// as a copy nobody made, or brought the record back. The device knows what
+// it pushed: only a push that may still land leaves its text behind.
+const FIRST_NOWHERE = [
+  { how: 'refused', elsewhere: { n: 'B' }, ends: { [N]: 'B' } },
+  { how: 'refused', elsewhere: null, ends: {} },
+  { how: 'answered with an error', elsewhere: { n: 'B' }, ends: { [N]: 'B' } },
+  { how: 'answered with an error', elsewhere: null, ends: {} },
+  { how: 'never sent, the keys locked', e2e: true, elsewhere: { n: 'B' }, ends: { [N]: 'B' } },
+  { how: 'never sent, the keys locked', e2e: true, elsewhere: null, ends: {} },
+  // Renamed here before the next push: the text that went nowhere leaves nothing.
+  { how: 'answered with an error', here: 2, elsewhere: { n: 'B' }, ends: { [N]: 'B' } },
+  { how: 'never sent, the keys locked', e2e: true, here: 2, elsewhere: null, ends: {} },
+  // The refused push may land yet, and the device cannot tell which text the other device renamed: both stay.
+  { how: 'refused', here: 2, elsewhere: { n: 'B' }, ends: { [N]: 'B', [`${N}~2`]: 2 } },
+];
+for (const mode of ['server', 'e2e']) {
+  for (const c of FIRST_NOWHERE.filter((x) => mode === 'e2e' || !x.e2e)) {
+    const then = c.elsewhere === null ? 'deleted' : 'renamed';
+    test(`a new record whose first push was ${c.how}${c.here ? ', renamed here' : ''}, then its next push taken without an answer, then ${then} on another device (${mode})`, async () => {
+      const { acct, codec } = await accountIn(mode);
+      const a = device(acct, { [MEI]: [{ id: 'o' }] });
+      await round(a, { codec });
+      a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
+      await NOWHERE[c.how](a, codec);
+      if (c.here) edit(a.storage, BAZI, N, { n: c.here });
+      if (c.how === 'refused') {
+        // The next round only asks, and the service does not hold N.
+        await round(a, { codec });
+        assert.deepEqual(a.bodies.at(-1).changes, []);
+      }
+      await unansweredRound(a, { taken: true, codec });
+      assert.ok((await live(acct)).some((r) => r.id === N), 'the service took N');
+      const b = device(acct);
+      await syncAll(b, { codec });
+      if (c.elsewhere === null) writeAsPage(b.storage, BAZI, []);
+      else edit(b.storage, BAZI, N, c.elsewhere);
+      await settle([b, a, b], { codec });
+      await allHold(acct, BAZI, [a, b], c.ends, codec);
+    });
+  }
+}
+
+// Mended fault: a new record's push was held on the line past the page's
+// limit and the user deleted the record; the next round asked and the service
+// did not list it yet, so when the body landed the record came back on every
+// device. A listed text this device pushed is its own push landing: the
+// change made here since stands on it.
+const HELD_BODY = [
+  { name: 'deleted here, the next round asks before the body lands: it stays deleted', here: null, ask: true, ends: {} },
+  { name: 'deleted here, the body lands before the next round: it stays deleted', here: null, ends: {} },
+  { name: 'renamed here, the body lands before the next round: the rename stands on it', here: 2, ends: { [N]: 2 } },
+  { name: 'renamed here, the rename lands before the body: the late body never writes over it', here: 2, push: true, ends: { [N]: 2, [`${N}~2`]: 1 } },
+  {
+    name: 'pushed again and answered, then deleted here, the deletion answered before the body lands: it stays deleted',
+    resent: true, here: null, push: true, ends: {},
+  },
+];
+for (const mode of ['server', 'e2e']) {
+  for (const c of HELD_BODY) {
+    test(`a new record whose push is held on the line, ${c.name} (${mode})`, async () => {
+      const { acct, codec } = await accountIn(mode);
+      const a = device(acct, { [MEI]: [{ id: 'o' }] });
+      await round(a, { codec });
+      a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
+      const held = [];
+      await unansweredRound(a, { held, codec });
+      if (c.resent) await syncAll(a, { codec });
+      if (c.here === null) writeAsPage(a.storage, BAZI, []);
+      else edit(a.storage, BAZI, N, { n: c.here });
+      if (c.ask) await round(a, { codec });
+      if (c.push) await syncAll(a, { codec });
+      assert.equal((await live(acct)).some((r) => r.id === N), c.push === true && c.here !== null, 'whether the service holds N before the body lands');
+      await a.post(held[0]);
+      const b = device(acct);
+      await settle([a, b], { codec });
+      await allHold(acct, BAZI, [a, b], c.ends, codec);
+    });
+  }
+}
+
 // Devices A and B of a new account hold X; B then renamed it to B, which A has not seen.
 async function renamedOnB() {
   const acct = newAccount();

@@ -26,12 +26,24 @@ export const TURN_KEY = 'sync.turn.v1';
 export const UNANSWERED_KEY = 'sync.unanswered.v1';
 
 // The ids of local records that the shadow lacks but that the service may
-// hold from elsewhere than one push of this device (another device, or an
-// earlier push whose body may still land): {owner, stores: {store key: [ids]}}.
-// A record the shadow lacks and this list does not name, of an id a page
-// makes, was made on this device since the shadow had a version and never
-// went out.
+// hold from another device: {owner, stores: {store key: [ids]}}. Records a
+// round brought, those of a round on no version, and those the service
+// dropped while they stayed here.
 export const ELSEWHERE_KEY = 'sync.elsewhere.v1';
+
+// The texts this device pushed of each record it made, in the order they
+// last went, while the shadow lacks the record: {owner, stores: {store key:
+// {id: [texts]}}}. Noted before a push leaves, since a body given up on can
+// still land, early or late; a listed text found here is then the device's
+// own push, and one not found came from elsewhere.
+export const SENT_KEY = 'sync.sent.v1';
+
+// The texts of the pushes of records this device made that went without an
+// answer, kept in the same form once the shadow holds the record, for the
+// last LATE_MAX records of each store: such a body can still land after the
+// record was deleted, and is then deleted again.
+export const LATE_KEY = 'sync.late.v1';
+export const LATE_MAX = 64;
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
@@ -320,6 +332,8 @@ export function removeShadow(storage, stores = []) {
   storage.removeItem(SHADOW_KEY);
   storage.removeItem(UNANSWERED_KEY);
   storage.removeItem(ELSEWHERE_KEY);
+  storage.removeItem(SENT_KEY);
+  storage.removeItem(LATE_KEY);
   for (const store of new Set([...named, ...stores])) storage.removeItem(shadowPartKey(store));
 }
 
@@ -328,9 +342,7 @@ export function noteUnanswered(storage, owner, mark, changes) {
   // Another exchange noted on the same shadow stays noted beside this one.
   const earlier = unansweredOf(storage, owner, mark) ?? [];
   const all = new Map(earlier.map((c) => [`${c.store}\u0000${c.id}`, c]));
-  for (const { store, id, data, made } of changes) {
-    all.set(`${store}\u0000${id}`, made === true ? { store, id, data, made } : { store, id, data });
-  }
+  for (const { store, id, data } of changes) all.set(`${store}\u0000${id}`, { store, id, data });
   try {
     storage.setItem(UNANSWERED_KEY, JSON.stringify({ owner, mark, changes: [...all.values()] }));
   } catch {
@@ -349,22 +361,50 @@ export function unansweredOf(storage, owner, mark) {
 }
 
 
-/** `owner`'s ids of records known elsewhere though the shadow lacks them, as store → set of ids. */
-export function elsewhereOf(storage, owner) {
-  const value = parse(storage.getItem(ELSEWHERE_KEY));
+// `owner`'s stores of the list under `key` ({owner, stores}), each store's value checked by `valid`.
+function ownedStores(storage, key, owner, valid) {
+  const value = parse(storage.getItem(key));
   const out = new Map();
   if (!isObject(value) || value.owner !== owner || !isObject(value.stores)) return out;
-  for (const [store, ids] of Object.entries(value.stores)) {
-    if (Array.isArray(ids)) out.set(store, new Set(ids.filter((id) => typeof id === 'string')));
+  for (const [store, entry] of Object.entries(value.stores)) {
+    const read = valid(entry);
+    if (read) out.set(store, read);
   }
   return out;
 }
 
-/** Stores `owner`'s ids known elsewhere (store → set of ids), writing only when they changed. */
+// Stores `owner`'s `stores` (store → a value `size` measures) under `key`, writing only when they changed.
+function writeOwned(storage, key, owner, stores, size, plain) {
+  const kept = Object.fromEntries([...stores].filter(([, v]) => size(v) > 0).map(([store, v]) => [store, plain(v)]));
+  const raw = Object.keys(kept).length ? JSON.stringify({ owner, stores: kept }) : null;
+  if (storage.getItem(key) === raw) return;
+  if (raw === null) storage.removeItem(key);
+  else storage.setItem(key, raw);
+}
+
+/** `owner`'s ids of records known elsewhere though the shadow lacks them, as store → set of ids. */
+export function elsewhereOf(storage, owner) {
+  return ownedStores(storage, ELSEWHERE_KEY, owner, (ids) => Array.isArray(ids) && new Set(ids.filter((id) => typeof id === 'string')));
+}
+
+/** Stores `owner`'s ids known elsewhere (store → set of ids). */
 export function writeElsewhere(storage, owner, ids) {
-  const stores = Object.fromEntries([...ids].filter(([, set]) => set.size > 0).map(([store, set]) => [store, [...set]]));
-  const raw = Object.keys(stores).length ? JSON.stringify({ owner, stores }) : null;
-  if (storage.getItem(ELSEWHERE_KEY) === raw) return;
-  if (raw === null) storage.removeItem(ELSEWHERE_KEY);
-  else storage.setItem(ELSEWHERE_KEY, raw);
+  writeOwned(storage, ELSEWHERE_KEY, owner, ids, (set) => set.size, (set) => [...set]);
+}
+
+/** The texts under `key` (SENT_KEY, LATE_KEY) of `owner`'s device, as store → id → texts in the order they last went. */
+export function pushedOf(storage, key, owner) {
+  return ownedStores(storage, key, owner, (records) => {
+    if (!isObject(records)) return null;
+    const m = new Map();
+    for (const [id, texts] of Object.entries(records)) {
+      if (Array.isArray(texts) && texts.length > 0 && texts.every((t) => typeof t === 'string')) m.set(id, texts);
+    }
+    return m;
+  });
+}
+
+/** Stores texts pushed (store → id → texts) under `key`. */
+export function writePushed(storage, key, owner, pushed) {
+  writeOwned(storage, key, owner, pushed, (m) => m.size, (m) => Object.fromEntries(m));
 }

@@ -6,8 +6,8 @@
 // the functions handed in.
 import { clip } from './clip.js';
 import {
-  elsewhereOf, itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, removeShadow, saveShadow, shadowHead, shadowMark,
-  unansweredOf, writeElsewhere,
+  LATE_KEY, LATE_MAX, SENT_KEY, elsewhereOf, itemMaps, itemObject, loadShadow, newTurn, noteUnanswered, pushedOf, removeShadow,
+  saveShadow, shadowHead, shadowMark, unansweredOf, writeElsewhere, writePushed,
 } from './sync-shadow.js';
 import { deletionNotes, dropNotes, noteDeletion } from './deletion-notes.js';
 
@@ -385,18 +385,20 @@ export function applySync({ snap, shadow, sent, result, notes = NO_NOTES }) {
 // came. One counts as sent here (so that the service's copy of the device's
 // own change is not taken for a change from elsewhere) only where the reply
 // shows the service holding the text sent, under its id or as a conflict
-// copy, or the deletion; or where it is the first push of a record this
-// device made, and the service now lists it: only that push can have put it
-// there. Where it holds another text, the change was never taken, or another
-// device changed the record after it: the device cannot tell which, so its
-// text stays as an unsent edit on the version it was made on, and meets the
-// other text as a conflict (a copy) rather than drop either.
+// copy, or the deletion. Where it holds another text, the change was never
+// taken, or another device changed the record after it: the device cannot
+// tell which, so its text stays as an unsent edit on the version it was made
+// on, and meets the other text as a conflict (a copy) rather than drop either.
+// A record this device made is told by the texts it pushed of it (`pushed`,
+// and `late` once deleted, see ownPushes), whichever push landed.
 // A change made here while a push of the record met another device's text is
 // a change of the text sent, not of that other text: where the reply shows
 // the text sent in a copy, the change goes with the copy (the record takes
 // the other device's text), and elsewhere it keeps the version the push was
 // made on. `notes` gives the deletions to note and those to let go.
-function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }) {
+function merge({
+  snap, shadow, sent, result, notes = NO_NOTES, unanswered = [], pushed = EMPTY, late = EMPTY,
+}) {
   const items = new Map(shadow.maps);
   const own = new Set();
   const changing = (store) => {
@@ -417,7 +419,8 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
     }
   }
   const byPair = new Map(records.map((r) => [pairKey(r.store, r.id), r]));
-  const taken = unanswered.filter((c) => heldAsSent(c, byPair, records, items) || madeAndListed(c, byPair, items));
+  const isNoted = (store, id) => (notes.get(store) ?? NONE).has(id);
+  const taken = unanswered.filter((c) => heldAsSent(c, byPair, records, items));
   // A change taken though the reply does not list its record was taken as a
   // copy: the service still holds the record as the shadow has it, unchanged
   // since the version the exchange read, so the record takes that text back.
@@ -429,8 +432,8 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
     records.push(rec);
     byPair.set(pair, rec);
   }
-  const sentBy = new Map([...taken, ...sent].map((c) => [pairKey(c.store, c.id), c]));
-  const isNoted = (store, id) => (notes.get(store) ?? NONE).has(id);
+  const landed = ownPushes(records, pushed, late, items, snap, isNoted);
+  const sentBy = new Map([...landed, ...taken, ...sent].map((c) => [pairKey(c.store, c.id), c]));
   // The record's text here now; one missing without a note counts as `before`.
   const localOf = (store, id, before) => {
     const s = snap[store];
@@ -440,6 +443,7 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
   const noteNow = [];
   const letGo = [];
   const edits = new Map();
+  let unsent = false;
   const edit = (store, id, wanted) => {
     if (!edits.has(store)) edits.set(store, new Map());
     edits.get(store).set(id, wanted);
@@ -466,16 +470,20 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
       const local = localOf(rec.store, rec.id, before);
       if (local === before) {
         if (wanted !== local) edit(rec.store, rec.id, wanted);
-      } else if (local !== wanted && (!c || !holdsSent(rec, c))) {
-        // The device holds an edit the service does not have: its base stays
-        // the version that edit was made on, so pushing it later meets the
-        // other device's version as a conflict (a copy) rather than
-        // overwriting it. The text follows the service's, since staging
-        // seals the shadow as what the service holds.
-        const base = m.get(rec.id)?.[0] ?? 0;
-        if (rec.deleted === true) changing(rec.store).delete(rec.id);
-        else changing(rec.store).set(rec.id, [base, rec.data]);
-        continue;
+      } else if (local !== wanted) {
+        // A change made here that the service lacks goes in the next exchange, at once.
+        unsent = true;
+        if (!c || !holdsSent(rec, c)) {
+          // The device holds an edit the service does not have: its base stays
+          // the version that edit was made on, so pushing it later meets the
+          // other device's version as a conflict (a copy) rather than
+          // overwriting it. The text follows the service's, since staging
+          // seals the shadow as what the service holds.
+          const base = m.get(rec.id)?.[0] ?? 0;
+          if (rec.deleted === true) changing(rec.store).delete(rec.id);
+          else changing(rec.store).set(rec.id, [base, rec.data]);
+          continue;
+        }
       }
     }
     if (rec.deleted === true) changing(rec.store).delete(rec.id);
@@ -515,7 +523,9 @@ function merge({ snap, shadow, sent, result, notes = NO_NOTES, unanswered = [] }
   const epoch = result.epoch ?? shadow.epoch;
   if (epoch != null) next.epoch = epoch;
   Object.assign(next, { maps: items, bases: new Map(shadow.bases ?? []) });
-  return { lists, next, notes: { add: noteNow, drop: new Set(letGo) } };
+  return {
+    lists, next, notes: { add: noteNow, drop: new Set(letGo) }, unsent,
+  };
 }
 
 // Whether the reply record `rec` shows the service holding what `c` sent under its id.
@@ -568,12 +578,37 @@ function copyHolding(c, records, items) {
     && typeof r.data === 'string' && r.data === JSON.stringify({ ...sentValue, id: r.id })) ?? null;
 }
 
-// Whether `c` was the first push of a record this device made (`made`, see
-// firstPushes), still not in the shadow, and the reply lists its id: nothing
-// but that push can have put it there, so the text the service holds now is a
-// later change from elsewhere.
-function madeAndListed(c, byPair, items) {
-  return c.made === true && c.data !== null && !(items.get(c.store) ?? EMPTY).has(c.id) && byPair.has(pairKey(c.store, c.id));
+// The records of the reply that this device made and the shadow lacks, as
+// the changes they stand for: `pushed` holds the texts it pushed of each.
+// Nothing but its own pushes can have put such a record on the service, and
+// each went on no version, so the first to land holds the id. A listed text
+// it pushed is its own push landing, early or late: the record stands as
+// sent, and a change made here since goes on it; but where that text went
+// before another that is here now, the later one may have landed first and
+// the listed text come back from elsewhere, so both stay (a deletion made
+// here still stands). A text it never pushed, or a deletion, came from
+// elsewhere after its push: it follows where every text pushed is the one
+// here, and otherwise the device cannot tell which text the other device
+// changed, so both stay. A record deleted here that the shadow held once is
+// told by the pushes of it that went without an answer (`late`): one that
+// lands now is deleted again.
+function ownPushes(records, pushed, late, items, snap, isNoted) {
+  const out = [];
+  for (const rec of records) {
+    const s = RECORD_KEYS.includes(rec.store) ? snap[rec.store] : null;
+    if (!s || (items.get(rec.store) ?? EMPTY).has(rec.id)) continue;
+    const local = s.map.get(rec.id);
+    const deleted = local === undefined && isNoted(rec.store, rec.id);
+    const texts = pushed.get(rec.store)?.get(rec.id) ?? (deleted ? late.get(rec.store)?.get(rec.id) : undefined);
+    if (!texts) continue;
+    const landed = rec.deleted !== true && texts.includes(rec.data);
+    if (landed && (deleted || local === rec.data || rec.data === texts.at(-1))) {
+      out.push({ store: rec.store, id: rec.id, data: rec.data });
+    } else if (!landed && local !== undefined && texts.every((t) => t === local)) {
+      out.push({ store: rec.store, id: rec.id, data: local });
+    }
+  }
+  return out;
 }
 
 const whole = (v) => Number.isSafeInteger(v) && v >= 0;
@@ -654,32 +689,36 @@ export async function syncRound(storage, owner, post, codec, {
 } = {}) {
   const e2e = codec?.mode === 'e2e';
   const {
-    mark, shadow, previous, pending, skipped, unanswered, sent, bound, made,
-  } = await turn(() => planRound(storage, owner, holdNew, e2e));
+    mark, shadow, previous, pending, skipped, unanswered, sent, bound, noted: notedTexts,
+  } = await turn(() => planRound(storage, owner, holdNew, e2e, e2e && !codec.seal));
 
-  if (e2e && !codec.seal && sent.some((c) => c.data !== null)) throw lockedError();
-  const changes = await Promise.all(sent.map(async (c) => {
-    if (c.data === null || !e2e) return { store: c.store, id: c.id, data: c.data, base: c.base };
-    const { sealed, digest } = await codec.seal(c.store, c.id, c.data);
-    return { store: c.store, id: c.id, base: c.base, sealed, digest };
-  }));
-  const body = { since: shadow.version, changes };
-  if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
   const sentBytes = sent.reduce((n, c) => n + wireBytes(c, e2e) + 1, FRAME_BYTES);
   // How the line carried this exchange sizes the next ones.
   const learn = (ms) => {
     if (sent.length > 0) setPieceBytes(storage, nextPiece(bound, sentBytes, ms));
   };
-  const start = now();
+  let start;
   let reply;
   try {
+    const changes = await Promise.all(sent.map(async (c) => {
+      if (c.data === null || !e2e) return { store: c.store, id: c.id, data: c.data, base: c.base };
+      const { sealed, digest } = await codec.seal(c.store, c.id, c.data);
+      return { store: c.store, id: c.id, base: c.base, sealed, digest };
+    }));
+    const body = { since: shadow.version, changes };
+    if (typeof shadow.epoch === 'string') body.epoch = shadow.epoch;
+    start = now();
     reply = await post(body);
   } catch (error) {
     if (error?.unanswered === true && sent.length > 0) {
       await turn(() => {
         learn(null);
-        if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent.map(made));
+        if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent);
+        noteLate(storage, owner, sent);
       }).catch(() => {});
+    } else if (notedTexts.length > 0) {
+      // Refused, or never sent: nothing of it can land, so it leaves no text behind.
+      await turn(() => forgetPushes(storage, owner, notedTexts)).catch(() => {});
     }
     throw error;
   }
@@ -692,8 +731,7 @@ export async function syncRound(storage, owner, post, codec, {
   const drop = () => {
     const current = shadowMark(storage);
     const head = shadowHead(storage);
-    // On a shadow of no version every record may have come from elsewhere.
-    if (sent.length > 0 && head?.owner === owner) noteUnanswered(storage, owner, current, head.version > 0 ? sent.map(made) : sent);
+    if (sent.length > 0 && head?.owner === owner) noteUnanswered(storage, owner, current, sent);
     return dropped;
   };
   if (shadowMark(storage) !== mark) {
@@ -741,14 +779,21 @@ export async function syncRound(storage, owner, post, codec, {
         const next = emptyState(owner);
         if (typeof reply.epoch === 'string') next.epoch = reply.epoch;
         saveShadow(storage, next);
+        // Nothing sent to the records wiped can land on the new ones.
+        storage.removeItem(SENT_KEY);
+        storage.removeItem(LATE_KEY);
         settleNotes(storage, next, sent);
         return { changed: written, more: true, mode: reply.mode, skipped };
       }
 
       const snap = previous != null ? emptySnapshot(storage) : snapshot(storage);
       const notes = previous != null ? NO_NOTES : deletionNotes(storage);
-      const { lists, next, notes: noted } = merge({
-        snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [],
+      const pushed = previous != null ? new Map() : pushedOf(storage, SENT_KEY, owner);
+      const late = previous != null ? new Map() : pushedOf(storage, LATE_KEY, owner);
+      const {
+        lists, next, notes: noted, unsent,
+      } = merge({
+        snap, shadow, sent, result: { ...reply, records: opened }, notes, unanswered: unanswered ?? [], pushed, late,
       });
       if (previous != null) for (const key of RECORD_KEYS) if (snap[key] && !lists[key]) lists[key] = [];
       // A deletion that went with a copy is noted before the copy can be read as vanished.
@@ -762,15 +807,20 @@ export async function syncRound(storage, owner, post, codec, {
       writeElsewhere(storage, owner, shadow.version > 0 ? withIds(meanwhile, brought(snap, lists, shadow)) : meanwhile);
       writeStores(lists);
       saveShadow(storage, next);
+      // Once the shadow holds a record, what was pushed of it is known.
+      const left = unheldPushes(pushed, next);
       try {
         writeElsewhere(storage, owner, kept);
+        writePushed(storage, SENT_KEY, owner, left);
       } catch {
-        // a full storage: those ids stay known elsewhere until a later round lets them go
+        // a full storage: those ids stay as they were until a later round lets them go
       }
-      settleNotes(storage, next, sent, noted.drop);
-      return { changed: written, more: pending.length > sent.length, mode: reply.mode, skipped };
+      settleNotes(storage, next, sent, noted.drop, [left, late]);
+      return {
+        changed: written, more: pending.length > sent.length || unsent, mode: reply.mode, skipped,
+      };
     } catch (error) {
-      if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent.map(made));
+      if (shadowMark(storage) === mark) noteUnanswered(storage, owner, mark, sent);
       throw error;
     }
   });
@@ -779,7 +829,7 @@ export async function syncRound(storage, owner, post, codec, {
 // What a round reads before its request: the shadow as stored (and the mark
 // it must still find before it writes), the changes to send, and the changes
 // of an exchange before it whose answer never came.
-function planRound(storage, owner, holdNew, e2e) {
+function planRound(storage, owner, holdNew, e2e, locked) {
   const mark = shadowMark(storage);
   let shadow = loadShadow(storage);
   // Another account's copy is on this device: it is replaced only once this
@@ -799,9 +849,11 @@ function planRound(storage, owner, holdNew, e2e) {
   const unanswered = previous == null ? unansweredOf(storage, owner, mark) : null;
   const bound = pieceBytes(storage);
   const sent = unanswered ? [] : batchOf(pending, shadow, holdNew, e2e, bound);
-  const made = firstPushes(storage, owner, shadow, sent);
+  // Without keys nothing goes: a record to seal stops the round before it notes any push.
+  if (locked && sent.some((c) => c.data !== null)) throw lockedError();
+  const noted = notePushes(storage, owner, shadow, sent);
   return {
-    mark, shadow, previous, pending, skipped, unanswered, sent, bound, made,
+    mark, shadow, previous, pending, skipped, unanswered, sent, bound, noted,
   };
 }
 
@@ -813,20 +865,21 @@ function planNow(storage, shadow) {
 
 // Lets go the notes the service has answered: those of the deletions sent,
 // and those of records it no longer holds by the new shadow; and `moved`,
-// deletions that went with a copy.
-function settleNotes(storage, next, sent, moved = NONE) {
+// deletions that went with a copy. A record made here keeps its note while a
+// push of it may still land (in one of `pushed`), so that it is deleted again.
+function settleNotes(storage, next, sent, moved = NONE, pushed = []) {
   const answered = new Set(sent.filter((c) => c.data === null).map((c) => pairKey(c.store, c.id)));
-  dropNotes(storage, (store, id) => answered.has(pairKey(store, id)) || moved.has(pairKey(store, id)) || !next.maps.get(store)?.has(id));
+  dropNotes(storage, (store, id) => !pushed.some((m) => m.get(store)?.has(id)) && (answered.has(pairKey(store, id))
+    || moved.has(pairKey(store, id)) || !next.maps.get(store)?.has(id)));
 }
 
 // The ids of local records that the shadow lacks although the service may
-// hold them from elsewhere than one push of this device: every such record
-// when the round began on no version (a first sync, a reset, a lost part:
-// each may have come from another device), one the service listed and then
-// dropped from the shadow while it stayed here, and one kept so before
-// (`before`). Ids the shadow now holds, or the stores no longer, are let go.
-// After a round on a version only the ids kept and those this merge dropped
-// are looked at, not every record.
+// hold them from another device: every such record when the round began on
+// no version (a first sync, a reset, a lost part: each may have come from
+// another device), one the service listed and then dropped from the shadow
+// while it stayed here, and one kept so before (`before`). Ids the shadow now
+// holds, or the stores no longer, are let go. After a round on a version only
+// the ids kept and those this merge dropped are looked at, not every record.
 function elsewhereAfter(before, snap, lists, shadow, next) {
   const first = shadow.version === 0;
   const after = new Map();
@@ -859,12 +912,10 @@ function brought(snap, lists, shadow) {
   return out;
 }
 
-// `ids` (store → set of ids) with `more` added: another such map, or a list of changes.
+// `ids` (store → set of ids) with the ids of `more`, another such map, added.
 function withIds(ids, more) {
   const out = new Map([...ids].map(([store, set]) => [store, new Set(set)]));
-  const add = (store, id) => (out.get(store) ?? out.set(store, new Set()).get(store)).add(id);
-  if (Array.isArray(more)) for (const c of more) add(c.store, c.id);
-  else for (const [store, set] of more) for (const id of set) add(store, id);
+  for (const [store, set] of more) for (const id of set) (out.get(store) ?? out.set(store, new Set()).get(store)).add(id);
   return out;
 }
 
@@ -874,21 +925,72 @@ function withIds(ids, more) {
 // device.
 const MADE_ID = /^(?:[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}|\d+-[0-9a-z]*)$/i;
 
-// Marks the changes of `sent` that push, for the first time, a record this
-// device made since the shadow had a version: the service can hold such an
-// id only through this push, so once it lists the id after the push went
-// unanswered, the text there is a later change from elsewhere. The ids are
-// noted as known elsewhere before the push leaves, since a body given up on
-// can still land after a later push of the same record, and an answer can
-// come that the storage cannot take; a round that cannot write that note
-// sends nothing. Gives the marking of one change.
-function firstPushes(storage, owner, shadow, sent) {
+// Notes the texts of `sent` that push a record this device made, before the
+// push leaves, since a body given up on can land after a later push, or after
+// the record was deleted here. A record the shadow lacks counts as made here
+// once a push of it is noted, or, on a shadow with a version, when its id is
+// of a form the pages make and it is not known elsewhere. A round that cannot
+// write the note sends nothing. Gives the texts noted anew.
+function notePushes(storage, owner, shadow, sent) {
+  const pushed = pushedOf(storage, SENT_KEY, owner);
   const elsewhere = shadow.version > 0 ? elsewhereOf(storage, owner) : null;
-  const isFirst = (c) => elsewhere !== null && c.data !== null && MADE_ID.test(c.id)
-    && !(shadow.maps.get(c.store) ?? EMPTY).has(c.id) && !elsewhere.get(c.store)?.has(c.id);
-  const first = sent.filter(isFirst);
-  if (first.length > 0) writeElsewhere(storage, owner, withIds(elsewhere, first));
-  return (c) => (isFirst(c) ? { ...c, made: true } : c);
+  const made = (c) => c.data !== null && !(shadow.maps.get(c.store) ?? EMPTY).has(c.id)
+    && (pushed.get(c.store)?.has(c.id)
+      || (elsewhere !== null && MADE_ID.test(c.id) && !elsewhere.get(c.store)?.has(c.id)));
+  const mine = sent.filter(made);
+  if (mine.length === 0) return [];
+  const fresh = [];
+  for (const c of mine) {
+    const m = pushed.get(c.store) ?? pushed.set(c.store, new Map()).get(c.store);
+    const texts = m.get(c.id) ?? [];
+    if (!texts.includes(c.data)) fresh.push(c);
+    // The text that went last goes last.
+    m.set(c.id, [...texts.filter((t) => t !== c.data), c.data]);
+  }
+  writePushed(storage, SENT_KEY, owner, pushed);
+  return fresh;
+}
+
+// Takes back the texts `noted` of a push that surely never reached the service.
+function forgetPushes(storage, owner, noted) {
+  const pushed = pushedOf(storage, SENT_KEY, owner);
+  for (const c of noted) {
+    const texts = pushed.get(c.store)?.get(c.id)?.filter((t) => t !== c.data);
+    if (!texts) continue;
+    if (texts.length) pushed.get(c.store).set(c.id, texts);
+    else pushed.get(c.store).delete(c.id);
+  }
+  writePushed(storage, SENT_KEY, owner, pushed);
+}
+
+// The texts pushed of records the shadow `next` still lacks.
+function unheldPushes(pushed, next) {
+  const out = new Map();
+  for (const [store, m] of pushed) {
+    const known = next.maps.get(store) ?? EMPTY;
+    const left = new Map([...m].filter(([id]) => !known.has(id)));
+    if (left.size) out.set(store, left);
+  }
+  return out;
+}
+
+// Keeps the texts `sent` pushed of records made here (those noted under
+// SENT_KEY) when the exchange went without an answer: such a body can land
+// after the record was deleted, also once the shadow held it.
+function noteLate(storage, owner, sent) {
+  const pushed = pushedOf(storage, SENT_KEY, owner);
+  const mine = sent.filter((c) => pushed.get(c.store)?.get(c.id)?.includes(c.data));
+  if (mine.length === 0) return;
+  const late = pushedOf(storage, LATE_KEY, owner);
+  for (const c of mine) {
+    const m = late.get(c.store) ?? late.set(c.store, new Map()).get(c.store);
+    const texts = m.get(c.id) ?? [];
+    // The latest last, so that the oldest go first.
+    m.delete(c.id);
+    m.set(c.id, [...texts.filter((t) => t !== c.data), c.data]);
+    for (const id of [...m.keys()].slice(0, Math.max(0, m.size - LATE_MAX))) m.delete(id);
+  }
+  writePushed(storage, LATE_KEY, owner, late);
 }
 
 /**
