@@ -129,6 +129,115 @@ TEST(SyncWindowPhase, RenamedOfflineAndElsewhere) {
   EXPECT_EQ(page(*window, DEVICE_CHARTS), both) << "on the device";
 }
 
+// A chart saved while the program cannot reach the service: its push goes
+// nowhere. Once the line is back, the service takes the next push of it and
+// the answer is lost; another device then renames or deletes it (as
+// ELSEWHERE says, "rename" or "delete"). The other device's change stands,
+// with no copy and nothing brought back.
+constexpr const char* ELSEWHERE = "SYNC_WINDOW_ELSEWHERE";
+
+TEST(SyncWindowPhase, SavedOfflineThenAnswerLostThenChangedElsewhere) {
+  if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside SyncWindow.ASavedOfflineChart…";
+  const bool deleted = std::string(std::getenv(ELSEWHERE)) == "delete";
+  std::string failure;
+  auto window = open_shell("/bazi.html", failure);
+  ASSERT_TRUE(window) << failure;
+  auto signed_in = sign_in(*window, "/bazi.html", EMAIL, PASSWORD);
+  ASSERT_TRUE(signed_in);
+  const std::string account = *signed_in;
+  // The account holds a chart from another device already, so that the device's copy has a version.
+  ASSERT_TRUE(post("/api/records/sync",
+                   {{"since", 0}, {"changes", {{{"store", STORE}, {"id", "c1"}, {"base", 0}, {"data", chart("早先的")}}}}},
+                   "sid=" + account));
+  ASSERT_EQ(page(*window, "document.dispatchEvent(new Event('visibilitychange')); return 1"), "1");
+  ASSERT_TRUE(until_agreed(*window, account)) << "the device did not take the account's chart";
+
+  // Offline, the chart is saved through the page as a user saves it; its push goes nowhere.
+  ASSERT_TRUE(post("/__cut", {{"agent", shell_user_agent()}}));
+  ASSERT_EQ(page(*window, "const fetch = window.fetch; window.exchanges = [];"
+                          "window.fetch = async (input, init) => { try { const res = await fetch(input, init);"
+                          " if (String(input?.url ?? input).includes('api/records/sync')"
+                          " && /\"changes\":\\[\\{/.test(String(init?.body))) window.exchanges.push(res.status);"
+                          " return res; } catch (e) { window.exchanges.push('broken'); throw e; } };"
+                          "await new Promise((ok) => requestAnimationFrame(ok));"
+                          "document.getElementById('newSavedChart').click();"
+                          "document.querySelector('#savedName').value = '离线存的';"
+                          "document.querySelector('#saveChart').click();"
+                          "const told = document.querySelector('#savedMessage');"
+                          "while (told.hidden || !told.textContent) await new Promise((ok) => setTimeout(ok, 20));"
+                          "return told.textContent"),
+            "\"命盘已保存。\"");
+  ASSERT_EQ(page(*window, waiting("window.exchanges.length === 1")), "true") << "the push was not tried";
+  const std::string made_here = "JSON.parse(localStorage.getItem('bazi.charts.v1')).find((r) => r.id !== 'c1')";
+  const std::string id = page(*window, "return " + made_here + ".id");
+
+  // The line is back: the service takes the next push of the chart, and its answer is lost (the
+  // program's HTTP client sends a request again once, where a reused connection broke).
+  ASSERT_TRUE(post("/__lose", {{"pushes", 1000}}));
+  ASSERT_TRUE(post("/__cut", {{"agent", nullptr}}));
+  ASSERT_EQ(page(*window, "document.dispatchEvent(new Event('visibilitychange'));" +
+                              std::string(waiting("window.exchanges.length === 2"))),
+            "true")
+      << "the push was not sent again";
+  ASSERT_TRUE(post("/__lose", {{"pushes", 0}}));
+  ASSERT_NE(page(*window, "return window.exchanges[1]"), "200") << "the answer came";
+  ASSERT_EQ(page(*window, "const { SYNC_LOCK } = await import('/shared/account-sync.js');"
+                          "return navigator.locks.request(SYNC_LOCK, () => true)"),
+            "true");
+  auto held = dump(account);
+  int base = -1;
+  for (const auto& r : held["records"])
+    if (r["store"] == STORE && r["id"].dump() == id) base = r["version"];
+  ASSERT_GE(base, 0) << "the service did not take the push: " << held.dump();
+
+  // Another device renames or deletes the chart before this one hears of it.
+  nlohmann::json change = {{"store", STORE}, {"id", nlohmann::json::parse(id)}, {"base", base}};
+  if (deleted) {
+    change["data"] = nullptr;
+  } else {
+    auto record = nlohmann::json::parse(page(*window, "return " + made_here));
+    record["name"] = "他机改名";
+    change["data"] = record.dump();
+  }
+  ASSERT_TRUE(post("/api/records/sync", {{"since", held["version"]}, {"changes", {change}}}, "sid=" + account));
+
+  ASSERT_EQ(page(*window, "document.dispatchEvent(new Event('visibilitychange')); return 1"), "1");
+  ASSERT_TRUE(until_agreed(*window, account)) << "the device and the account did not come to agree";
+  std::vector<std::pair<std::string, std::string>> left = {{"c1", "早先的"}};
+  if (!deleted) left.emplace_back(nlohmann::json::parse(id), "他机改名");
+  std::sort(left.begin(), left.end());
+  const std::string ends = nlohmann::json(left).dump();
+  EXPECT_EQ(charts_in(dump(account)).dump(), ends) << "in the account";
+  EXPECT_EQ(page(*window, DEVICE_CHARTS), ends) << "on the device";
+}
+
+namespace {
+
+// The phase above with the other device's change `elsewhere`.
+void saved_offline_then_changed_elsewhere(const char* elsewhere) {
+  fake::Service service;
+  auto home = std::filesystem::temp_directory_path() / ("sync-window-" + std::string(elsewhere) + "-" +
+                                                        std::to_string(getpid()));
+  remove_home(home);
+  ::setenv(ELSEWHERE, elsewhere, 1);
+  EXPECT_EQ(fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home,
+                                                  "SyncWindowPhase.SavedOfflineThenAnswerLostThenChangedElsewhere")),
+            "exit 0");
+  remove_home(home);
+}
+
+}  // namespace
+
+// Mended fault: the device made a copy of the chart nobody made, with the text it had pushed.
+TEST(SyncWindow, ASavedOfflineChartWhosePushsAnswerWasLostEndsAsAnotherDeviceRenamedIt) {
+  saved_offline_then_changed_elsewhere("rename");
+}
+
+// Mended fault: the device brought the deleted chart back.
+TEST(SyncWindow, ASavedOfflineChartWhosePushsAnswerWasLostStaysDeletedAsAnotherDeviceDeletedIt) {
+  saved_offline_then_changed_elsewhere("delete");
+}
+
 TEST(SyncWindow, OfflineRenameMeetsARenameElsewhere) {
   fake::Service service;
   auto home = std::filesystem::temp_directory_path() / ("sync-window-" + std::to_string(getpid()));
