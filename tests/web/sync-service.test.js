@@ -644,6 +644,20 @@ async function unansweredRound(dev, { taken, held, codec }) {
   await assert.rejects(syncRound(dev.storage, dev.account, post, codec), { code: 'offline' });
 }
 
+// Device `a`'s push of the new record N is taken without an answer; another
+// device then renames it (`c.elsewhere`) or deletes it (null), and every
+// device and the service end holding `c.ends`.
+async function takenUnansweredThenChangedElsewhere(acct, a, c, codec) {
+  await unansweredRound(a, { taken: true, codec });
+  assert.ok((await live(acct)).some((r) => r.id === N), 'the service took N');
+  const b = device(acct);
+  await syncAll(b, { codec });
+  if (c.elsewhere === null) writeAsPage(b.storage, BAZI, []);
+  else edit(b.storage, BAZI, N, c.elsewhere);
+  await settle([b, a, b], { codec });
+  await allHold(acct, BAZI, [a, b], c.ends, codec);
+}
+
 const UNANSWERED = [
   {
     name: 'taken, then edited here meanwhile: the edit goes on the version the service gave, no copy',
@@ -848,14 +862,7 @@ for (const mode of ['server', 'e2e']) {
         a.storage.setItem(BAZI, j([{ id: N, n: 1 }]));
         if (c.reset) assert.equal((await round(a, { codec })).more, true);
       }
-      await unansweredRound(a, { taken: true, codec });
-      assert.ok((await live(acct)).some((r) => r.id === N), 'the service took N');
-      const b = device(acct);
-      await syncAll(b, { codec });
-      if (c.elsewhere === null) writeAsPage(b.storage, BAZI, []);
-      else edit(b.storage, BAZI, N, c.elsewhere);
-      await settle([b, a, b], { codec });
-      await allHold(acct, BAZI, [a, b], c.ends, codec);
+      await takenUnansweredThenChangedElsewhere(acct, a, c, codec);
     });
   }
 }
@@ -1004,14 +1011,7 @@ for (const mode of ['server', 'e2e']) {
         await round(a, { codec });
         assert.deepEqual(a.bodies.at(-1).changes, []);
       }
-      await unansweredRound(a, { taken: true, codec });
-      assert.ok((await live(acct)).some((r) => r.id === N), 'the service took N');
-      const b = device(acct);
-      await syncAll(b, { codec });
-      if (c.elsewhere === null) writeAsPage(b.storage, BAZI, []);
-      else edit(b.storage, BAZI, N, c.elsewhere);
-      await settle([b, a, b], { codec });
-      await allHold(acct, BAZI, [a, b], c.ends, codec);
+      await takenUnansweredThenChangedElsewhere(acct, a, c, codec);
     });
   }
 }

@@ -52,6 +52,16 @@ std::optional<Window> open_shell(const std::string& path, std::string& failure) 
 
 using shell_window::page;
 
+// The Four Pillars page in the shell, signed in to a new account.
+void open_signed_in(std::optional<Window>& window, std::string& account) {
+  std::string failure;
+  window = open_shell("/bazi.html", failure);
+  ASSERT_TRUE(window) << failure;
+  auto signed_in = sign_in(*window, "/bazi.html", EMAIL, PASSWORD);
+  ASSERT_TRUE(signed_in);
+  account = *signed_in;
+}
+
 // A chart as the Four Pillars page saves it.
 std::string chart(const std::string& name) {
   return nlohmann::json{{"id", "c1"}, {"name", name}, {"sex", 1}, {"type", "birth"}, {"year", 1990}, {"month", 5},
@@ -77,13 +87,10 @@ bool until_agreed(const Window& window, const std::string& account) {
 // The run of the shell; it only runs as a child of the test below.
 TEST(SyncWindowPhase, RenamedOfflineAndElsewhere) {
   if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside SyncWindow.OfflineRenameMeetsARenameElsewhere";
-  std::string failure;
-  auto window = open_shell("/bazi.html", failure);
-  ASSERT_TRUE(window) << failure;
-
-  auto signed_in = sign_in(*window, "/bazi.html", EMAIL, PASSWORD);
-  ASSERT_TRUE(signed_in);
-  const std::string account = *signed_in;
+  std::optional<Window> window;
+  std::string account;
+  open_signed_in(window, account);
+  if (HasFatalFailure()) return;
 
   ASSERT_EQ(page(*window, saving(STORE, "[" + chart("原名") + "]")), "1");
   ASSERT_TRUE(until_agreed(*window, account)) << "the chart did not reach the account";
@@ -139,12 +146,10 @@ constexpr const char* ELSEWHERE = "SYNC_WINDOW_ELSEWHERE";
 TEST(SyncWindowPhase, SavedOfflineThenAnswerLostThenChangedElsewhere) {
   if (!std::getenv(PHASE)) GTEST_SKIP() << "runs only inside SyncWindow.ASavedOfflineChart…";
   const bool deleted = std::string(std::getenv(ELSEWHERE)) == "delete";
-  std::string failure;
-  auto window = open_shell("/bazi.html", failure);
-  ASSERT_TRUE(window) << failure;
-  auto signed_in = sign_in(*window, "/bazi.html", EMAIL, PASSWORD);
-  ASSERT_TRUE(signed_in);
-  const std::string account = *signed_in;
+  std::optional<Window> window;
+  std::string account;
+  open_signed_in(window, account);
+  if (HasFatalFailure()) return;
   // The account holds a chart from another device already, so that the device's copy has a version.
   ASSERT_TRUE(post("/api/records/sync",
                    {{"since", 0}, {"changes", {{{"store", STORE}, {"id", "c1"}, {"base", 0}, {"data", chart("早先的")}}}}},
