@@ -62,6 +62,18 @@ void open_signed_in(std::optional<Window>& window, std::string& account) {
   account = *signed_in;
 }
 
+// The version at which the service holds chart `id`; -1 where it holds none.
+int version_of(const nlohmann::json& state, const std::string& id) {
+  for (const auto& r : state.value("records", nlohmann::json::array()))
+    if (r["store"] == STORE && r["id"] == id) return r["version"];
+  return -1;
+}
+
+// Page script: true once the sync round under way has ended (it ends under
+// the sync's lock: once this page has it, the page is done with the answer).
+const char* ROUND_DONE = "const { SYNC_LOCK } = await import('/shared/account-sync.js');"
+                         "return navigator.locks.request(SYNC_LOCK, () => true)";
+
 // A chart as the Four Pillars page saves it.
 std::string chart(const std::string& name) {
   return nlohmann::json{{"id", "c1"}, {"name", name}, {"sex", 1}, {"type", "birth"}, {"year", 1990}, {"month", 5},
@@ -109,16 +121,11 @@ TEST(SyncWindowPhase, RenamedOfflineAndElsewhere) {
                               saving(STORE, "[" + chart("本机改名") + "]")),
             "1");
   ASSERT_EQ(page(*window, waiting("window.exchanges.includes(503)")), "true") << "the rename was not sent";
-  // The exchange ends under the sync's lock: once this page has it, the page is done with the answer.
-  ASSERT_EQ(page(*window, "const { SYNC_LOCK } = await import('/shared/account-sync.js');"
-                          "return navigator.locks.request(SYNC_LOCK, () => true)"),
-            "true");
+  ASSERT_EQ(page(*window, ROUND_DONE), "true");
 
   // Meanwhile another device of the account renames the same chart.
   auto held = dump(account);
-  int base = -1;
-  for (const auto& r : held["records"])
-    if (r["store"] == STORE && r["id"] == "c1") base = r["version"];
+  const int base = version_of(held, "c1");
   ASSERT_TRUE(post("/api/records/sync",
                    {{"since", held["version"]},
                     {"changes", {{{"store", STORE}, {"id", "c1"}, {"base", base}, {"data", chart("他机改名")}}}}},
@@ -186,13 +193,9 @@ TEST(SyncWindowPhase, SavedOfflineThenAnswerLostThenChangedElsewhere) {
       << "the push was not sent again";
   ASSERT_TRUE(post("/__lose", {{"pushes", 0}}));
   ASSERT_NE(page(*window, "return window.exchanges[1]"), "200") << "the answer came";
-  ASSERT_EQ(page(*window, "const { SYNC_LOCK } = await import('/shared/account-sync.js');"
-                          "return navigator.locks.request(SYNC_LOCK, () => true)"),
-            "true");
+  ASSERT_EQ(page(*window, ROUND_DONE), "true");
   auto held = dump(account);
-  int base = -1;
-  for (const auto& r : held["records"])
-    if (r["store"] == STORE && r["id"].dump() == id) base = r["version"];
+  const int base = version_of(held, nlohmann::json::parse(id));
   ASSERT_GE(base, 0) << "the service did not take the push: " << held.dump();
 
   // Another device renames or deletes the chart before this one hears of it.
