@@ -47,13 +47,6 @@ bool folder_takes_writes(const std::filesystem::path& dir) {
   return true;
 }
 
-bool file_takes_writes(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> refusing_writes_in(const std::filesystem::path& dir) {
@@ -65,7 +58,7 @@ std::optional<std::filesystem::path> refusing_writes_in(const std::filesystem::p
     const std::filesystem::file_status status = entry->symlink_status(unknown);
     if (std::filesystem::is_directory(status)) {
       if (auto refusing = refusing_writes_in(entry->path())) return refusing;
-    } else if (std::filesystem::is_regular_file(status) && !file_takes_writes(entry->path())) {
+    } else if (std::filesystem::is_regular_file(status) && platform::write_open_error(entry->path().c_str()) != 0) {
       return entry->path();
     }
   }

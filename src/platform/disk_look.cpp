@@ -14,6 +14,13 @@
 
 namespace vesmire::platform {
 
+int write_open_error(const char* file) {
+  const int fd = ::open(file, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
 namespace {
 
 // What the child is given and what it writes back: it shares the program's
@@ -36,12 +43,7 @@ int look_in_child(void* data) {
     look->room_told = true;
     look->free_bytes = std::uint64_t(room.f_bavail) * room.f_frsize;
   }
-  // Opening for writing writes nothing, yet a disk that turned read-only refuses it.
-  const int fd = ::open(look->file, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-  if (fd >= 0)
-    ::close(fd);
-  else
-    look->open_error = errno;
+  look->open_error = write_open_error(look->file);
   return 0;
 }
 

@@ -20,6 +20,12 @@ struct DiskLook {
   bool refuses_writes = false;
 };
 
+// Opens `file` for writing and closes it again, writing nothing: 0 where that
+// worked, else why not (errno). A disk turned read-only refuses it even where
+// statvfs does not say so. System calls only, as in a child that shares the
+// program's memory.
+int write_open_error(const char* file);
+
 // Looks at the disk of `dir` and tries to open `file` on it for writing,
 // writing nothing. Waits as long as the disk does: never on the UI thread.
 DiskLook look_at_disk(const std::filesystem::path& dir, const std::filesystem::path& file);

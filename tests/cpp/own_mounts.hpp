@@ -6,11 +6,13 @@
 // needs the mounts.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +61,24 @@ inline bool available(As as = As::User) {
   args.push_back("true");
   int status = run_waiting(args);
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether the child cannot be had on this machine: the test is then skipped,
+// and fails under CI, where it must run.
+inline bool unavailable(As as = As::User) {
+  if (available(as)) return false;
+  const char* why = as == As::User ? "no user and mount namespaces on this machine"
+                                   : "a disk's file system mounts only for the machine's root";
+  if (std::getenv("CI")) ADD_FAILURE() << why;
+  [why] { GTEST_SKIP() << why; }();
+  return true;
+}
+
+// In the child: `at` (a folder or a file) turns read-only where it is.
+inline void make_read_only(const std::filesystem::path& at) {
+  ASSERT_EQ(::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
 }
 
 // Runs the current test in the child with `extra` ("NAME=value") in its

@@ -939,16 +939,20 @@ function notePushes(storage, owner, shadow, sent) {
       || (elsewhere !== null && MADE_ID.test(c.id) && !elsewhere.get(c.store)?.has(c.id)));
   const mine = sent.filter(made);
   if (mine.length === 0) return [];
-  const fresh = [];
-  for (const c of mine) {
-    const m = pushed.get(c.store) ?? pushed.set(c.store, new Map()).get(c.store);
-    const texts = m.get(c.id) ?? [];
-    if (!texts.includes(c.data)) fresh.push(c);
-    // The text that went last goes last.
-    m.set(c.id, [...texts.filter((t) => t !== c.data), c.data]);
-  }
+  const fresh = mine.filter((c) => putLast(pushed, c));
   writePushed(storage, SENT_KEY, owner, pushed);
   return fresh;
+}
+
+// Puts the text of `c` last among those pushed of its record (`pushed`: store
+// → id → texts), and the record last of its store, so that the latest go last
+// and the oldest first; whether the text was new there.
+function putLast(pushed, c) {
+  const m = pushed.get(c.store) ?? pushed.set(c.store, new Map()).get(c.store);
+  const texts = m.get(c.id) ?? [];
+  m.delete(c.id);
+  m.set(c.id, [...texts.filter((t) => t !== c.data), c.data]);
+  return !texts.includes(c.data);
 }
 
 // Takes back the texts `noted` of a push that surely never reached the service.
@@ -983,11 +987,8 @@ function noteLate(storage, owner, sent) {
   if (mine.length === 0) return;
   const late = pushedOf(storage, LATE_KEY, owner);
   for (const c of mine) {
-    const m = late.get(c.store) ?? late.set(c.store, new Map()).get(c.store);
-    const texts = m.get(c.id) ?? [];
-    // The latest last, so that the oldest go first.
-    m.delete(c.id);
-    m.set(c.id, [...texts.filter((t) => t !== c.data), c.data]);
+    putLast(late, c);
+    const m = late.get(c.store);
     for (const id of [...m.keys()].slice(0, Math.max(0, m.size - LATE_MAX))) m.delete(id);
   }
   writePushed(storage, LATE_KEY, owner, late);

@@ -380,12 +380,21 @@ TEST(FullDiskPhase, StartWithRoomAgain) {
 
 namespace {
 
+// Waits until `done` holds; the limit only ends a hang.
+bool waited_for(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + LOAD_LIMIT;
+  while (!done())
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    else
+      std::this_thread::sleep_for(20ms);
+  return true;
+}
+
 // As after a run that ended long ago: its engine has let go of every file
 // under `dir`.
 void let_go_under(const fs::path& dir) {
-  const auto limit = std::chrono::steady_clock::now() + LOAD_LIMIT;
-  while (held_open_under(dir) && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(50ms);
-  ASSERT_FALSE(held_open_under(dir)) << "the engine kept its files open";
+  ASSERT_TRUE(waited_for([&] { return !held_open_under(dir); })) << "the engine kept its files open";
 }
 
 // In the test's own mount namespace: a small file system of its own on the
@@ -405,13 +414,7 @@ void save_on_a_small_disk(const fs::path& home, std::map<std::string, std::strin
 // false where this is that child.
 bool ran_in_own_mounts(own_mounts::As as = own_mounts::As::User) {
   if (own_mounts::in_child()) return false;
-  if (!own_mounts::available(as)) {
-    const char* why = as == own_mounts::As::User ? "no user and mount namespaces on this machine"
-                                                 : "a disk's file system mounts only for the machine's root";
-    if (std::getenv("CI")) ADD_FAILURE() << why;
-    [why] { GTEST_SKIP() << why; }();
-    return true;
-  }
+  if (own_mounts::unavailable(as)) return true;
   const fs::path home = fs::temp_directory_path() / ("full-disk-" + std::to_string(getpid()));
   remove_home(home);
   fs::create_directories(home);
@@ -424,28 +427,6 @@ bool ran_in_own_mounts(own_mounts::As as = own_mounts::As::User) {
 bool ran(const std::vector<std::string>& args) {
   const int status = own_mounts::run_waiting(args);
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Waits until `done` holds; the limit only ends a hang.
-bool waited_for(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + LOAD_LIMIT;
-  while (!done())
-    if (std::chrono::steady_clock::now() > until)
-      return false;
-    else
-      std::this_thread::sleep_for(20ms);
-  return true;
-}
-
-// The parent of process `pid`; 0 when it is gone.
-pid_t parent_of(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  std::istringstream rest(stat.substr(std::min(stat.size(), stat.rfind(')') + 1)));
-  char state = 0;
-  pid_t parent = 0;
-  rest >> state >> parent;
-  return parent;
 }
 
 // The source of the file system mounted at `at`, as /proc/self/mounts has it.
@@ -507,9 +488,8 @@ TEST(FullDisk, AStartOnAReadOnlyDataFolderSaysSoInThePagesScriptAndLeavesTheSave
   for (const fs::path& read_only : {folder, folder / "localstorage"}) {
     SCOPED_TRACE(read_only);
     ASSERT_TRUE(fs::is_directory(read_only));
-    ASSERT_EQ(::mount(read_only.c_str(), read_only.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-    ASSERT_EQ(::mount(nullptr, read_only.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
-        << std::strerror(errno);
+    own_mounts::make_read_only(read_only);
+    if (HasFatalFailure()) return;
     refused_start(home, before, "無法寫入資料夾：" + read_only.string() + " 是唯讀的", UNWRITABLE_FOLDER_EXIT);
     EXPECT_NE(UNWRITABLE_FOLDER_EXIT, 0);
 
@@ -629,7 +609,7 @@ TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheP
     const std::vector<pid_t> callers = disk.statfs_waiting();
     return std::count_if(callers.begin(), callers.end(), [&](pid_t caller) {
       std::error_code gone;
-      return parent_of(caller) == run.pid &&
+      return group_processes::parent_of(caller) == run.pid &&
              fs::read_symlink("/proc/" + std::to_string(caller) + "/exe", gone) == fs::read_symlink("/proc/self/exe");
     });
   };

@@ -107,20 +107,10 @@ std::string text_of(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void make_read_only(const std::filesystem::path& at) {
-  ASSERT_EQ(::mount(at.c_str(), at.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
-  ASSERT_EQ(::mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
-      << std::strerror(errno);
-}
-
 // Runs the test again with mount and user namespaces of its own; false where this is that run.
 bool ran_in_own_mounts() {
   if (own_mounts::in_child()) return false;
-  if (!own_mounts::available()) {
-    if (std::getenv("CI")) ADD_FAILURE() << "no user and mount namespaces on this machine";
-    [] { GTEST_SKIP() << "no user and mount namespaces on this machine"; }();
-    return true;
-  }
+  if (own_mounts::unavailable()) return true;
   EXPECT_EQ(own_mounts::run_this_test(), "exit 0");
   return true;
 }
@@ -148,7 +138,7 @@ TEST(StorageRoom, TheWriteCheckFindsWhatTheEngineCouldNotWriteAndKeepsNothingOfI
   // Each in turn: read-only, then found, then writable again.
   for (const std::filesystem::path& at : {dir, storage, base, dir / "cache" / "WebKitCache"}) {
     SCOPED_TRACE(at);
-    make_read_only(at);
+    own_mounts::make_read_only(at);
     if (HasFatalFailure()) return;
     EXPECT_EQ(refusing_writes_in(dir), at);
     ASSERT_EQ(::umount(at.c_str()), 0) << std::strerror(errno);
