@@ -573,8 +573,8 @@ TEST(FullDisk, ADiskThatTurnsReadOnlyWhileTheProgramRunsIsToldAtOnceInThePagesSc
     const std::string device = fs::path(mounted_from(home)).filename();
     ASSERT_FALSE(device.empty()) << "the loop device is not in the mounts";
     told_while_running(home, "/sys/fs/ext4/" + device + "/trigger_fs_error", script, told);
-    let_go_under(home);
-    ASSERT_EQ(::umount(home.c_str()), 0) << std::strerror(errno);
+    // Free once the engine's processes, which end a moment after the run, let go of it.
+    ASSERT_TRUE(waited_for([&] { return ::umount(home.c_str()) == 0; })) << std::strerror(errno);
   }
   fs::remove(image);
 }
