@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/cpp/proc_files.hpp"
 #include "url/app_origin.hpp"
 #include "main/navigation_policy.hpp"
 #include "main/start_up.hpp"
@@ -62,11 +63,9 @@ struct Proc {
 
 std::map<pid_t, Proc> processes() {
   std::map<pid_t, Proc> result;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
+  for (pid_t pid : proc_files::processes()) {
+    // A process that ended while read is left out.
+    const std::string text = proc_files::text_of(proc_files::folder_of(pid) / "stat").value_or("");
     auto open = text.find('('), close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
     std::istringstream rest(text.substr(close + 2));
@@ -76,7 +75,7 @@ std::map<pid_t, Proc> processes() {
     std::vector<std::string> fields;
     while (fields.size() < 13 && rest >> field) fields.push_back(field);
     if (fields.size() < 13) continue;
-    result[std::stoi(name)] =
+    result[pid] =
         Proc{std::stoi(fields[1]), std::stol(fields[11]) + std::stol(fields[12]), text.substr(open + 1, close - open - 1)};
   }
   return result;

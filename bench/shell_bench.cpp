@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/cpp/proc_files.hpp"
 #include "assets/app_context.hpp"
 #include "url/app_origin.hpp"
 #include "main/navigation_policy.hpp"
@@ -53,18 +54,9 @@ long rss_kib(pid_t pid) {
 
 std::map<pid_t, pid_t> parents() {
   std::map<pid_t, pid_t> result;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    char state;
-    pid_t ppid;
-    if (rest >> state >> ppid) result[std::stoi(name)] = ppid;
-  }
+  // A process that ended while read is left out.
+  for (pid_t pid : proc_files::processes())
+    if (const auto stat = proc_files::stat_of(pid)) result[pid] = stat->parent;
   return result;
 }
 

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "../../tests/cpp/proc_files.hpp"
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -83,12 +85,10 @@ long resident_kb(pid_t top, std::map<std::string, long>* each = nullptr) {
   std::map<pid_t, pid_t> parent;
   std::map<pid_t, long> rss;
   std::map<pid_t, std::string> names;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream status(entry.path() / "status");
+  for (pid_t pid : proc_files::processes()) {
+    // A process that ended while read is left out.
+    std::istringstream status(proc_files::text_of(proc_files::folder_of(pid) / "status").value_or(""));
     std::string line;
-    pid_t pid = std::stoi(name);
     while (std::getline(status, line)) {
       if (line.rfind("Name:", 0) == 0) names[pid] = line.substr(line.find_first_not_of(" \t", 5));
       if (line.rfind("PPid:", 0) == 0) parent[pid] = std::stoi(line.substr(5));

@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
+#include "../proc_files.hpp"
 #include "../scratch_home.hpp"
 #include "assets/app_context.hpp"
 #include "fake_service.hpp"
@@ -43,10 +43,9 @@ void check_no_shell_thread() {
   DIR* tasks = opendir("/proc/self/task");
   if (!tasks) return;
   while (dirent* entry = readdir(tasks)) {
-    std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    if (name == "vesmire-http" || name == "vesmire-task") std::_Exit(THREAD_LEFT);
+    // A thread that ended while read is not left.
+    const auto name = proc_files::text_of(std::string("/proc/self/task/") + entry->d_name + "/comm");
+    if (name == "vesmire-http\n" || name == "vesmire-task\n") std::_Exit(THREAD_LEFT);
   }
   closedir(tasks);
 }

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "../group_processes.hpp"
+#include "../proc_files.hpp"
 #include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
 #include "../stalling_fuse.hpp"
@@ -193,14 +194,9 @@ Ended run_phase(const fs::path& home, const std::string& phase_test) { return wa
 // go meanwhile, and others' are not ours to read: what cannot be read is
 // passed over.
 bool held_open_under(const fs::path& dir) {
-  std::error_code e;
-  for (fs::directory_iterator process("/proc", e), end; !e && process != end; process.increment(e)) {
-    std::error_code f;
-    for (fs::directory_iterator fd(process->path() / "fd", f); !f && fd != end; fd.increment(f)) {
-      std::error_code ignored;
-      if (fs::read_symlink(fd->path(), ignored).string().starts_with(dir.string() + "/")) return true;
-    }
-  }
+  for (pid_t pid : proc_files::processes())
+    for (const fs::path& file : proc_files::open_files_of(pid))
+      if (file.string().starts_with(dir.string() + "/")) return true;
   return false;
 }
 
@@ -608,9 +604,7 @@ TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheP
   auto looks_waiting = [&] {
     const std::vector<pid_t> callers = disk.statfs_waiting();
     return std::count_if(callers.begin(), callers.end(), [&](pid_t caller) {
-      std::error_code gone;
-      return group_processes::parent_of(caller) == run.pid &&
-             fs::read_symlink("/proc/" + std::to_string(caller) + "/exe", gone) == fs::read_symlink("/proc/self/exe");
+      return proc_files::parent_of(caller) == run.pid && proc_files::program_of(caller) == proc_files::program_of(getpid());
     });
   };
   ASSERT_TRUE(waited_for([&] { return looks_waiting() > 0; })) << "no look came\n" << given_up();
@@ -639,6 +633,7 @@ TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheP
 
   // Once the file system answers, nothing of the program is left.
   disk.answer_statfs();
-  EXPECT_TRUE(waited_for([&] { return group_processes::running_in_group(run.pid).empty(); }))
-      << group_processes::running_in_group(run.pid).front();
+  std::vector<std::string> left;
+  EXPECT_TRUE(waited_for([&] { return (left = group_processes::running_in_group(run.pid)).empty(); }))
+      << left.size() << " processes left, the first " << left.front();
 }

@@ -26,6 +26,7 @@
 
 #include "../nav/real_input.hpp"
 #include "../own_mounts.hpp"
+#include "../proc_files.hpp"
 #include "../scratch_home.hpp"
 #include "assets/app_config.hpp"
 #include "base/script_flag.hpp"
@@ -111,20 +112,12 @@ bool hidden_bytes_in(const fs::path& dir) {
 // this process's pages; how many there were.
 int kill_web_processes() {
   int killed = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const pid_t pid = std::atoi(entry.path().filename().c_str());
-    if (pid <= 0) continue;
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-    const std::string stat = read_file(entry.path() / "stat");
-    const auto name_end = stat.rfind(')');
-    if (name_end == std::string::npos) continue;
-    const std::string name = stat.substr(stat.find('(') + 1, name_end - stat.find('(') - 1);
-    std::istringstream rest(stat.substr(name_end + 1));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
+  for (pid_t pid : proc_files::processes()) {
+    const auto stat = proc_files::stat_of(pid);
     // The kernel keeps 15 characters of a process's name.
-    if (parent == getpid() && std::string("WebKitWebProcess").starts_with(name) && ::kill(pid, SIGKILL) == 0) ++killed;
+    if (stat && stat->parent == getpid() && std::string("WebKitWebProcess").starts_with(stat->name()) &&
+        ::kill(pid, SIGKILL) == 0)
+      ++killed;
   }
   return killed;
 }

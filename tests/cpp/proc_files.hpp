@@ -1,0 +1,100 @@
+#pragma once
+// What /proc tells of processes. A process may end at any moment, also
+// between the open of one of its files and the read: what it took with it
+// reads as gone (nothing), never as an error.
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace proc_files {
+
+// The whole of a file /proc shows; nothing when it cannot be read to its end.
+inline std::optional<std::string> text_of(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char block[4096];
+  ssize_t got;
+  while ((got = ::read(fd, block, sizeof block)) != 0) {
+    if (got > 0) {
+      text.append(block, static_cast<std::size_t>(got));
+    } else if (errno != EINTR) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+inline std::filesystem::path folder_of(pid_t pid) { return "/proc/" + std::to_string(pid); }
+
+// The processes /proc lists now; some may be gone by the time they are read.
+inline std::vector<pid_t> processes() {
+  std::vector<pid_t> found;
+  std::error_code e;
+  for (std::filesystem::directory_iterator entry("/proc", e), end; !e && entry != end; entry.increment(e)) {
+    const std::string name = entry->path().filename();
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+// Of a process's stat: "pid (name)", its state, parent and group.
+struct Stat {
+  std::string named;
+  char state = 0;
+  pid_t parent = 0, group = 0;
+
+  // The name alone, as the kernel keeps it (15 characters at most).
+  std::string name() const { return named.substr(named.find('(') + 1, named.size() - named.find('(') - 2); }
+};
+
+inline std::optional<Stat> stat_of(pid_t pid) {
+  const std::optional<std::string> stat = text_of(folder_of(pid) / "stat");
+  if (!stat) return std::nullopt;
+  // pid (name) state ppid pgrp ...: the name may hold blanks and brackets.
+  const std::size_t close = stat->rfind(')');
+  if (close == std::string::npos || stat->find('(') > close) return std::nullopt;
+  std::istringstream rest(stat->substr(close + 1));
+  Stat found{stat->substr(0, close + 1)};
+  if (!(rest >> found.state >> found.parent >> found.group)) return std::nullopt;
+  // Read as it is released: no parent, no group any more.
+  if (found.state == 'X') return std::nullopt;
+  return found;
+}
+
+// The parent of process `pid`; 0 when it is gone.
+inline pid_t parent_of(pid_t pid) {
+  const auto stat = stat_of(pid);
+  return stat ? stat->parent : 0;
+}
+
+// The program file a process runs; nothing when it is gone.
+inline std::optional<std::filesystem::path> program_of(pid_t pid) {
+  std::error_code gone;
+  std::filesystem::path program = std::filesystem::read_symlink(folder_of(pid) / "exe", gone);
+  if (gone) return std::nullopt;
+  return program;
+}
+
+// What a process has open, as far as it could be read before it ended.
+inline std::vector<std::filesystem::path> open_files_of(pid_t pid) {
+  std::vector<std::filesystem::path> found;
+  std::error_code e;
+  for (std::filesystem::directory_iterator fd(folder_of(pid) / "fd", e), end; !e && fd != end; fd.increment(e)) {
+    std::error_code closed;
+    std::filesystem::path target = std::filesystem::read_symlink(fd->path(), closed);
+    if (!closed) found.push_back(std::move(target));
+  }
+  return found;
+}
+
+}  // namespace proc_files
