@@ -111,9 +111,11 @@ add_dependencies(shell_single_run_tests vesmire)
 # Whether the window came to the front is told by the focus, which another
 # test's windows on the same display would move.
 vesmire_own_display(shell_single_run_tests)
-# The phases run only as children of the window tests.
+# The phases run only as children of the window tests. Each test starts the
+# engine several times, which on a machine whose every core is busy takes
+# many minutes; the limits inside end a hang.
 gtest_discover_tests(shell_single_run_tests TEST_PREFIX "shell.window." TEST_FILTER "-SingleRunWindowPhase.*"
-  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1800)
 
 # A start on a full disk, on a small file system of the test's own: the real
 # pages' storage before, during and after.
@@ -121,9 +123,10 @@ add_executable(shell_full_disk_tests cpp/shell/full_disk_window_test.cpp)
 pkg_check_modules(FUSE3 REQUIRED IMPORTED_TARGET fuse3)
 target_link_libraries(shell_full_disk_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table PkgConfig::GTK
   PkgConfig::FUSE3 GTest::gtest_main)
-# The runs are children of the test, in its mount namespace.
+# The runs are children of the test, in its mount namespace; several starts
+# of the engine each, as above.
 gtest_discover_tests(shell_full_disk_tests TEST_PREFIX "shell.window." TEST_FILTER "-FullDiskPhase.*"
-  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 1800)
 
 # Saves pressed in the real tool pages while their write turn waits, then the
 # page reloaded, left by a link or the program closed, or a second save pressed.

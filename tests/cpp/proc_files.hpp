@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -95,6 +97,33 @@ inline std::vector<std::filesystem::path> open_files_of(pid_t pid) {
     if (!closed) found.push_back(std::move(target));
   }
   return found;
+}
+
+// `root` and every process below it, as far as /proc shows them now.
+inline std::vector<pid_t> tree_of(pid_t root) {
+  std::multimap<pid_t, pid_t> children;
+  for (pid_t pid : processes())
+    if (const auto stat = stat_of(pid)) children.emplace(stat->parent, pid);
+  std::vector<pid_t> tree{root};
+  for (std::size_t at = 0; at < tree.size(); ++at) {
+    const auto [first, last] = children.equal_range(tree[at]);
+    for (auto child = first; child != last; ++child) tree.push_back(child->second);
+  }
+  return tree;
+}
+
+// How long each thread of process `pid` has waited for a processor while it
+// could run, by thread; nothing of a thread that is gone.
+inline std::map<pid_t, std::chrono::nanoseconds> waits_of(pid_t pid) {
+  std::map<pid_t, std::chrono::nanoseconds> waits;
+  std::error_code e;
+  for (std::filesystem::directory_iterator task(folder_of(pid) / "task", e), end; !e && task != end; task.increment(e)) {
+    // "time on a processor, time waiting for one, time slices", in nanoseconds.
+    std::istringstream stat(text_of(task->path() / "schedstat").value_or(""));
+    long long ran = 0, waited = 0;
+    if (stat >> ran >> waited) waits[std::stoi(task->path().filename())] = std::chrono::nanoseconds(waited);
+  }
+  return waits;
 }
 
 }  // namespace proc_files

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "probe/hang_limit.hpp"
+
 extern char** environ;
 
 namespace program_run {
@@ -80,15 +82,13 @@ inline Outcome run_program(const fs::path& program, const fs::path& home, const 
   pid_t pid;
   Outcome outcome;
   if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, env.data()) == 0) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (done() || std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pid_t ended = 0;
+    if (!vesmire::platform::wait_until([&] { return (ended = waitpid(pid, &status, WNOHANG)) != 0 || done(); }, limit,
+                                       std::chrono::milliseconds(50)) ||
+        ended == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
     }
     if (WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
   }

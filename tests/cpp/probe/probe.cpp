@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "probe/drawn.hpp"
+#include "probe/hang_limit.hpp"
 
 #include "platform/gtk/native.hpp"
 
@@ -15,19 +16,15 @@ Status start_without_loop(App& app) {
 }
 
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool timed_out = false;
-  guint timer = g_timeout_add(
-      static_cast<guint>(timeout.count()),
-      [](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &timed_out);
+  HangLimit limit(timeout);
+  // Wakes the loop at the limit, and then now and then for a limit that moves on.
+  auto wake = [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; };
+  guint at_limit = g_timeout_add(static_cast<guint>(timeout.count()), wake, nullptr);
+  guint now_and_then = limit.stretches() ? g_timeout_add_seconds(1, wake, nullptr) : 0;
   bool finished = false;
-  while (!(finished = done()) && !timed_out && std::chrono::steady_clock::now() < deadline)
-    g_main_context_iteration(nullptr, TRUE);
-  if (!timed_out) g_source_remove(timer);  // it points at this frame
+  while (!(finished = done()) && !limit.passed()) g_main_context_iteration(nullptr, TRUE);
+  g_source_remove(at_limit);
+  if (now_and_then) g_source_remove(now_and_then);
   return finished;
 }
 

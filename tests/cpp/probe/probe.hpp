@@ -15,11 +15,13 @@ namespace vesmire::platform {
 Status start_without_loop(App& app);
 
 // Hang detectors for window tests, not speed tests: under a virtual display on a
-// busy machine a first page can take a minute and a script half of one.
+// busy machine a first page can take a minute and a script half of one, and
+// the time the processes wait for a processor does not count (hang_limit.hpp).
 inline constexpr std::chrono::seconds LOAD_LIMIT{120};
 inline constexpr std::chrono::seconds SCRIPT_LIMIT{60};
 
-// Iterates the UI loop until `done` holds; false on timeout.
+// Iterates the UI loop until `done` holds; false once `timeout` passed, as a
+// HangLimit counts it.
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // Runs the UI loop as the program does, does `act` in it, and waits until

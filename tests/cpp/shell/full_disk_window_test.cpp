@@ -42,6 +42,7 @@
 #include "main/storage_room.hpp"
 #include "platform/folder_lock.hpp"
 #include "probe/dialog_probe.hpp"
+#include "probe/hang_limit.hpp"
 #include "probe/menu_probe.hpp"
 #include "proxy/shell_window.hpp"
 
@@ -377,15 +378,7 @@ TEST(FullDiskPhase, StartWithRoomAgain) {
 namespace {
 
 // Waits until `done` holds; the limit only ends a hang.
-bool waited_for(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + LOAD_LIMIT;
-  while (!done())
-    if (std::chrono::steady_clock::now() > until)
-      return false;
-    else
-      std::this_thread::sleep_for(20ms);
-  return true;
-}
+bool waited_for(const std::function<bool()>& done) { return wait_until(done, LOAD_LIMIT); }
 
 // As after a run that ended long ago: its engine has let go of every file
 // under `dir`.
