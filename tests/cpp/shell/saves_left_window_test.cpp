@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include "../group_processes.hpp"
+#include "probe/hang_limit.hpp"
 #include "../own_mounts.hpp"
 #include "../scratch_home.hpp"
 #include "main/app_menu.hpp"
@@ -360,9 +361,8 @@ void save_then_end_then_start(const Tool& t, const std::string& by, const char* 
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << phase << " ended with wait status " << status;
     if (!dialog || phase != std::string("SavesLeftPhase.SaveThenClose")) continue;
     // The engine's processes end a moment after the program.
-    const auto limit = std::chrono::steady_clock::now() + LOAD_LIMIT;
-    while (!group_processes::running_in_group(pid).empty() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(50ms);
-    const std::vector<std::string> left = group_processes::running_in_group(pid);
+    std::vector<std::string> left;
+    wait_until([&] { return (left = group_processes::running_in_group(pid)).empty(); }, LOAD_LIMIT, 50ms);
     EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
     if (!left.empty()) kill(-pid, SIGKILL);
   }
