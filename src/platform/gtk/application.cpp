@@ -146,7 +146,19 @@ AppNative& native_of(const AppHandle& app) { return native_of(app.core()); }
 bool AppNative::dispatch(Closure work) {
   // Closures queued after the loop ended are refused.
   if (!accepting.load()) return false;
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_closure, new Closure(std::move(work)), delete_closure);
+  auto* closure = new Closure(std::move(work));
+  if (std::this_thread::get_id() == ui_thread) {
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_closure, closure, delete_closure);
+    return true;
+  }
+  // Queued: from another thread GLib's invoke runs the work on that thread
+  // whenever the UI thread is between two turns of its loop or past its end,
+  // and GTK and WebKit then run on two threads at once.
+  GSource* queued = g_idle_source_new();
+  g_source_set_priority(queued, G_PRIORITY_DEFAULT);
+  g_source_set_callback(queued, run_closure, closure, delete_closure);
+  g_source_attach(queued, nullptr);
+  g_source_unref(queued);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/application.hpp"
@@ -70,6 +71,7 @@ struct AppNative final : Engine {
   std::set<std::string> custom_schemes;
   std::map<std::string, std::shared_ptr<WindowNative>, std::less<>> windows;
   std::atomic<bool> accepting{true};  // the loop still takes closures
+  std::thread::id ui_thread = std::this_thread::get_id();  // built on it
   UrlLauncher launcher;               // in place of the system handler
   std::optional<Menu> menu;           // shown above every webview
   MenuEventHandler menu_event;

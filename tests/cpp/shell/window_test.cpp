@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <thread>
 
 #include "../proxy/fake_service.hpp"
 #include "../scratch_home.hpp"
@@ -237,6 +239,24 @@ TEST_F(ShellWindow, PaintsPlainlyWhereNoGpuCanDraw) {
 
   Window window = main_window();
   EXPECT_EQ(painted_plainly(window), !has_render_node("/dev/dri"));
+}
+
+// Mended fault: work handed to the UI thread from another thread ran on that
+// thread whenever the UI thread was outside a turn of its loop, so that GTK
+// and WebKit ran on two threads at once and the program crashed.
+TEST_F(ShellWindow, WorkHandedToTheUiThreadRunsThereAlone) {
+  const std::thread::id ui = std::this_thread::get_id();
+  AppHandle app = app_->handle();
+  std::optional<std::thread::id> ran_on;
+  // The UI thread waits outside its loop while the work is handed over.
+  std::thread([&] { EXPECT_TRUE(app.run_on_main_thread([&] { ran_on = std::this_thread::get_id(); })); }).join();
+  ASSERT_TRUE(pump_until([&] { return ran_on.has_value(); }, LOAD_LIMIT));
+  EXPECT_EQ(*ran_on, ui);
+
+  // Handed over on the UI thread itself, it runs at once.
+  bool at_once = false;
+  EXPECT_TRUE(app.run_on_main_thread([&] { at_once = true; }));
+  EXPECT_TRUE(at_once);
 }
 
 TEST_F(ShellWindow, MainWindowReportsThePageScript) {
