@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -471,8 +472,20 @@ TEST_F(ShellUi, ABrowserThatCannotStartIsToldWithTheAddressToCopy) {
       ASSERT_TRUE(click_dialog_button(traditional ? "確定" : "确定"));
     }
   }
-  const std::string taken = service + "/download/vesmire-mac.dmg\n", failed = service + "/download/fail-vesmire-mac.dmg\n";
-  EXPECT_EQ(read_file(opened), taken + failed + taken + taken + failed + taken);
+  // Each address went to a browser of its own, which writes it down as it
+  // starts: the last may still be starting, and two may write in either order.
+  const std::string taken = service + "/download/vesmire-mac.dmg", failed = service + "/download/fail-vesmire-mac.dmg";
+  const auto lines = [&] {
+    std::vector<std::string> written;
+    std::istringstream text(read_file(opened));
+    for (std::string line; std::getline(text, line);) written.push_back(line);
+    std::sort(written.begin(), written.end());
+    return written;
+  };
+  pump_until([&] { return lines().size() >= 6; }, LOAD_LIMIT);
+  std::vector<std::string> expected = {taken, failed, taken, taken, failed, taken};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines(), expected);
 }
 
 TEST_F(ShellUi, ThePagesPromptIsTheShellsDialogInThePageScript) {
