@@ -154,11 +154,7 @@ bool AppNative::dispatch(Closure work) {
   // Queued: from another thread GLib's invoke runs the work on that thread
   // whenever the UI thread is between two turns of its loop or past its end,
   // and GTK and WebKit then run on two threads at once.
-  GSource* queued = g_idle_source_new();
-  g_source_set_priority(queued, G_PRIORITY_DEFAULT);
-  g_source_set_callback(queued, run_closure, closure, delete_closure);
-  g_source_attach(queued, nullptr);
-  g_source_unref(queued);
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_closure, closure, delete_closure);
   return true;
 }
 

@@ -482,10 +482,11 @@ TEST_F(ShellUi, ABrowserThatCannotStartIsToldWithTheAddressToCopy) {
     std::sort(written.begin(), written.end());
     return written;
   };
-  pump_until([&] { return lines().size() >= 6; }, LOAD_LIMIT);
+  std::vector<std::string> written;
+  pump_until([&] { return (written = lines()).size() >= 6; }, LOAD_LIMIT);
   std::vector<std::string> expected = {taken, failed, taken, taken, failed, taken};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(lines(), expected);
+  EXPECT_EQ(written, expected);
 }
 
 TEST_F(ShellUi, ThePagesPromptIsTheShellsDialogInThePageScript) {
