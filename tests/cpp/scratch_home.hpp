@@ -3,14 +3,25 @@
 // own, never in the user's.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+// A new, empty folder `name`-XXXXXX under the temporary folder. Never one
+// named by the process id: ids come round again, and an earlier process of
+// the same id may have left its folder behind (its engine still writing as it
+// went, or a mount of a child's own namespace in it).
+inline std::filesystem::path fresh_folder(const std::string& name) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data()))
+    throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+  return pattern;
+}
+
 inline std::filesystem::path use_scratch_home(const std::string& name) {
-  auto home = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
-  std::filesystem::create_directories(home);
+  auto home = fresh_folder(name);
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   // The folders go at the end while the web processes may still be running.

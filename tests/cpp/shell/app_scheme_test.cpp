@@ -13,6 +13,7 @@
 #include "main/serve_app_scheme.hpp"
 #include "proxy/plain_reply.hpp"
 #include "base/script_flag.hpp"
+#include "../scratch_home.hpp"
 
 using namespace vesmire;
 using platform::SchemeRequest;
@@ -243,7 +244,7 @@ TEST(ServeAppScheme, LanguageEndpointRebuildsTheMenuAndSetsTheWebviewLanguagesOn
 
 TEST(ServeAppScheme, ABodyOverTheCapIsRefusedOnEveryRoad) {
   fake::Service service;
-  auto data_dir = std::filesystem::temp_directory_path() / ("shell-too-large-" + std::to_string(getpid()));
+  auto data_dir = fresh_folder("shell-too-large");
   FakeApp app;
   ASSERT_TRUE(app.handle.manage(service.proxy(data_dir)));
   TRADITIONAL = 0;
@@ -280,7 +281,7 @@ TEST(ServeAppScheme, RefusedRebuildStillAnswers) {
 
 TEST(ServeAppScheme, ForwardedPathsAreAnsweredByTheTask) {
   fake::Service service;
-  auto data_dir = std::filesystem::temp_directory_path() / ("shell-forward-" + std::to_string(getpid()));
+  auto data_dir = fresh_folder("shell-forward");
   FakeApp app;
   ASSERT_TRUE(app.handle.manage(service.proxy(data_dir)));
   for (const char* uri : {"vesmire://app/api/records/sync?since=1", "vesmire://app/analytics.js?v=3"}) {

@@ -188,7 +188,7 @@ void close_window(Display* display, Window window) {
 constexpr auto WINDOW_LIMIT = 120s;
 
 fs::path scratch(const std::string& name) {
-  return fs::temp_directory_path() / ("vesmire-program-" + name + "-" + std::to_string(getpid()));
+  return fresh_folder("vesmire-program-" + name);
 }
 
 }  // namespace

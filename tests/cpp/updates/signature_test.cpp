@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "update_fixture.hpp"
+#include "../scratch_home.hpp"
 
 namespace {
 
@@ -11,7 +12,7 @@ using vesmire::updates::verify_package;
 
 struct Keys : ::testing::Test {
   static void SetUpTestSuite() {
-    dir = new fs::path(fs::temp_directory_path() / ("signature-test-" + std::to_string(getpid())));
+    dir = new fs::path(fresh_folder("signature-test"));
     ours = new KeyPair(*dir / "ours");
     theirs = new KeyPair(*dir / "theirs");
   }

@@ -14,6 +14,7 @@
 #include "platform/replace_process.hpp"
 #include "update_fixture.hpp"
 #include "updates/update_check.hpp"
+#include "../scratch_home.hpp"
 
 namespace {
 
@@ -30,7 +31,7 @@ const std::string T11 = "更新未安装，仍可继续使用当前版本。\n";
 struct UpdateCheck : ::testing::Test {
   static void SetUpTestSuite() {
     service = new fake::Service();
-    root = new fs::path(fs::temp_directory_path() / ("update-check-test-" + std::to_string(getpid())));
+    root = new fs::path(fresh_folder("update-check-test"));
     ours = new KeyPair(*root / "ours");
     theirs = new KeyPair(*root / "theirs");
   }
