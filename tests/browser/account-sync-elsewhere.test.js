@@ -30,8 +30,12 @@ function exchanges(page) {
   page.on('requestfailed', (r) => {
     if (r.url().endsWith(`/${SYNC}`)) seen.failed += 1;
   });
-  page.on('requestfinished', async (r) => {
-    if (r.url().endsWith(`/${SYNC}`) && (await r.response())?.status() === 200) seen.answered += 1;
+  page.on('requestfinished', (r) => {
+    if (!r.url().endsWith(`/${SYNC}`)) return;
+    // The device may be closed before its answer is read: then nothing is counted.
+    r.response().then((res) => {
+      if (res?.status() === 200) seen.answered += 1;
+    }, () => {});
   });
   return seen;
 }

@@ -53,6 +53,11 @@ export async function startLine(service) {
   }
 
   const relay = createServer((req, res) => {
+    // Each exchange on a connection of its own. A browser sends a request
+    // again, unseen by the page, when a connection it had used before breaks
+    // before any answer: that copy of a push the line broke (or a dead line
+    // dropped) could land once the line is live again.
+    res.setHeader('Connection', 'close');
     const line = lines.get(req.headers['x-line']);
     // A page closed while its request was on the line leaves nothing to time.
     relayed(line, req, res).catch((error) => {
