@@ -27,6 +27,15 @@ const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsL
 // Keys people type between the parts of a date or time, half and full width.
 const SEPARATOR = /^[\s\-/:.\uFF0D\uFF0F\uFF1A\uFF0E\u3002\u3000]$/u;
 
+// What a key or a paste puts into a cell, or null for any other edit. A paste
+// into a cell not typed in replaces its text as a typed digit does, rather
+// than land beside the old digits at a caret.
+function insertedText(e) {
+  if (e.inputType === 'insertText') return e.data;
+  if (e.inputType === 'insertFromPaste') return e.data ?? e.dataTransfer?.getData('text/plain') ?? null;
+  return null;
+}
+
 // The civil reading of a clock date, keyed like the cells.
 function faceOf(date) {
   const c = civilOfClock(date);
@@ -326,9 +335,13 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
       advancedInto = next;
     }
 
-    function took(text) {
+    // `first`: the text replaces the cell's shown value, and the caret goes after
+    // it. Writing a field the text it holds moves nothing: over a shown year 1,
+    // a typed 1 would leave the old text selected for the next digit to replace.
+    function took(text, first = false) {
       const clean = text.replace(/\D/g, '').slice(0, f.len);
       if (clean !== input.value) input.value = clean;
+      if (first) input.setSelectionRange(clean.length, clean.length);
       typed.add(f.key);
       if (clean.length === f.len) {
         commit(part);
@@ -338,10 +351,11 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
     }
 
     input.addEventListener('beforeinput', (e) => {
-      if (e.inputType !== 'insertText' || e.data === null) return;
+      const text = insertedText(e);
+      if (text === null) return;
       const fresh = advancedInto === part;
       advancedInto = null;
-      if (SEPARATOR.test(e.data)) {
+      if (e.inputType === 'insertText' && SEPARATOR.test(text)) {
         // A separator ends the cell being typed, like Tab; right after a move
         // on its own, or in a cell not typed in, it is swallowed.
         e.preventDefault();
@@ -353,7 +367,7 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
       }
       if (typed.has(f.key)) return;
       e.preventDefault();
-      took(e.data);
+      took(text, true);
     });
 
     input.addEventListener('input', () => took(input.value));
