@@ -8,6 +8,7 @@ import { shiQi, paipanShi } from './meihua.js';
 import { headerOf, lunarLine, qiHtml } from './state.js';
 import { partsOf, commitPart, stepPart, wheelSteps } from './flow.js';
 import { clockNow } from '../shared/calendar.js';
+import { replaceShownValue } from '../shared/typed-digits.js';
 
 const FIELDS = { y: 'wY', m: 'wM', d: 'wD', h: 'wH', i: 'wI' };
 const SPUN_MS = 260;
@@ -25,6 +26,8 @@ export function mountWhen(page) {
   const when = state.when;
   let timer = 0;
   let lastMinute = '';
+  // Fields typed in since they last showed their value.
+  const typed = new Set();
 
   function writeHeader(now) {
     const h = headerOf(now);
@@ -82,6 +85,7 @@ export function mountWhen(page) {
   }
 
   function showField(input, part) {
+    typed.delete(input);
     input.value = fieldText(part, when.at);
     if (doc.activeElement === input) input.select();
   }
@@ -113,11 +117,14 @@ export function mountWhen(page) {
       input.select();
       input.addEventListener('mouseup', (e) => e.preventDefault(), { once: true });
     });
-    input.addEventListener('input', () => {
+    function typedIn() {
       const digits = input.value.replace(/\D/g, '');
       if (digits !== input.value) input.value = digits;
+      typed.add(input);
       if (digits.length >= input.maxLength) commitField(input, part);
-    });
+    }
+    replaceShownValue(input, () => !typed.has(input), typedIn);
+    input.addEventListener('input', typedIn);
     input.addEventListener('keydown', (e) => {
       if (e.isComposing) return;
       if (e.key === 'Enter') {

@@ -5,6 +5,7 @@
 import { YEAR_MIN, YEAR_MAX } from './solar.js';
 import { civilOfClock, clockOfCivil, civilDaysIn, farNotesOfClock } from './calendar.js';
 import { keepInPlace } from './step-place.js';
+import { insertedText, digitsFor, replaceText } from './typed-digits.js';
 
 /** Wheel delta that makes one step; touchpad deltas add up until they reach it. */
 export const WHEEL_STEP = 40;
@@ -26,15 +27,6 @@ const MODIFIERS = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsL
 
 // Keys people type between the parts of a date or time, half and full width.
 const SEPARATOR = /^[\s\-/:.\uFF0D\uFF0F\uFF1A\uFF0E\u3002\u3000]$/u;
-
-// What a key or a paste puts into a cell, or null for any other edit. A paste
-// into a cell not typed in replaces its text as a typed digit does, rather
-// than land beside the old digits at a caret.
-function insertedText(e) {
-  if (e.inputType === 'insertText') return e.data;
-  if (e.inputType === 'insertFromPaste') return e.data ?? e.dataTransfer?.getData('text/plain') ?? null;
-  return null;
-}
 
 // The civil reading of a clock date, keyed like the cells.
 function faceOf(date) {
@@ -335,13 +327,12 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
       advancedInto = next;
     }
 
-    // `first`: the text replaces the cell's shown value, and the caret goes after
-    // it. Writing a field the text it holds moves nothing: over a shown year 1,
-    // a typed 1 would leave the old text selected for the next digit to replace.
+    // `first`: the text replaces the cell's shown value (a year 1 typed over
+    // with 1 included), the caret after it.
     function took(text, first = false) {
-      const clean = text.replace(/\D/g, '').slice(0, f.len);
-      if (clean !== input.value) input.value = clean;
-      if (first) input.setSelectionRange(clean.length, clean.length);
+      const clean = digitsFor(input, text);
+      if (first) replaceText(input, clean);
+      else if (clean !== input.value) input.value = clean;
       typed.add(f.key);
       if (clean.length === f.len) {
         commit(part);

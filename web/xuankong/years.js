@@ -4,6 +4,7 @@
 // remainders stay here; a committed year goes to the state through `set`.
 
 import { yearOfText, stepYear, wheelSteps, ZHAI_KEY, keptZhai, houseOfBuild } from './state.js';
+import { replaceShownValue } from '../shared/typed-digits.js';
 
 const SPUN_MS = 260;
 
@@ -43,13 +44,15 @@ function mountYearField(page, input, { show, ref, set }) {
     if (keepSelection) e.preventDefault();
     keepSelection = false;
   });
-  input.addEventListener('input', () => {
+  function typedIn() {
     keepSelection = false;
     const digits = input.value.replace(/\D/g, '').slice(0, 4);
     if (digits !== input.value) input.value = digits;
     typed = true;
     if (digits.length === 4) commit();
-  });
+  }
+  replaceShownValue(input, () => !typed, typedIn);
+  input.addEventListener('input', typedIn);
   input.addEventListener('keydown', (e) => {
     keepSelection = false;
     if (e.key === 'Enter') {
