@@ -59,18 +59,25 @@ struct Stat {
   std::string name() const { return named.substr(named.find('(') + 1, named.size() - named.find('(') - 2); }
 };
 
+// A stat line as the kernel writes it; nothing where it tells of a process
+// being released. The kernel shows that in more than one form: state X, or
+// the state it read before the release (Z) with the parent and group it read
+// after, 0 and -1. A process not yet released always has a group.
+inline std::optional<Stat> stat_from(const std::string& stat) {
+  // pid (name) state ppid pgrp ...: the name may hold blanks and brackets.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || stat.find('(') > close) return std::nullopt;
+  std::istringstream rest(stat.substr(close + 1));
+  Stat found{stat.substr(0, close + 1)};
+  if (!(rest >> found.state >> found.parent >> found.group)) return std::nullopt;
+  if (found.state == 'X' || found.group < 0) return std::nullopt;
+  return found;
+}
+
 inline std::optional<Stat> stat_of(pid_t pid) {
   const std::optional<std::string> stat = text_of(folder_of(pid) / "stat");
   if (!stat) return std::nullopt;
-  // pid (name) state ppid pgrp ...: the name may hold blanks and brackets.
-  const std::size_t close = stat->rfind(')');
-  if (close == std::string::npos || stat->find('(') > close) return std::nullopt;
-  std::istringstream rest(stat->substr(close + 1));
-  Stat found{stat->substr(0, close + 1)};
-  if (!(rest >> found.state >> found.parent >> found.group)) return std::nullopt;
-  // Read as it is released: no parent, no group any more.
-  if (found.state == 'X') return std::nullopt;
-  return found;
+  return stat_from(*stat);
 }
 
 // The parent of process `pid`; 0 when it is gone.

@@ -119,6 +119,44 @@ TEST_F(ProcFiles, AProcessGoneBeforeTheReadIsToldAsGone) {
   FAIL() << "every number was taken again at once";
 }
 
+// Stat lines as the kernel writes them, the forms of a process being released
+// among them: the kernel reads the state first and the parent and group after,
+// so that a release in between shows a zombie with parent 0 and group -1.
+TEST(ProcStat, ALineTellsTheProcessOrThatItIsBeingReleased) {
+  struct Case {
+    const char* line;
+    std::optional<proc_files::Stat> read;
+  };
+  using S = proc_files::Stat;
+  const std::vector<Case> cases = {
+      {"4100 (test_helper_tes) S 4000 4100 4000 34816 4000 4194560 90 0 0 0\n", S{"4100 (test_helper_tes)", 'S', 4000, 4100}},
+      {"4101 (a) b (c)) R 4000 4000 4000 0 -1 0\n", S{"4101 (a) b (c))", 'R', 4000, 4000}},
+      // Ended, not yet waited for: it still has its parent and group.
+      {"4102 (sh) Z 4000 4102 4000 0 -1 4227084\n", S{"4102 (sh)", 'Z', 4000, 4102}},
+      // A kernel thread and a namespace's first process have no parent, a kernel thread no group either.
+      {"2 (kthreadd) S 0 0 0 0 -1 2129984\n", S{"2 (kthreadd)", 'S', 0, 0}},
+      {"1 (init) S 0 1 1 0 -1 4194560\n", S{"1 (init)", 'S', 0, 1}},
+      // Being released.
+      {"28755 (test_helper_tes) Z 0 -1 -1 0 -1 4227148\n", std::nullopt},
+      {"28756 (test_helper_tes) X 0 -1 -1 0 -1 4227148\n", std::nullopt},
+      {"28757 (test_helper_tes) X 4000 28757 4000 0 -1 4227148\n", std::nullopt},
+      // Cut short.
+      {"28758 (test_helper_tes", std::nullopt},
+      {"28759 (test_helper_tes) Z 4000", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<S> read = proc_files::stat_from(c.line);
+    ASSERT_EQ(read.has_value(), c.read.has_value()) << c.line;
+    if (!read) continue;
+    EXPECT_EQ(read->named, c.read->named) << c.line;
+    EXPECT_EQ(read->state, c.read->state) << c.line;
+    EXPECT_EQ(read->parent, c.read->parent) << c.line;
+    EXPECT_EQ(read->group, c.read->group) << c.line;
+  }
+  EXPECT_EQ(proc_files::stat_from("4101 (a) b (c)) R 4000 4000 4000")->name(), "a) b (c)");
+}
+
 // Children start and are reaped in a loop beside the reads, so that some end
 // between the open of a file and its read: each read tells the child as it
 // was or as gone, and never throws.
