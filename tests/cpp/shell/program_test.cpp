@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "../scratch_home.hpp"
+#include "group_processes.hpp"
+#include "probe/hang_limit.hpp"
 #include "probe/top_windows.hpp"
 
 // Last: Xlib's macros clash with names in the headers above.
@@ -39,7 +41,9 @@ struct Child {
 // Starts the program with extra arguments (which it ignores) and its own data
 // folders; or, given a start command, runs that from the project's folder.
 // Given `waiting`, that signal is sent before the program starts, held
-// until it unblocks it.
+// until it unblocks it. The child leads a process group of its own, so that
+// whatever it starts (a start command's build, the engine's processes) can
+// be ended with it.
 Child start_program(const fs::path& home, bool with_display, const char* start_command = nullptr,
                     const std::string& log = "stderr.txt", int waiting = 0) {
   fs::create_directories(home);
@@ -47,6 +51,7 @@ Child start_program(const fs::path& home, bool with_display, const char* start_c
   child.stderr_file = home / log;
   child.pid = fork();
   if (child.pid == 0) {
+    setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed hard
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
@@ -76,6 +81,8 @@ Child start_program(const fs::path& home, bool with_display, const char* start_c
     execl(VESMIRE_PROGRAM, VESMIRE_PROGRAM, "--ignored", "argument", static_cast<char*>(nullptr));
     _exit(127);
   }
+  // Both sides set the group, so that it holds whichever runs first.
+  if (child.pid > 0) setpgid(child.pid, child.pid);
   return child;
 }
 
@@ -91,11 +98,17 @@ std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
+// Ends a child given up on and everything it started: its group.
+void end_all(pid_t pid) {
+  kill(-pid, SIGKILL);
+  wait_exit(pid, 5s);
+}
+
 // The exit status once the process ends within `limit`; one still running
-// then is killed, and gives nothing.
+// then is killed with all it started, and gives nothing.
 std::optional<int> exit_within(pid_t pid, std::chrono::milliseconds limit) {
   std::optional<int> code = wait_exit(pid, limit);
-  if (!code) kill(pid, SIGKILL), wait_exit(pid, 5s);
+  if (!code) end_all(pid);
   return code;
 }
 
@@ -205,15 +218,11 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
 
   // The command execs the program as its last step: the process stays the same.
   std::optional<Window> window;
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!window && std::chrono::steady_clock::now() < deadline) {
-    if (wait_exit(child.pid, 0ms)) break;
-    window = find_window(display, child.pid);
-    if (!window) std::this_thread::sleep_for(100ms);
-  }
+  vesmire::platform::wait_until(
+      [&] { return wait_exit(child.pid, 0ms).has_value() || (window = find_window(display, child.pid)).has_value(); },
+      limit, 100ms);
   if (!window) {
-    kill(child.pid, SIGKILL);
-    wait_exit(child.pid, 5s);
+    end_all(child.pid);
     XCloseDisplay(display);
     FAIL() << "no window appeared; stderr: " << read_file(child.stderr_file);
   }
@@ -263,6 +272,35 @@ TEST(Program, TheReadmeStartCommandStartsTheProgram) {
   window_comes_and_goes("start-command", command.c_str(), 480s);
 }
 
+// A start command given up on ends with all it started: a build it runs
+// would go on relinking the binaries other tests run.
+TEST(Program, AStartCommandGivenUpOnEndsWithAllItStarted) {
+  fs::path home = scratch("given-up");
+  const fs::path started = home / "started";
+  // A shell that starts a long job in the background and waits for it, as a build does its compilers.
+  const std::string command = "sh -c 'sleep 600 & echo $! > \"$0\"; wait' " + started.string();
+  Child child = start_program(home, false, command.c_str());
+  ASSERT_GT(child.pid, 0);
+  pid_t job = 0;
+  ASSERT_TRUE(vesmire::platform::wait_until([&] {
+    // Whole once the line ends.
+    const std::string text = read_file(started);
+    if (text.empty() || text.back() != '\n') return false;
+    job = std::stoi(text);
+    return true;
+  }, 60s)) << read_file(child.stderr_file);
+  ASSERT_TRUE(proc_files::stat_of(job)) << "the job is not running";
+
+  end_all(child.pid);
+  // Killed processes end a moment later; one whose parent went is reaped by another.
+  EXPECT_TRUE(vesmire::platform::wait_until([&] {
+    const auto stat = proc_files::stat_of(job);
+    return !stat || stat->state == 'Z';
+  }, 60s)) << "the job still runs";
+  EXPECT_TRUE(group_processes::running_in_group(child.pid).empty());
+  remove_home(home);
+}
+
 TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
   fs::path home = scratch("nodisplay");
   Child child = start_program(home, false);
@@ -288,7 +326,7 @@ std::optional<Window> wait_window(Display* display, const Child& child, std::chr
 
 void end(Display* display, const Child& child, std::optional<Window> window) {
   if (window) close_window(display, *window);
-  if (!window || !wait_exit(child.pid, 15s)) kill(child.pid, SIGKILL), wait_exit(child.pid, 5s);
+  if (!window || !wait_exit(child.pid, 15s)) end_all(child.pid);
 }
 
 }  // namespace
