@@ -69,9 +69,8 @@ inline Outcome run_program(const fs::path& program, const fs::path& home, const 
   env.push_back(nullptr);
 
   // Beside the home, not in it: tests look at every file under the home.
-  const std::string tag = "program-" + std::to_string(getpid());
-  const fs::path out = home.parent_path() / (home.filename().string() + "." + tag + ".stdout");
-  const fs::path err = home.parent_path() / (home.filename().string() + "." + tag + ".stderr");
+  const fs::path out = home.parent_path() / (home.filename().string() + ".program.stdout");
+  const fs::path err = home.parent_path() / (home.filename().string() + ".program.stderr");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

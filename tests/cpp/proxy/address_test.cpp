@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../scratch_home.hpp"
 #include "assets/app_config.hpp"
 #include "main/shared_state.hpp"
 #include "proxy/cookie_file.hpp"
@@ -34,17 +35,13 @@ std::string resolved(const std::string& base, const std::string& input) {
 
 class TempDir {
  public:
-  TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("proxy-address-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::remove_all(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  // A folder not yet made, in one of its own.
+  TempDir() : root_(fresh_folder("proxy-address")), path_(root_ / "data") {}
+  ~TempDir() { std::filesystem::remove_all(root_); }
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  static inline int counter_ = 0;
-  std::filesystem::path path_;
+  std::filesystem::path root_, path_;
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <future>
 #include <sstream>
 
+#include "../scratch_home.hpp"
+
 using namespace vesmire;
 using namespace std::chrono_literals;
 using namespace std::chrono;
@@ -41,10 +43,7 @@ void write(const std::filesystem::path& file, const std::string& text) {
 class CookieFile : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("proxy-cookie-file-" + std::to_string(getpid()) + "-" +
-                                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = fresh_folder("proxy-cookie-file");
     file_ = dir_ / "cookies-vesmire.app.json";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

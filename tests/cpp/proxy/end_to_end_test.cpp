@@ -93,8 +93,7 @@ TEST(EndToEndPhase, PageCallsAgain) {
 
 TEST(EndToEnd, CookieSurvivesARestart) {
   fake::Service service;
-  auto home = std::filesystem::temp_directory_path() / ("proxy-end-to-end-" + std::to_string(getpid()));
-  remove_home(home);
+  auto home = fresh_folder("proxy-end-to-end");
   auto run = [&](const char* phase) {
     return fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("EndToEndPhase.") + phase));
   };

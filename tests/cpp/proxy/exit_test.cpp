@@ -113,8 +113,7 @@ void quit_once_seen(const char* script, Seen seen) {
 // Runs the phase as the program and tells how it ended.
 void expect_clean_exit(const char* phase) {
   fake::Service service;
-  auto home = std::filesystem::temp_directory_path() / ("proxy-exit-" + std::to_string(getpid()));
-  remove_home(home);
+  auto home = fresh_folder("proxy-exit");
   const fake::ChildEnd end = fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("ExitPhase.") + phase);
   ASSERT_EQ(end.failure, "");
   const int status = end.status;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../shell/fake_app.hpp"
+#include "../scratch_home.hpp"
 #include "fake_service.hpp"
 #include "url/app_origin.hpp"
 #include "proxy/cookie_file.hpp"
@@ -84,13 +85,12 @@ class Forward : public testing::Test {
   }
 
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("proxy-forward-" + std::to_string(getpid()) + "-" +
-                                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
+    root_ = fresh_folder("proxy-forward");
+    dir_ = root_ / "data";
     proxy_.emplace(service_->proxy(dir_));
     service_->log();  // start with an empty log
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void TearDown() override { std::filesystem::remove_all(root_); }
 
   SchemeResponse forward(const std::string& method, const std::string& path_and_query, HeaderList headers = {},
                          const std::string& body = "") {
@@ -137,7 +137,7 @@ class Forward : public testing::Test {
   }
 
   static inline fake::Service* service_ = nullptr;
-  std::filesystem::path dir_;
+  std::filesystem::path root_, dir_;
   std::optional<Proxy> proxy_;
 };
 

@@ -20,10 +20,7 @@ using program_run::Outcome;
 namespace {
 
 fs::path scratch_home(const std::string& name) {
-  fs::path home = fs::temp_directory_path() / ("proxy-program-" + name + "-" + std::to_string(getpid()));
-  remove_home(home);
-  fs::create_directories(home);
-  return home;
+  return fresh_folder("proxy-program-" + name);
 }
 
 Outcome run_program(const fs::path& home, const std::vector<std::string>& settings, const fs::path& cwd,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../scratch_home.hpp"
 #include "fake_service.hpp"
 #include "proxy/cookie_file.hpp"
 #include "proxy/sign_in.hpp"
@@ -97,16 +98,15 @@ class SignIn : public ::testing::Test {
   static void TearDownTestSuite() { delete service_; }
 
   void SetUp() override {
-    home_ = std::filesystem::temp_directory_path() /
-            ("sign-in-test-" + std::to_string(getpid()) + "-" + std::to_string(++count_));
-    std::filesystem::remove_all(home_);
+    root_ = fresh_folder("sign-in-test");
+    home_ = root_ / "data";
     proxy_.emplace(service().proxy(home_));
     service().post("/__claims", json::array());
     service().log();
   }
   void TearDown() override {
     proxy_.reset();
-    std::filesystem::remove_all(home_);
+    std::filesystem::remove_all(root_);
   }
 
   static fake::Service& service() { return *service_; }
@@ -132,8 +132,7 @@ class SignIn : public ::testing::Test {
 
  private:
   static inline fake::Service* service_ = nullptr;
-  static inline int count_ = 0;
-  std::filesystem::path home_;
+  std::filesystem::path root_, home_;
   std::optional<Proxy> proxy_;
 };
 

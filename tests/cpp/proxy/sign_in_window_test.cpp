@@ -133,8 +133,7 @@ TEST(SignInWindowPhase, StillSignedInAfterARestart) {
 
 TEST(SignInWindow, SignsInAndStaysSignedIn) {
   fake::Service service;
-  auto home = std::filesystem::temp_directory_path() / ("sign-in-window-" + std::to_string(getpid()));
-  std::filesystem::remove_all(home);
+  auto home = fresh_folder("sign-in-window");
   auto run = [&](const char* phase) {
     return fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home, std::string("SignInWindowPhase.") + phase));
   };

@@ -122,8 +122,7 @@ TEST(SlowLineWindowPhase, FortyLargeCases) {
 
 TEST(SlowLineWindow, FortyLargeCasesReachTheAccount) {
   fake::Service service;
-  auto home = std::filesystem::temp_directory_path() / ("slow-line-window-" + std::to_string(getpid()));
-  remove_home(home);
+  auto home = fresh_folder("slow-line-window");
   EXPECT_EQ(fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home,
                                                   "SlowLineWindowPhase.FortyLargeCases")),
             "exit 0");

@@ -224,9 +224,7 @@ namespace {
 // The phase above with the other device's change `elsewhere`.
 void saved_offline_then_changed_elsewhere(const char* elsewhere) {
   fake::Service service;
-  auto home = std::filesystem::temp_directory_path() / ("sync-window-" + std::string(elsewhere) + "-" +
-                                                        std::to_string(getpid()));
-  remove_home(home);
+  auto home = fresh_folder("sync-window-" + std::string(elsewhere));
   ::setenv(ELSEWHERE, elsewhere, 1);
   EXPECT_EQ(fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home,
                                                   "SyncWindowPhase.SavedOfflineThenAnswerLostThenChangedElsewhere")),
@@ -248,8 +246,7 @@ TEST(SyncWindow, ASavedOfflineChartWhosePushsAnswerWasLostStaysDeletedAsAnotherD
 
 TEST(SyncWindow, OfflineRenameMeetsARenameElsewhere) {
   fake::Service service;
-  auto home = std::filesystem::temp_directory_path() / ("sync-window-" + std::to_string(getpid()));
-  remove_home(home);
+  auto home = fresh_folder("sync-window");
   EXPECT_EQ(fake::ending_of(fake::run_phase_child({PHASE, CA, PORT}, service, home,
                                                   "SyncWindowPhase.RenamedOfflineAndElsewhere")),
             "exit 0");

@@ -29,10 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path scratch_folder(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("folder-lock-" + name + "-" + std::to_string(getpid()));
-  remove_home(dir);
-  fs::create_directories(dir);
-  return dir;
+  return fresh_folder("folder-lock-" + name);
 }
 
 // A process that holds the folder's lock (and, asked to, has started a

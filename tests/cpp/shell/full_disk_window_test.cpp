@@ -404,9 +404,7 @@ void save_on_a_small_disk(const fs::path& home, std::map<std::string, std::strin
 bool ran_in_own_mounts(own_mounts::As as = own_mounts::As::User) {
   if (own_mounts::in_child()) return false;
   if (own_mounts::unavailable(as)) return true;
-  const fs::path home = fs::temp_directory_path() / ("full-disk-" + std::to_string(getpid()));
-  remove_home(home);
-  fs::create_directories(home);
+  const fs::path home = fresh_folder("full-disk");
   EXPECT_EQ(own_mounts::run_this_test({std::string(HOME) + "=" + home.string()}, as), "exit 0");
   remove_home(home);
   return true;

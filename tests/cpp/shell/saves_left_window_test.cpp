@@ -345,9 +345,8 @@ TEST(SavesLeftPhase, StartAgain) {
 // `dialog` open as it ends, the first runs in a group of its own, which
 // nothing outlives.
 void save_then_end_then_start(const Tool& t, const std::string& by, const char* dialog = nullptr) {
-  const fs::path home = fs::temp_directory_path() / (std::string("saves-left-closed-") + t.label + "-" + by + "-" +
-                                                     (dialog ? dialog : "") + std::to_string(getpid()));
-  remove_home(home);
+  const fs::path home = fresh_folder(std::string("saves-left-closed-") + t.label + "-" + by + (dialog ? "-" : "") +
+                                     (dialog ? dialog : ""));
   const std::string self = fs::read_symlink("/proc/self/exe");
   std::vector<std::string> env = {std::string(PHASE) + "=1", std::string(TOOL) + "=" + t.label,
                                   std::string(ENDED_BY) + "=" + by,

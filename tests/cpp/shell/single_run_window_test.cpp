@@ -143,8 +143,7 @@ bool dbus_daemon_installed() {
 void run_both_phases(const std::string& name, const std::optional<std::string>& bus_address,
                      bool in_traditional = false) {
   fake::Service service;
-  const fs::path home = fs::temp_directory_path() / ("single-run-" + name + "-" + std::to_string(getpid()));
-  remove_home(home);
+  const fs::path home = fresh_folder("single-run-" + name);
   setenv(ON_BUS, bus_address ? "1" : "0", 1);
   setenv(IN_TRADITIONAL, in_traditional ? "1" : "0", 1);
   // A bus address that leads nowhere: GLib then runs each start as if alone.
@@ -233,9 +232,7 @@ TEST(SingleRunWindow, ASecondStartWithoutASessionBusSpeaksTheOpenWindowsScript) 
 
 TEST(SingleRunWindow, ASecondStartBringsTheWindowForwardOverTheSessionBus) {
   ASSERT_TRUE(dbus_daemon_installed()) << "dbus-daemon is not installed";
-  const fs::path home = fs::temp_directory_path() / ("single-run-bus-daemon-" + std::to_string(getpid()));
-  remove_home(home);
-  fs::create_directories(home);
+  const fs::path home = fresh_folder("single-run-bus-daemon");
   {
     Bus bus(home);
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";

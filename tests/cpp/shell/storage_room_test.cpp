@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../own_mounts.hpp"
+#include "../scratch_home.hpp"
 
 using namespace vesmire;
 
@@ -122,8 +123,7 @@ bool ran_in_own_mounts() {
 // save was said kept that was lost.
 TEST(StorageRoom, TheWriteCheckFindsWhatTheEngineCouldNotWriteAndKeepsNothingOfIt) {
   if (ran_in_own_mounts()) return;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("write-check-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
+  const std::filesystem::path root = fresh_folder("write-check"), dir = root / "data";
   EXPECT_EQ(refusing_writes_in(dir), dir) << "a folder never made";
   const std::filesystem::path storage = dir / "localstorage", base = storage / "vesmire_app_0.localstorage";
   std::filesystem::create_directories(storage);
@@ -144,14 +144,12 @@ TEST(StorageRoom, TheWriteCheckFindsWhatTheEngineCouldNotWriteAndKeepsNothingOfI
     ASSERT_EQ(::umount(at.c_str()), 0) << std::strerror(errno);
   }
   EXPECT_EQ(names_under(dir), before);
-  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(root);
 }
 
 TEST(StorageRoom, ALookAtTheDiskTellsItsRoomAndWhetherItRefusesWrites) {
   if (ran_in_own_mounts()) return;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("disk-look-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = fresh_folder("disk-look");
   ASSERT_EQ(::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m"), 0) << std::strerror(errno);
   const std::filesystem::path file = dir / "running.lock";
   std::ofstream(file) << "1";

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../run_program.hpp"
+#include "../scratch_home.hpp"
 #include "nav/real_input.hpp"
 #include "probe/top_windows.hpp"
 #include "update_fixture.hpp"
@@ -24,10 +25,7 @@ using program_run::Outcome;
 using program_run::run_program;
 
 fs::path scratch(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("updates-program-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return fresh_folder("updates-program-" + name);
 }
 
 std::vector<std::string> files_under(const fs::path& root) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../scratch_home.hpp"
 #include "platform/replace_process.hpp"
 
 namespace {
@@ -13,9 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ReplaceProcess, AProgramThatCannotRunComesBackWithTheReason) {
-  const fs::path dir = fs::temp_directory_path() / ("replace-process-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = fresh_folder("replace-process");
   auto file = [&](const char* name, const char* text, fs::perms perms) {
     fs::path path = dir / name;
     std::ofstream(path) << text;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "../own_mounts.hpp"
+#include "../scratch_home.hpp"
 #include "../shell/fake_app.hpp"
 #include "base/script_flag.hpp"
 #include "update_fixture.hpp"
@@ -27,10 +28,7 @@ using vesmire::updates::UpdateOverrides;
 using vesmire::updates::UpdaterSettings;
 
 fs::path scratch(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / ("update-settings-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return fresh_folder("update-settings-" + name);
 }
 
 std::string read_text(const fs::path& file) {
