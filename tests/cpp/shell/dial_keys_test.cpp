@@ -1,11 +1,13 @@
 // The dial under real keys and presses in the WebKitGTK window: digits, Tabs
 // and separators come from the display server (XTest), typed the way people
-// fill date forms, and the dial must take them as the date they mean; Ctrl+A
+// fill date forms, and the dial must take them as the date they mean, over a
+// one-digit year and after a second click too; Ctrl+A
 // selects a cell, not the page; a button pressed right after typing acts on
 // the typed moment.
 // Runs under xvfb-run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <utility>
@@ -81,6 +83,80 @@ TEST(DialKeys, DatesTypedWithTabsOrSeparatorsOrNeitherLandWhereMeant) {
       "return [f.closest('.cell')?.dataset.key, f.selectionEnd - f.selectionStart === f.value.length, s === '' || s === f.value]";
   EXPECT_TRUE(pump_until([&] { return page(window, selected) == "[\"d\",true,true]"; }, SCRIPT_LIMIT))
       << page(window, selected);
+  remove_home(home);
+}
+
+// A moment typed over a year that shows fewer digits than it holds (year 1):
+// the digits typed become the year in order, wherever the click left the
+// caret, and the chart is the moment the dial reads.
+TEST(DialKeys, AMomentTypedOverYearOneIsTheMomentCharted) {
+  auto home = use_scratch_home("dial-year-one");
+  std::optional<Window> opened = open_page("dial-year-one", "/bazi.html", 1200, 900);
+  ASSERT_TRUE(opened);
+  Window& window = *opened;
+  ASSERT_TRUE(pump_until([&] { return page(window, "return document.querySelectorAll('#cells .cell__val').length") == "5"; },
+                         LOAD_LIMIT));
+  ScreenPoint origin = page_origin(window);
+  const char* const pillars = "return document.getElementById('crownBazi').innerText";
+  auto year_focused = [&] {
+    return pump_until([&] {
+      return page(window, "return document.activeElement?.closest('.cell')?.dataset.key ?? ''") == "\"y\"";
+    }, SCRIPT_LIMIT);
+  };
+  // The year cell's middle and its left end, in the page's pixels.
+  auto year_at = [&](bool left_end) {
+    std::string at = page(window, std::string("const r = document.querySelector('#cells .cell[data-key=\"y\"] .cell__val')"
+                                              ".getBoundingClientRect();"
+                                              "return [Math.round(r.x + ") + (left_end ? "1" : "r.width / 2") +
+                                              "), Math.round(r.y + r.height / 2)]");
+    int x = 0, y = 0;
+    EXPECT_EQ(std::sscanf(at.c_str(), "[%d,%d]", &x, &y), 2) << at;
+    return std::pair{origin.x + x, origin.y + y};
+  };
+  auto type = [&](std::pair<int, int> at, const char* digits) {
+    for (const char* d = digits; *d; ++d) real_key(at.first, at.second, std::string(1, *d).c_str());
+  };
+
+  struct Way {
+    const char* name;
+    bool again;  // the focused cell clicked once more, at its left end
+    const char* digits;
+    const char* shown;
+    const char* pillars;
+  };
+  const std::vector<Way> ways = {
+      {"a whole moment", false, "158210041200", "\"1582 10 04 12 00\"", "\"壬午 庚戌 癸酉 戊午\""},
+      {"a year after a second click", true, "1582", "\"1582 01 01 12 34\"", "\"辛巳 辛丑 丁酉 丙午\""},
+  };
+  for (const Way& way : ways) {
+    // Year 1, typed as people type it: 0001 and the rest of a moment. Keys
+    // arrive after they are sent: the moment waited for is one that no key
+    // before the last one shows.
+    page(window, "document.activeElement?.blur()");
+    auto middle = year_at(false);
+    real_click(middle.first, middle.second, false, false);
+    ASSERT_TRUE(year_focused()) << way.name << ": the year cell did not take the focus";
+    type(middle, "000101011234");
+    ASSERT_TRUE(pump_until([&] { return page(window, SHOWN) == "\"1 01 01 12 34\""; }, SCRIPT_LIMIT))
+        << way.name << ": " << page(window, SHOWN);
+
+    page(window, "document.activeElement?.blur()");
+    real_click(middle.first, middle.second, false, false);
+    ASSERT_TRUE(year_focused()) << way.name;
+    if (way.again) {
+      auto left_end = year_at(true);
+      real_click(left_end.first, left_end.second, false, false);
+      // The press reaches the page after keys sent later could: type once it put a caret in.
+      ASSERT_TRUE(pump_until([&] {
+        return page(window, "const f = document.activeElement; return f.selectionStart === f.selectionEnd") == "true";
+      }, SCRIPT_LIMIT)) << way.name << ": the second click left no caret";
+    }
+    type(middle, way.digits);
+    real_key(middle.first, middle.second, "Return");
+    EXPECT_TRUE(pump_until([&] { return page(window, SHOWN) == way.shown && page(window, pillars) == way.pillars; },
+                           SCRIPT_LIMIT))
+        << way.name << ": " << page(window, SHOWN) << " " << page(window, pillars);
+  }
   remove_home(home);
 }
 
