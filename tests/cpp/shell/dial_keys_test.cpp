@@ -1,4 +1,5 @@
-// The dial under real keys and presses in the WebKitGTK window: digits, Tabs
+// The dial, and the tools' year fields, under real keys and presses in the
+// WebKitGTK window: digits, Tabs
 // and separators come from the display server (XTest), typed the way people
 // fill date forms, and the dial must take them as the date they mean, over a
 // one-digit year and after a second click too; Ctrl+A
@@ -156,6 +157,55 @@ TEST(DialKeys, AMomentTypedOverYearOneIsTheMomentCharted) {
     EXPECT_TRUE(pump_until([&] { return page(window, SHOWN) == way.shown && page(window, pillars) == way.pillars; },
                            SCRIPT_LIMIT))
         << way.name << ": " << page(window, SHOWN) << " " << page(window, pillars);
+  }
+  remove_home(home);
+}
+
+// The tools' own year fields under the same keys: year 1 clicked once more,
+// the caret before its digit, and a year typed is the year shown.
+TEST(DialKeys, AYearTypedAfterASecondClickIsTheToolsYear) {
+  auto home = use_scratch_home("year-fields");
+  struct Tool {
+    const char* path;
+    const char* chart;  // the year the page shows, from its chart
+  };
+  const std::vector<Tool> tools = {
+      {"/ganzhili.html", "return document.getElementById('daySolar').innerText.split('年')[0]"},
+      {"/xuankong.html", "return document.getElementById('shiLine').innerText.split(' ')[0]"},
+  };
+  for (const Tool& tool : tools) {
+    std::optional<Window> opened = open_page(std::string("year-fields") + tool.path, tool.path, 1200, 900);
+    ASSERT_TRUE(opened);
+    Window& window = *opened;
+    ASSERT_TRUE(pump_until([&] { return page(window, "return document.getElementById('yearVal').value !== ''") == "true"; },
+                           LOAD_LIMIT)) << tool.path;
+    ScreenPoint origin = page_origin(window);
+    const char* const field = "return document.getElementById('yearVal').value";
+    auto [x, y, found] = middle_of(window, "'#yearVal'");
+    ASSERT_TRUE(found) << tool.path;
+    std::string at = page(window, "return Math.round(document.getElementById('yearVal').getBoundingClientRect().x + 1)");
+    const int left_x = std::atoi(at.c_str());
+    auto focused = [&] {
+      return pump_until([&] { return page(window, "return document.activeElement?.id ?? ''") == "\"yearVal\""; },
+                        SCRIPT_LIMIT);
+    };
+
+    real_click(origin.x + x, origin.y + y, false, false);
+    ASSERT_TRUE(focused()) << tool.path;
+    for (const char* key : {"0", "0", "0", "1"}) real_key(origin.x + x, origin.y + y, key);
+    ASSERT_TRUE(pump_until([&] { return page(window, field) == "\"1\"" && page(window, tool.chart) == "\"1\""; },
+                           SCRIPT_LIMIT)) << tool.path << ": " << page(window, field) << " " << page(window, tool.chart);
+
+    page(window, "document.activeElement?.blur()");
+    real_click(origin.x + x, origin.y + y, false, false);
+    ASSERT_TRUE(focused()) << tool.path;
+    real_click(origin.x + left_x, origin.y + y, false, false);
+    ASSERT_TRUE(pump_until([&] {
+      return page(window, "const f = document.activeElement; return f.selectionStart === f.selectionEnd") == "true";
+    }, SCRIPT_LIMIT)) << tool.path << ": the second click left no caret";
+    for (const char* key : {"1", "5", "8", "2"}) real_key(origin.x + x, origin.y + y, key);
+    EXPECT_TRUE(pump_until([&] { return page(window, field) == "\"1582\"" && page(window, tool.chart) == "\"1582\""; },
+                           SCRIPT_LIMIT)) << tool.path << ": " << page(window, field) << " " << page(window, tool.chart);
   }
   remove_home(home);
 }
