@@ -13,7 +13,9 @@ const suite = pageSuite(serveShellRules);
 async function open(path, ready) {
   const opened = await openPage(suite, path, {
     contextOptions: { viewport: { width: 1200, height: 900 }, timezoneId: 'Asia/Shanghai' },
-    seed: { 'shared.language.v1': 'zh-Hans' }, now: NOW, install: true, ready,
+    // The clock stands at NOW: the plum-blossom panel follows the present, and a
+    // minute turning during a path would move the fields it reads.
+    seed: { 'shared.language.v1': 'zh-Hans' }, now: NOW, ready,
   });
   await opened.context.grantPermissions(['clipboard-read', 'clipboard-write']);
   return opened;
