@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "group_processes.hpp"
+#include "probe/hang_limit.hpp"
+#include "scratch_home.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -70,13 +72,14 @@ bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
 class ProcFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = fs::temp_directory_path() / ("proc-files-" + std::to_string(::getpid()));
+    folder_ = fresh_folder("proc-files");
+    file_ = folder_ / "held";
     std::ofstream(file_) << "held";
     self_ = *proc_files::program_of(::getpid());
   }
-  void TearDown() override { fs::remove(file_); }
+  void TearDown() override { fs::remove_all(folder_); }
 
-  fs::path file_, self_;
+  fs::path folder_, file_, self_;
 };
 
 TEST_F(ProcFiles, AProcessAliveIsToldWhole) {
@@ -173,8 +176,12 @@ TEST_F(ProcFiles, AProcessEndingWhileReadIsToldAsItWasOrAsGone) {
   });
   int seen = 0, gone = 0, reads = 0;
   std::vector<std::string> wrong;
+  // At least 3 s, and on until the reads met children both as they were and as
+  // gone: on a busy machine the loop beside may not run for a while.
   const auto until = std::chrono::steady_clock::now() + 3s;
-  while (std::chrono::steady_clock::now() < until) {
+  vesmire::platform::HangLimit hang(60s);
+  while (std::chrono::steady_clock::now() < until || seen == 0 || gone == 0) {
+    if (hang.passed()) break;
     const pid_t pid = latest;
     if (pid == 0) continue;
     ++reads;
