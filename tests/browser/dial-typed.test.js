@@ -6,6 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, pageSuite, serveShellRules } from './harness.js';
 import { TYPING_PAUSE_MS } from '../../web/shared/dial.js';
+import { allowClipboard, typingAct } from './typing.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
 const suite = pageSuite(serveShellRules);
@@ -15,7 +16,7 @@ async function open(path, ready) {
     contextOptions: { viewport: { width: 1200, height: 900 }, timezoneId: 'Asia/Shanghai' },
     seed: { 'shared.language.v1': 'zh-Hans' }, now: NOW, install: true, ready,
   });
-  await opened.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await allowClipboard(opened.context);
   await opened.page.clock.pauseAt(new Date(NOW.getTime() + 3600000));
   return opened;
 }
@@ -23,27 +24,8 @@ async function open(path, ready) {
 const cellVal = (host, key) => `${host} .cell[data-key="${key}"] .cell__val`;
 const shown = (page, host) => page.$$eval(`${host} .cell__val`, (els) => els.map((e) => e.value).join(' '));
 
-// The acts of one typed path. A string is typed key by key; `{ click: key }`
-// clicks a cell that has no focus (which selects its text), `{ again: key, at }`
-// clicks the focused cell once more at its left or right edge (a caret),
-// `{ paste: text }` pastes through the clipboard, `{ press: key }` presses a key.
-async function act(page, host, a) {
-  if (typeof a === 'string') return page.keyboard.type(a);
-  if (a.click) {
-    await page.evaluate(() => document.activeElement?.blur());
-    return page.click(cellVal(host, a.click));
-  }
-  if (a.again) {
-    const box = await page.locator(cellVal(host, a.again)).boundingBox();
-    const x = a.at === 'left' ? 1 : box.width - 1;
-    return page.mouse.click(box.x + x, box.y + box.height / 2);
-  }
-  if (a.paste) {
-    await page.evaluate((t) => navigator.clipboard.writeText(t), a.paste);
-    return page.keyboard.press('ControlOrMeta+V');
-  }
-  return page.keyboard.press(a.press);
-}
+// A path's fields are the dial's cells by key ('y', 'm', …).
+const act = (page, host, a) => typingAct(page, a, (key) => cellVal(host, key));
 
 // Year 1, 2, 12 or 123 on the dial, reached by typing a whole moment.
 const fromYear = (y) => [{ click: 'y' }, `${String(y).padStart(4, '0')}01011200`];

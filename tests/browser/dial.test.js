@@ -63,6 +63,7 @@ test('markup: five cells with their fields, captions, arrows and the note', asyn
       autocomplete: input.getAttribute('autocomplete'),
       spellcheck: input.getAttribute('spellcheck'),
       maxlength: input.getAttribute('maxlength'),
+      digits: input.dataset.digits,
       size: input.getAttribute('size'),
       role: input.getAttribute('role'),
       label: input.getAttribute('aria-label'),
@@ -81,7 +82,9 @@ test('markup: five cells with their fields, captions, arrows and the note', asyn
   ]);
   for (const c of cells) {
     assert.deepEqual([c.type, c.dataVal, c.inputmode, c.autocomplete, c.spellcheck, c.role], ['text', true, 'numeric', 'off', 'false', 'spinbutton']);
-    assert.equal(c.maxlength, c.len);
+    // Its length is its own: an engine cuts a key to a maxlength's room before the page hears it.
+    assert.equal(c.maxlength, null);
+    assert.equal(c.digits, c.len);
     assert.equal(c.size, c.len);
     assert.deepEqual(c.buttons, [
       ['cell__nudge cell__nudge--up', 'button', -1, 'true', ''],

@@ -6,6 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, pageSuite, serveShellRules } from './harness.js';
+import { allowClipboard, typingAct as act } from './typing.js';
 
 const NOW = new Date('2026-03-15T10:20:00+08:00');
 const suite = pageSuite(serveShellRules);
@@ -17,29 +18,8 @@ async function open(path, ready) {
     // minute turning during a path would move the fields it reads.
     seed: { 'shared.language.v1': 'zh-Hans' }, now: NOW, ready,
   });
-  await opened.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await allowClipboard(opened.context);
   return opened;
-}
-
-// One act of a path: a string is typed key by key; `{ click }` clicks a field
-// that has no focus (which selects its text), `{ again, at }` clicks the
-// focused field once more at its left or right end (a caret), `{ paste }`
-// pastes through the clipboard, `{ press }` presses a key.
-async function act(page, a) {
-  if (typeof a === 'string') return page.keyboard.type(a);
-  if (a.click) {
-    await page.evaluate(() => document.activeElement?.blur());
-    return page.click(a.click);
-  }
-  if (a.again) {
-    const box = await page.locator(a.again).boundingBox();
-    return page.mouse.click(box.x + (a.at === 'left' ? 1 : box.width - 1), box.y + box.height / 2);
-  }
-  if (a.paste) {
-    await page.evaluate((t) => navigator.clipboard.writeText(t), a.paste);
-    return page.keyboard.press('ControlOrMeta+V');
-  }
-  return page.keyboard.press(a.press);
 }
 
 const left = (sel) => ({ again: sel, at: 'left' });

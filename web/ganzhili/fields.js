@@ -3,7 +3,7 @@
 // through repaints; the wheel remainder and the lit mark stay here.
 
 import { WHEEL_STEP, wheelSteps, fieldNumber } from './state.js';
-import { replaceShownValue } from '../shared/typed-digits.js';
+import { keepDigits } from '../shared/typed-digits.js';
 
 const SPUN_MS = 260;
 
@@ -61,14 +61,13 @@ export function mountFields(page) {
     });
     input.addEventListener('focus', () => input.select());
 
-    function typedIn() {
-      const clean = input.value.replace(/\D/g, '');
-      if (clean !== input.value) input.value = clean;
-      typed.add(f);
-      if (clean.length >= input.maxLength) commit(f);
-    }
-    replaceShownValue(input, () => !typed.has(f), typedIn);
-    input.addEventListener('input', typedIn);
+    keepDigits(input, {
+      shows: () => !typed.has(f),
+      typedIn: (full) => {
+        typed.add(f);
+        if (full) commit(f);
+      },
+    });
 
     input.addEventListener('blur', () => {
       if (input.value !== f.shown()) commit(f);

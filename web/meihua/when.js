@@ -8,7 +8,7 @@ import { shiQi, paipanShi } from './meihua.js';
 import { headerOf, lunarLine, qiHtml } from './state.js';
 import { partsOf, commitPart, stepPart, wheelSteps } from './flow.js';
 import { clockNow } from '../shared/calendar.js';
-import { replaceShownValue } from '../shared/typed-digits.js';
+import { keepDigits } from '../shared/typed-digits.js';
 
 const FIELDS = { y: 'wY', m: 'wM', d: 'wD', h: 'wH', i: 'wI' };
 const SPUN_MS = 260;
@@ -117,14 +117,13 @@ export function mountWhen(page) {
       input.select();
       input.addEventListener('mouseup', (e) => e.preventDefault(), { once: true });
     });
-    function typedIn() {
-      const digits = input.value.replace(/\D/g, '');
-      if (digits !== input.value) input.value = digits;
-      typed.add(input);
-      if (digits.length >= input.maxLength) commitField(input, part);
-    }
-    replaceShownValue(input, () => !typed.has(input), typedIn);
-    input.addEventListener('input', typedIn);
+    keepDigits(input, {
+      shows: () => !typed.has(input),
+      typedIn: (full) => {
+        typed.add(input);
+        if (full) commitField(input, part);
+      },
+    });
     input.addEventListener('keydown', (e) => {
       if (e.isComposing) return;
       if (e.key === 'Enter') {

@@ -5,7 +5,7 @@
 import { YEAR_MIN, YEAR_MAX } from './solar.js';
 import { civilOfClock, clockOfCivil, civilDaysIn, farNotesOfClock } from './calendar.js';
 import { keepInPlace } from './step-place.js';
-import { insertedText, digitsFor, replaceText } from './typed-digits.js';
+import { keepDigits } from './typed-digits.js';
 
 /** Wheel delta that makes one step; touchpad deltas add up until they reach it. */
 export const WHEEL_STEP = 40;
@@ -126,7 +126,7 @@ function buildCell(doc, f) {
   input.inputMode = 'numeric';
   input.autocomplete = 'off';
   input.spellcheck = false;
-  input.maxLength = f.len;
+  input.dataset.digits = String(f.len);
   input.size = f.len;
   input.setAttribute('role', 'spinbutton');
   input.setAttribute('aria-label', f.cap);
@@ -295,9 +295,8 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
 
     // Focus selects the whole text so typing replaces it; the mouse-up of the
     // click that focused would otherwise collapse the selection. A click on a
-    // cell that already has focus puts a caret in, so the first digit typed
-    // into a cell that holds its shown value replaces it outright: a caret in
-    // a full cell would drop the digit (the length limit) or mix old and new.
+    // cell that already has focus puts a caret in; what is typed there over
+    // the shown value replaces it (keepDigits), never mixing old and new.
     let pressedUnfocused = false;
     input.addEventListener('mousedown', () => {
       pressedUnfocused = doc.activeElement !== input;
@@ -327,41 +326,37 @@ export function mountDial(host, { get, set, onEnter, lunar = false }) {
       advancedInto = next;
     }
 
-    // `first`: the text replaces the cell's shown value (a year 1 typed over
-    // with 1 included), the caret after it.
-    function took(text, first = false) {
-      const clean = digitsFor(input, text);
-      if (first) replaceText(input, clean);
-      else if (clean !== input.value) input.value = clean;
+    // Whatever the cell holds once an edit is in; at its full length the cell
+    // is done and the dial moves on.
+    function took(full) {
       typed.add(f.key);
-      if (clean.length === f.len) {
+      if (full) {
         commit(part);
         if (i === parts.length - 1) hand();
         moveOn();
       }
     }
 
+    // The cell the focus moved into on its own takes the first character typed
+    // as the one after that move.
+    let fresh = false;
     input.addEventListener('beforeinput', (e) => {
-      const text = insertedText(e);
-      if (text === null) return;
-      const fresh = advancedInto === part;
+      if (!e.inputType.startsWith('insert')) return;
+      fresh = advancedInto === part;
       advancedInto = null;
-      if (e.inputType === 'insertText' && SEPARATOR.test(text)) {
-        // A separator ends the cell being typed, like Tab; right after a move
-        // on its own, or in a cell not typed in, it is swallowed.
-        e.preventDefault();
-        if (!fresh && typed.has(f.key) && input.value !== '') {
-          commit(part);
-          parts[i + 1]?.input.focus();
-        }
-        return;
-      }
-      if (typed.has(f.key)) return;
-      e.preventDefault();
-      took(text, true);
     });
 
-    input.addEventListener('input', () => took(input.value));
+    keepDigits(input, {
+      shows: () => !typed.has(f.key),
+      typedIn: took,
+      otherKey: (text) => {
+        // A separator ends the cell being typed, like Tab; right after a move
+        // on its own, or in a cell not typed in, it is swallowed.
+        if (!SEPARATOR.test(text) || fresh || !typed.has(f.key) || input.value === '') return;
+        commit(part);
+        parts[i + 1]?.input.focus();
+      },
+    });
 
     input.addEventListener('keydown', (e) => {
       if (e.key === 'Tab' && !e.shiftKey && advancedInto === part) {

@@ -4,7 +4,7 @@
 // remainders stay here; a committed year goes to the state through `set`.
 
 import { yearOfText, stepYear, wheelSteps, ZHAI_KEY, keptZhai, houseOfBuild } from './state.js';
-import { replaceShownValue } from '../shared/typed-digits.js';
+import { keepDigits } from '../shared/typed-digits.js';
 
 const SPUN_MS = 260;
 
@@ -44,15 +44,14 @@ function mountYearField(page, input, { show, ref, set }) {
     if (keepSelection) e.preventDefault();
     keepSelection = false;
   });
-  function typedIn() {
-    keepSelection = false;
-    const digits = input.value.replace(/\D/g, '').slice(0, 4);
-    if (digits !== input.value) input.value = digits;
-    typed = true;
-    if (digits.length === 4) commit();
-  }
-  replaceShownValue(input, () => !typed, typedIn);
-  input.addEventListener('input', typedIn);
+  keepDigits(input, {
+    shows: () => !typed,
+    typedIn: (full) => {
+      keepSelection = false;
+      typed = true;
+      if (full) commit();
+    },
+  });
   input.addEventListener('keydown', (e) => {
     keepSelection = false;
     if (e.key === 'Enter') {

@@ -7,6 +7,7 @@ import { YEAR_MIN, YEAR_MAX } from './ziwei.js';
 import { civilDayNo, civilDaysIn, civilOf } from '../shared/calendar.js';
 import { WHEEL_STEP } from '../shared/dial.js';
 import { birthValues, birthOfValues } from './records.js';
+import { keepDigits } from '../shared/typed-digits.js';
 
 const PARTS = ['year', 'month', 'day', 'hour', 'minute'];
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
@@ -57,10 +58,13 @@ export function attachBirthControls(form, onChange) {
   const timeEl = form.querySelector('#birthTime');
   const inputs = PARTS.map((p) => form.querySelector(`[data-birth-part="${p}"]`));
   const stored = () => birthOfValues(dateEl.value, timeEl.value);
+  // Fields typed in since they last showed their value.
+  const typed = new Set();
 
   function refresh() {
     const b = stored();
     if (!b) return;
+    typed.clear();
     inputs.forEach((input, i) => {
       const part = PARTS[i];
       const [lo, hi] = range(b, part);
@@ -112,10 +116,7 @@ export function attachBirthControls(form, onChange) {
       if (keepSelection) e.preventDefault();
       keepSelection = false;
     });
-    input.addEventListener('input', () => {
-      const digits = input.value.replace(/\D+/g, '');
-      if (digits !== input.value) input.value = digits;
-    });
+    keepDigits(input, { shows: () => !typed.has(input), typedIn: () => typed.add(input) });
     input.addEventListener('change', (e) => {
       e.stopPropagation();
       commit();
