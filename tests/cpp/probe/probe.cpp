@@ -155,4 +155,8 @@ void resize_past_hints(const Window& window, int width, int height) {
   if (GdkWindow* surface = w ? gtk_widget_get_window(w) : nullptr) gdk_window_resize(surface, width, height);
 }
 
+void set_clipboard_text(const std::string& text) {
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), static_cast<gint>(text.size()));
+}
+
 }  // namespace vesmire::platform

@@ -63,4 +63,8 @@ void resize(const Window& window, int width, int height);
 // do: past the smallest size the window asks for.
 void resize_past_hints(const Window& window, int width, int height);
 
+// Puts `text` on the clipboard, as a copy in another program does, for a
+// paste that real keys make.
+void set_clipboard_text(const std::string& text);
+
 }  // namespace vesmire::platform

@@ -1,10 +1,10 @@
-// The dial, and the tools' year fields, under real keys and presses in the
-// WebKitGTK window: digits, Tabs
-// and separators come from the display server (XTest), typed the way people
-// fill date forms, and the dial must take them as the date they mean, over a
-// one-digit year and after a second click too; Ctrl+A
-// selects a cell, not the page; a button pressed right after typing acts on
-// the typed moment.
+// The dial, and the tools' digit fields, under real keys and presses in the
+// WebKitGTK window: digits, Tabs and separators come from the display server
+// (XTest), typed the way people fill date forms, and the fields must take them
+// as the date they mean, over a one-digit year, over a full field after a
+// second click, over part of it selected and pasted too; Ctrl+A selects a
+// cell, not the page; a button pressed right after typing acts on the typed
+// moment.
 // Runs under xvfb-run.
 #include <gtest/gtest.h>
 
@@ -206,6 +206,165 @@ TEST(DialKeys, AYearTypedAfterASecondClickIsTheToolsYear) {
     for (const char* key : {"1", "5", "8", "2"}) real_key(origin.x + x, origin.y + y, key);
     EXPECT_TRUE(pump_until([&] { return page(window, field) == "\"1582\"" && page(window, tool.chart) == "\"1582\""; },
                            SCRIPT_LIMIT)) << tool.path << ": " << page(window, field) << " " << page(window, tool.chart);
+  }
+  remove_home(home);
+}
+
+// Every kind of digit field under real keys, from a full value: a caret that
+// a second click put at its start, middle or end (where WebKitGTK reports a
+// key that a length limit leaves no room for as no text at all), the last two
+// digits selected, or a paste. The field reads what was typed or pasted, and
+// the page charts it.
+// X key-symbol names of the digits.
+const char* const DIGIT_KEYS[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+TEST(DialKeys, AFullFieldReadsWhatWasTypedOrPastedOverIt) {
+  auto home = use_scratch_home("full-fields");
+  // What a page charts for a field, as a number; the pillars on the time
+  // board are checked against those of the moment its dial reads.
+  const std::string board_pillars =
+      "const v = [...document.querySelectorAll('#cells .cell__val')].map((e) => Number(e.value));"
+      "const { clockOfCivil } = await import('/shared/calendar.js');"
+      "const { paipan, localTzOf } = await import('/bazi/bazi.js');"
+      "const when = clockOfCivil(...v);"
+      "const meant = paipan(when, 1, localTzOf(when)).pillars.map((p) => p.gan + p.zhi).join(' ');"
+      "if (document.getElementById('crownBazi').innerText !== meant) return -1;";
+  const std::string almanac = "const m = /^(\\d+)年(\\d+)月/.exec(document.getElementById('daySolar').innerText);";
+  const std::string centre =
+      "const m = /(\\d+)年(\\d+)月(\\d+)日 (\\d+):(\\d+)/.exec("
+      "document.getElementById('centerContent').innerText.replace(/\\s+/g, ' '));";
+  struct Row {
+    const char* field;             // its selector
+    const char* shows;             // typed over the whole field first
+    const char* how;               // "left", "middle", "right": a second click's caret; "part": the last two selected
+    const char* paste;             // put on the clipboard and pasted, or nothing
+    std::vector<const char*> keys; // X key names typed then
+    const char* reads;             // what the field reads, as JSON
+    std::string charted;           // a page function: the number the page charts for it
+  };
+  struct Tool {
+    const char* path;
+    const char* before;  // a page function that brings the fields up, or nothing; done again until they show
+    std::vector<Row> rows;
+  };
+  const char* const year_cell = "#cells .cell[data-key=\"y\"] .cell__val";
+  const char* const month_cell = "#cells .cell[data-key=\"m\"] .cell__val";
+  const std::vector<Tool> tools = {
+      {"/bazi.html", nullptr, {
+           {year_cell, "2026", "right", nullptr, {"1", "9", "8", "7", "Return"}, "\"1987\"", board_pillars + "return v[0]"},
+           {month_cell, "12", "right", nullptr, {"1", "2"}, "\"12\"", board_pillars + "return v[1]"},
+           {month_cell, "12", "middle", nullptr, {"1", "0"}, "\"10\"", board_pillars + "return v[1]"},
+           {year_cell, "2026", "left", nullptr, {"1", "5", "8", "2", "Return"}, "\"1582\"", board_pillars + "return v[0]"},
+           {year_cell, "2026", "part", nullptr, {"1", "9", "Return"}, "\"2019\"", board_pillars + "return v[0]"},
+           {year_cell, "2026", "right", "999-01-01", {"Tab"}, "\"999\"", board_pillars + "return v[0]"},
+       }},
+      {"/ganzhili.html", nullptr, {
+           {"#yearVal", "2026", "right", nullptr, {"1", "9", "8", "7", "Tab"}, "\"1987\"", almanac + "return Number(m[1])"},
+           {"#monthVal", "12", "right", nullptr, {"3", "Tab"}, "\"3\"", almanac + "return Number(m[2])"},
+           {"#yearVal", "2026", "middle", nullptr, {"1", "9", "8", "7", "Tab"}, "\"1987\"", almanac + "return Number(m[1])"},
+           {"#yearVal", "2026", "part", nullptr, {"1", "9", "Tab"}, "\"2019\"", almanac + "return Number(m[1])"},
+           {"#yearVal", "2026", "left", "999-1", {"Tab"}, "\"999\"", almanac + "return Number(m[1])"},
+       }},
+      {"/xuankong.html", nullptr, {
+           {"#yearVal", "2026", "left", nullptr, {"1", "9", "8", "7"}, "\"1987\"",
+            "return Number(/^(\\d+) 年/.exec(document.getElementById('shiLine').innerText)[1])"},
+           {"#yearVal", "2026", "part", nullptr, {"1", "9", "Tab"}, "\"2019\"",
+            "return Number(/^(\\d+) 年/.exec(document.getElementById('shiLine').innerText)[1])"},
+       }},
+      // The panel's fields are drawn from the moment it casts once left.
+      {"/meihua.html", "document.getElementById('tabShi').click()", {
+           {"#wY", "2026", "right", nullptr, {"1", "9", "8", "7", "Tab"}, "\"1987\"",
+            "return Number(document.getElementById('wY').value)"},
+           {"#wH", "12", "left", nullptr, {"0", "9", "Tab"}, "\"09\"", "return Number(document.getElementById('wH').value)"},
+       }},
+      {"/ziwei.html", "document.getElementById('modeMing').click(); document.getElementById('newSavedChart').click()", {
+           {"[data-birth-part=\"year\"]", "2026", "right", nullptr, {"1", "9", "8", "7", "Tab"}, "\"1987\"",
+            "return Number(/^(\\d+)-/.exec(document.getElementById('birthDate').value)[1])"},
+       }},
+      {"/ziwei.html", "document.getElementById('modeShi').click()", {
+           {"#shiCells .cell[data-key=\"h\"] .cell__val", "12", "middle", nullptr, {"1", "0", "Return"}, "\"10\"",
+            centre + "return Number(m[4])"},
+       }},
+  };
+
+  for (const Tool& tool : tools) {
+    std::optional<Window> opened = open_page(std::string("full-fields") + tool.path, tool.path, 1200, 900);
+    ASSERT_TRUE(opened);
+    Window& window = *opened;
+    // Keys reach the page after a page function sent later may have run: each
+    // batch is waited for by its count of released keys before the next act.
+    page(window, "window.keysUp = 0; addEventListener('keyup', (e) => { if (!/^(Shift|Control)$/.test(e.key)) keysUp++; }, true)");
+    ScreenPoint origin = page_origin(window);
+    for (const Row& row : tool.rows) {
+      const std::string what = std::string(tool.path) + " " + row.field + " " + row.how + (row.paste ? " paste" : "");
+      const std::string field = std::string("document.querySelector('") + row.field + "')";
+      const std::string value = "return " + field + ".value";
+      // The page's modules may still be starting: what brings the field up is done until it shows.
+      ASSERT_TRUE(pump_until([&] {
+        if (tool.before) page(window, tool.before);
+        return page(window, "return !!" + field + "?.getClientRects().length") == "true";
+      }, LOAD_LIMIT)) << what;
+      // Where a click at the field's left end, middle or right end lands, in the screen's pixels.
+      auto at = [&](const std::string& where) {
+        const std::string x = where == "left" ? "r.x + 1" : where == "right" ? "r.right - 1" : "r.x + r.width / 2";
+        std::string text = page(window, "const r = " + field + ".getBoundingClientRect(); return [Math.round(" + x +
+                                            "), Math.round(r.y + r.height / 2)]");
+        int x_at = 0, y_at = 0;
+        EXPECT_EQ(std::sscanf(text.c_str(), "[%d,%d]", &x_at, &y_at), 2) << text;
+        return std::pair{origin.x + x_at, origin.y + y_at};
+      };
+      // The click that focuses lands away from the second one, which would
+      // otherwise make a double click and select a word.
+      const auto first = at(std::string(row.how) == "left" ? "right" : "left");
+      auto focus = [&] {
+        page(window, "document.activeElement?.blur()");
+        real_click(first.first, first.second, false, false);
+        return pump_until([&] { return page(window, "return document.activeElement === " + field) == "true"; },
+                          SCRIPT_LIMIT);
+      };
+      // Sends keys, or chords, and waits until the page has had them all.
+      auto send = [&](const std::vector<std::vector<const char*>>& keys) {
+        const int before = std::atoi(page(window, "return keysUp").c_str());
+        for (const auto& chord : keys) real_chord(first.first, first.second, chord);
+        const std::string all = std::to_string(before + static_cast<int>(keys.size()));
+        return pump_until([&] { return page(window, "return keysUp") == all; }, SCRIPT_LIMIT);
+      };
+      auto each = [](const std::vector<const char*>& keys) {
+        std::vector<std::vector<const char*>> chords;
+        for (const char* key : keys) chords.push_back({key});
+        return chords;
+      };
+
+      // The full value the row starts from, typed over the whole field.
+      ASSERT_TRUE(focus()) << what;
+      std::vector<std::vector<const char*>> shows;
+      const std::string digits = row.shows;
+      for (char d : digits) shows.push_back({DIGIT_KEYS[d - '0']});
+      ASSERT_TRUE(send(shows)) << what;
+      page(window, "document.activeElement?.blur()");
+      ASSERT_TRUE(pump_until([&] { return page(window, value) == "\"" + digits + "\""; }, SCRIPT_LIMIT))
+          << what << ": " << page(window, value);
+
+      ASSERT_TRUE(focus()) << what;
+      const char* const selection = "const f = document.activeElement; return f.selectionEnd - f.selectionStart";
+      if (std::string(row.how) == "part") {
+        ASSERT_TRUE(send({{"End"}, {"Shift_L", "Left"}, {"Shift_L", "Left"}})) << what;
+        ASSERT_TRUE(pump_until([&] { return page(window, selection) == "2"; }, SCRIPT_LIMIT)) << what;
+      } else {
+        auto caret = at(row.how);
+        real_click(caret.first, caret.second, false, false);
+        ASSERT_TRUE(pump_until([&] { return page(window, selection) == "0"; }, SCRIPT_LIMIT))
+            << what << ": the second click left no caret";
+      }
+      if (row.paste) {
+        set_clipboard_text(row.paste);
+        ASSERT_TRUE(send({{"Control_L", "v"}})) << what;
+      }
+      ASSERT_TRUE(send(each(row.keys))) << what;
+      EXPECT_TRUE(pump_until([&] {
+        return page(window, value) == row.reads && page(window, row.charted) == page(window, "return Number(" + field + ".value)");
+      }, SCRIPT_LIMIT)) << what << ": reads " << page(window, value) << ", charted " << page(window, row.charted);
+    }
   }
   remove_home(home);
 }
