@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../child_group.hpp"
 #include "assets/app_config.hpp"
 #include "main/shared_state.hpp"
 #include "proxy/forward_request.hpp"
@@ -48,13 +49,16 @@ class Service {
     std::string script = FAKE_SERVICE_SCRIPT;
     std::string host(vesmire::config::service_host);
     char* argv[] = {const_cast<char*>("node"), script.data(), host.data(), nullptr};
-    int failed = posix_spawnp(&pid_, "node", &actions, nullptr, argv, environ);
+    pid_t pid = -1;
+    int failed = posix_spawnp(&pid, "node", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(to_child[0]);
     close(from_child[1]);
     stdin_ = to_child[1];
     fcntl(stdin_, F_SETFD, FD_CLOEXEC);
     if (failed) throw std::runtime_error("node could not be started");
+    // Ended as the service is, also where what it says below cannot be read.
+    node_ = ChildGroup(pid);
     std::string line;
     char c;
     while (read(from_child[0], &c, 1) == 1 && c != '\n') line += c;
@@ -65,8 +69,7 @@ class Service {
   }
   ~Service() {
     close(stdin_);  // the service ends when its input closes
-    int status;
-    waitpid(pid_, &status, 0);
+    node_.wait(std::chrono::seconds(60));  // a hang detector: then it is killed
   }
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
@@ -122,7 +125,7 @@ class Service {
   }
 
  private:
-  pid_t pid_ = 0;
+  ChildGroup node_;
   int stdin_ = -1;
   int port_ = 0;
   std::string ca_;

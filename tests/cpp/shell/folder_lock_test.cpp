@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "../child_group.hpp"
 #include "../scratch_home.hpp"
 #include "platform/replace_process.hpp"
 
@@ -33,9 +34,11 @@ fs::path scratch_folder(const std::string& name) {
 }
 
 // A process that holds the folder's lock (and, asked to, has started a
-// program of its own that goes on running) until the test ends it.
+// program of its own that goes on running) until the test ends it. It leads
+// a group of its own, so that what it started ends with it however the test
+// leaves.
 struct Holder {
-  pid_t pid = -1;
+  ChildGroup process;
   pid_t started = -1;  // the program it started, if any
   FolderHold held{};
 };
@@ -44,8 +47,9 @@ Holder start_holder(const fs::path& dir, bool start_a_program) {
   int report[2];
   if (pipe(report) != 0) return {};
   Holder holder;
-  holder.pid = fork();
-  if (holder.pid == 0) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
     close(report[0]);
     FolderHold held = hold_folder(dir);
     pid_t started = -1;
@@ -59,6 +63,9 @@ Holder start_holder(const fs::path& dir, bool start_a_program) {
     pause();
     _exit(0);
   }
+  // Both sides set the group, so that it holds whichever runs first.
+  if (pid > 0) setpgid(pid, pid);
+  holder.process = ChildGroup(pid);
   close(report[1]);
   if (read(report[0], &holder.held, sizeof holder.held) != sizeof holder.held ||
       read(report[0], &holder.started, sizeof holder.started) != sizeof holder.started)
@@ -82,7 +89,7 @@ TEST(FolderLock, RefusedWhileAnotherProcessHoldsItAndFreeOnceItIsKilled) {
   EXPECT_EQ(hold_folder(dir), FolderHold::Elsewhere);
   EXPECT_EQ(hold_folder(dir), FolderHold::Elsewhere) << "a refusal is no hold";
   // A crash leaves nothing stale behind.
-  end_process(holder.pid);
+  holder.process.end_all();
   EXPECT_EQ(hold_folder(dir), FolderHold::Ours);
   EXPECT_EQ(hold_folder(dir), FolderHold::Ours) << "the same process holds it on";
   remove_home(dir);
@@ -93,7 +100,7 @@ TEST(FolderLock, AProgramTheHolderStartedDoesNotKeepIt) {
   Holder holder = start_holder(dir, true);
   ASSERT_EQ(holder.held, FolderHold::Ours);
   ASSERT_GT(holder.started, 0) << "sleep did not start";
-  waitpid(holder.pid, nullptr, 0);
+  ASSERT_TRUE(holder.process.wait(std::chrono::seconds(30))) << "the holder did not end";
   // The spawn returned once the program's memory was replaced, a moment
   // before its exec closed what the holder marked close-on-exec: ask again
   // until then. The limit only ends a hang.

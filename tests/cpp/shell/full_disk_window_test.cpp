@@ -29,9 +29,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../child_group.hpp"
 #include "../group_processes.hpp"
 #include "../proc_files.hpp"
 #include "../own_mounts.hpp"
@@ -120,7 +120,7 @@ struct Ended {
 
 // A run under way: this program, only one phase test, on the shared home.
 struct PhaseRun {
-  pid_t pid = -1;
+  ChildGroup child;  // ended with its group, where it leads one, on every way out
   fs::path out, err;
   std::string not_started;
 };
@@ -160,26 +160,28 @@ PhaseRun start_phase(const fs::path& home, const std::string& phase_test, bool o
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
   }
-  const int spawned = posix_spawn(&run.pid, self.c_str(), &actions, &attributes, argv, env.data());
-  if (spawned != 0) run.not_started = std::string("not started: ") + std::strerror(spawned) + "\n";
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, &attributes, argv, env.data());
+  if (spawned == 0)
+    run.child = ChildGroup(pid);
+  else
+    run.not_started = std::string("not started: ") + std::strerror(spawned) + "\n";
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return run;
 }
 
-// Waits for the run to end, at most `limit` (then it is killed), and takes its output.
-Ended wait_phase(const PhaseRun& run, std::chrono::milliseconds limit = std::chrono::hours(1)) {
+// Waits for the run to end, at most `limit` (then it is killed with its
+// group), and takes its output.
+Ended wait_phase(PhaseRun& run, std::chrono::milliseconds limit = std::chrono::hours(1)) {
   Ended ended;
   if (run.not_started.empty()) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    pid_t done;
-    while ((done = waitpid(run.pid, &ended.status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(20ms);
-    if (done == 0) {
-      kill(run.pid, SIGKILL);
-      waitpid(run.pid, &ended.status, 0);
+    std::optional<int> status = run.child.wait(limit);
+    if (!status) {
+      status = run.child.end_all();
       ended.err = "still running after the limit, killed\n";
     }
+    ended.status = status.value_or(-1);
   }
   ended.out = read_text(run.out);
   ended.err += read_text(run.err) + run.not_started;
@@ -188,7 +190,10 @@ Ended wait_phase(const PhaseRun& run, std::chrono::milliseconds limit = std::chr
   return ended;
 }
 
-Ended run_phase(const fs::path& home, const std::string& phase_test) { return wait_phase(start_phase(home, phase_test)); }
+Ended run_phase(const fs::path& home, const std::string& phase_test) {
+  PhaseRun run = start_phase(home, phase_test);
+  return wait_phase(run);
+}
 
 // Whether a process still has a file under `dir` open: the engine's
 // processes end a moment after the run that started them. Processes come and
@@ -577,7 +582,7 @@ TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheP
   stalling_fuse::Mount disk(home / "backing", home / "data");
   ASSERT_TRUE(disk.mounted()) << "FUSE did not mount";
   ::setenv(FLAGS, flags.c_str(), 1);
-  const PhaseRun run = start_phase(home, "FullDiskPhase.StallWhileRunning", true);
+  PhaseRun run = start_phase(home, "FullDiskPhase.StallWhileRunning", true);
 
   // What the run said, where it is given up on: a call that waits on the
   // held disk ends only once it answers.
@@ -595,7 +600,7 @@ TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheP
   auto looks_waiting = [&] {
     const std::vector<pid_t> callers = disk.statfs_waiting();
     return std::count_if(callers.begin(), callers.end(), [&](pid_t caller) {
-      return proc_files::parent_of(caller) == run.pid && proc_files::program_of(caller) == proc_files::program_of(getpid());
+      return proc_files::parent_of(caller) == run.child.pid() && proc_files::program_of(caller) == proc_files::program_of(getpid());
     });
   };
   ASSERT_TRUE(waited_for([&] { return looks_waiting() > 0; })) << "no look came\n" << given_up();
@@ -604,10 +609,10 @@ TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheP
                                                                           << given_up();
   EXPECT_EQ(looks_waiting(), 1) << "another look started while one waited";
 
-  kill(run.pid, SIGTERM);
+  run.child.signal(SIGTERM);
   const bool ended_by_itself = waited_for([&] {
     siginfo_t info{};
-    return waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+    return waitid(P_PID, run.child.pid(), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
   });
   // A run still held is killed, which ends it only once the disk answers.
   if (!ended_by_itself) disk.answer_statfs();
@@ -625,6 +630,6 @@ TEST(FullDisk, AFileSystemThatStopsAnsweringHoldsNeitherTheWindowNorTheEndOfTheP
   // Once the file system answers, nothing of the program is left.
   disk.answer_statfs();
   std::vector<std::string> left;
-  EXPECT_TRUE(waited_for([&] { return (left = group_processes::running_in_group(run.pid)).empty(); }))
+  EXPECT_TRUE(waited_for([&] { return (left = group_processes::running_in_group(run.child.pid())).empty(); }))
       << left.size() << " processes left, the first " << left.front();
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../scratch_home.hpp"
+#include "child_group.hpp"
 #include "group_processes.hpp"
 #include "probe/hang_limit.hpp"
 #include "probe/top_windows.hpp"
@@ -33,8 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Child {
-  pid_t pid = -1;
+// A copy of the program (or a start command) with all it started, ended on
+// every way out of the test.
+struct Child : ChildGroup {
   fs::path stderr_file;
 };
 
@@ -47,10 +49,9 @@ struct Child {
 Child start_program(const fs::path& home, bool with_display, const char* start_command = nullptr,
                     const std::string& log = "stderr.txt", int waiting = 0) {
   fs::create_directories(home);
-  Child child;
-  child.stderr_file = home / log;
-  child.pid = fork();
-  if (child.pid == 0) {
+  const fs::path stderr_file = home / log;
+  const pid_t pid = fork();
+  if (pid == 0) {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed hard
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
@@ -62,7 +63,7 @@ Child start_program(const fs::path& home, bool with_display, const char* start_c
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
     }
-    FILE* err = std::fopen(child.stderr_file.c_str(), "w");
+    FILE* err = std::fopen(stderr_file.c_str(), "w");
     if (err) dup2(fileno(err), STDERR_FILENO);
     if (start_command) {
       if (chdir(VESMIRE_SOURCE_DIR) != 0) _exit(127);
@@ -82,33 +83,22 @@ Child start_program(const fs::path& home, bool with_display, const char* start_c
     _exit(127);
   }
   // Both sides set the group, so that it holds whichever runs first.
-  if (child.pid > 0) setpgid(child.pid, child.pid);
-  return child;
+  if (pid > 0) setpgid(pid, pid);
+  return Child{ChildGroup(pid), stderr_file};
 }
 
 // The exit status, or nothing when the process is still running after `limit`.
-std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(50ms);
-  }
-}
-
-// Ends a child given up on and everything it started: its group.
-void end_all(pid_t pid) {
-  kill(-pid, SIGKILL);
-  wait_exit(pid, 5s);
+std::optional<int> wait_exit(Child& child, std::chrono::milliseconds limit) {
+  const std::optional<int> status = child.wait(limit);
+  if (!status) return std::nullopt;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 // The exit status once the process ends within `limit`; one still running
 // then is killed with all it started, and gives nothing.
-std::optional<int> exit_within(pid_t pid, std::chrono::milliseconds limit) {
-  std::optional<int> code = wait_exit(pid, limit);
-  if (!code) end_all(pid);
+std::optional<int> exit_within(Child& child, std::chrono::milliseconds limit) {
+  std::optional<int> code = wait_exit(child, limit);
+  if (!code) child.end_all();
   return code;
 }
 
@@ -214,15 +204,14 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
   XSetErrorHandler(ignore_x_error);
   fs::path home = scratch(name);
   Child child = start_program(home, true, start_command);
-  ASSERT_GT(child.pid, 0);
+  ASSERT_GT(child.pid(), 0);
 
   // The command execs the program as its last step: the process stays the same.
   std::optional<Window> window;
   vesmire::platform::wait_until(
-      [&] { return wait_exit(child.pid, 0ms).has_value() || (window = find_window(display, child.pid)).has_value(); },
+      [&] { return wait_exit(child, 0ms).has_value() || (window = find_window(display, child.pid())).has_value(); },
       limit, 100ms);
   if (!window) {
-    end_all(child.pid);
     XCloseDisplay(display);
     FAIL() << "no window appeared; stderr: " << read_file(child.stderr_file);
   }
@@ -247,7 +236,7 @@ void window_comes_and_goes(const std::string& name, const char* start_command, s
   keep_picture(*window, fs::path(VESMIRE_SCREENSHOT_DIR) / (name == "window" ? "vesmire-window.png" : "vesmire-" + name + ".png"), 15s);
 
   close_window(display, *window);
-  std::optional<int> code = exit_within(child.pid, 60s);
+  std::optional<int> code = exit_within(child, 60s);
   XCloseDisplay(display);
   ASSERT_TRUE(code) << "the program kept running after its window was closed";
   EXPECT_EQ(*code, 0) << read_file(child.stderr_file);
@@ -280,7 +269,7 @@ TEST(Program, AStartCommandGivenUpOnEndsWithAllItStarted) {
   // A shell that starts a long job in the background and waits for it, as a build does its compilers.
   const std::string command = "sh -c 'sleep 600 & echo $! > \"$0\"; wait' " + started.string();
   Child child = start_program(home, false, command.c_str());
-  ASSERT_GT(child.pid, 0);
+  ASSERT_GT(child.pid(), 0);
   pid_t job = 0;
   ASSERT_TRUE(vesmire::platform::wait_until([&] {
     // Whole once the line ends.
@@ -291,20 +280,20 @@ TEST(Program, AStartCommandGivenUpOnEndsWithAllItStarted) {
   }, 60s)) << read_file(child.stderr_file);
   ASSERT_TRUE(proc_files::stat_of(job)) << "the job is not running";
 
-  end_all(child.pid);
+  child.end_all();
   // Killed processes end a moment later; one whose parent went is reaped by another.
   EXPECT_TRUE(vesmire::platform::wait_until([&] {
     const auto stat = proc_files::stat_of(job);
     return !stat || stat->state == 'Z';
   }, 60s)) << "the job still runs";
-  EXPECT_TRUE(group_processes::running_in_group(child.pid).empty());
+  EXPECT_TRUE(group_processes::running_in_group(child.pid()).empty());
   remove_home(home);
 }
 
 TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
   fs::path home = scratch("nodisplay");
   Child child = start_program(home, false);
-  std::optional<int> code = exit_within(child.pid, 60s);
+  std::optional<int> code = exit_within(child, 60s);
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, 101);
   EXPECT_NE(read_file(child.stderr_file).find("Vesmire桌面端起不来: "), std::string::npos);
@@ -314,19 +303,19 @@ TEST(Program, WithoutADisplayItEndsWithCode101AndSaysWhy) {
 namespace {
 
 // The window of a copy of the program, or nothing when none came in time.
-std::optional<Window> wait_window(Display* display, const Child& child, std::chrono::seconds limit) {
+std::optional<Window> wait_window(Display* display, Child& child, std::chrono::seconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (wait_exit(child.pid, 0ms)) return std::nullopt;
-    if (auto window = find_window(display, child.pid)) return window;
+    if (wait_exit(child, 0ms)) return std::nullopt;
+    if (auto window = find_window(display, child.pid())) return window;
     std::this_thread::sleep_for(100ms);
   }
   return std::nullopt;
 }
 
-void end(Display* display, const Child& child, std::optional<Window> window) {
+void end(Display* display, Child& child, std::optional<Window> window) {
   if (window) close_window(display, *window);
-  if (!window || !wait_exit(child.pid, 15s)) end_all(child.pid);
+  if (!window || !wait_exit(child, 15s)) child.end_all();
 }
 
 }  // namespace
@@ -358,7 +347,7 @@ TEST(Program, ASecondCopyEndsAndLeavesTheFirstCopysSaveInFlight) {
   std::optional<Window> notice = wait_window(display, second, WINDOW_LIMIT);
   EXPECT_TRUE(notice) << read_file(second.stderr_file);
   if (notice) close_window(display, *notice);
-  EXPECT_EQ(wait_exit(second.pid, WINDOW_LIMIT), 1) << read_file(second.stderr_file);
+  EXPECT_EQ(wait_exit(second, WINDOW_LIMIT), 1) << read_file(second.stderr_file);
   EXPECT_TRUE(read_file(second.stderr_file).ends_with("Vesmire 已经打开了，请使用已打开的窗口。\n"))
       << read_file(second.stderr_file);
   EXPECT_TRUE(fs::exists(in_flight));
@@ -395,9 +384,9 @@ TEST(Program, TheSignalsThatEndASessionEndItWithCodeZeroFromItsStartOn) {
     Child child = start_program(home, true, nullptr, "stderr.txt", c.at_start ? signal : 0);
     if (!c.at_start) {
       EXPECT_TRUE(wait_window(display, child, WINDOW_LIMIT)) << read_file(child.stderr_file);
-      kill(child.pid, signal);
+      child.signal(signal);
     }
-    std::optional<int> code = exit_within(child.pid, WINDOW_LIMIT);
+    std::optional<int> code = exit_within(child, WINDOW_LIMIT);
     EXPECT_EQ(code, 0) << read_file(child.stderr_file);
     // Nothing was set up, not even the claim on the data folder.
     if (c.at_start)
@@ -420,13 +409,13 @@ TEST(Program, ASecondCopyEndsAtASignalAsWhenItsNoticeIsClosed) {
   ASSERT_TRUE(first_window) << read_file(first.stderr_file);
   Child second = start_program(home, true, nullptr, "second.txt");
   EXPECT_TRUE(wait_window(display, second, WINDOW_LIMIT)) << read_file(second.stderr_file);
-  kill(second.pid, SIGTERM);
-  EXPECT_EQ(wait_exit(second.pid, WINDOW_LIMIT), 1) << read_file(second.stderr_file);
+  second.signal(SIGTERM);
+  EXPECT_EQ(wait_exit(second, WINDOW_LIMIT), 1) << read_file(second.stderr_file);
   EXPECT_TRUE(read_file(second.stderr_file).ends_with("Vesmire 已经打开了，请使用已打开的窗口。\n"))
       << read_file(second.stderr_file);
-  EXPECT_FALSE(wait_exit(first.pid, 0ms)) << "the first copy ended";
-  kill(first.pid, SIGTERM);
-  std::optional<int> code = exit_within(first.pid, WINDOW_LIMIT);
+  EXPECT_FALSE(wait_exit(first, 0ms)) << "the first copy ended";
+  first.signal(SIGTERM);
+  std::optional<int> code = exit_within(first, WINDOW_LIMIT);
   EXPECT_EQ(code, 0) << read_file(first.stderr_file);
   XCloseDisplay(display);
   remove_home(home);
