@@ -291,19 +291,25 @@ TEST(DialKeys, AFullFieldReadsWhatWasTypedOrPastedOverIt) {
     std::optional<Window> opened = open_page(std::string("full-fields") + tool.path, tool.path, 1200, 900);
     ASSERT_TRUE(opened);
     Window& window = *opened;
-    // Keys reach the page after a page function sent later may have run: each
-    // batch is waited for by its count of released keys before the next act.
-    page(window, "window.keysUp = 0; addEventListener('keyup', (e) => { if (!/^(Shift|Control)$/.test(e.key)) keysUp++; }, true)");
     ScreenPoint origin = page_origin(window);
     for (const Row& row : tool.rows) {
       const std::string what = std::string(tool.path) + " " + row.field + " " + row.how + (row.paste ? " paste" : "");
       const std::string field = std::string("document.querySelector('") + row.field + "')";
       const std::string value = "return " + field + ".value";
-      // The page's modules may still be starting: what brings the field up is done until it shows.
+      // The load counted may be another window's, and the page's modules may
+      // still be starting: what brings the field up is done until it shows on
+      // the page loaded whole.
+      const std::string loaded =
+          std::string("return location.pathname === '") + tool.path + "' && document.readyState === 'complete'";
       ASSERT_TRUE(pump_until([&] {
+        if (page(window, loaded) != "true") return false;
         if (tool.before) page(window, tool.before);
         return page(window, "return !!" + field + "?.getClientRects().length") == "true";
       }, LOAD_LIMIT)) << what;
+      // Keys reach the page after a page function sent later may have run: each
+      // batch is waited for by its count of released keys before the next act.
+      page(window, "if (!('keysUp' in window)) { window.keysUp = 0;"
+                   " addEventListener('keyup', (e) => { if (!/^(Shift|Control)$/.test(e.key)) keysUp++; }, true); }");
       // Where a click at the field's left end, middle or right end lands, in the screen's pixels.
       auto at = [&](const std::string& where) {
         const std::string x = where == "left" ? "r.x + 1" : where == "right" ? "r.right - 1" : "r.x + r.width / 2";
