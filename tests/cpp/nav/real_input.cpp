@@ -4,8 +4,21 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-void real_click(int x, int y, bool ctrl, bool shift) {
+namespace {
+
+// The display with its keys' repeat off: a key pressed and released at once
+// would repeat where a busy machine holds the server between the two for
+// longer than the repeat delay, and a digit would be typed twice.
+Display* open_for_input() {
   Display* display = XOpenDisplay(nullptr);
+  if (display) XAutoRepeatOff(display);
+  return display;
+}
+
+}  // namespace
+
+void real_click(int x, int y, bool ctrl, bool shift) {
+  Display* display = open_for_input();
   if (!display) return;
   auto key = [&](KeySym sym, bool down) { XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down, 0); };
   if (ctrl) key(XK_Control_L, true);
@@ -20,7 +33,7 @@ void real_click(int x, int y, bool ctrl, bool shift) {
 }
 
 void real_key(int x, int y, const char* name) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_for_input();
   if (!display) return;
   XTestFakeMotionEvent(display, -1, x, y, 0);
   KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
@@ -31,7 +44,7 @@ void real_key(int x, int y, const char* name) {
 }
 
 void real_chord(int x, int y, const std::vector<const char*>& names) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_for_input();
   if (!display || names.empty()) return;
   XTestFakeMotionEvent(display, -1, x, y, 0);
   auto code = [&](const char* name) { return XKeysymToKeycode(display, XStringToKeysym(name)); };
@@ -42,7 +55,7 @@ void real_chord(int x, int y, const std::vector<const char*>& names) {
 }
 
 void real_wheel(int x, int y, int notches) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = open_for_input();
   if (!display) return;
   XTestFakeMotionEvent(display, -1, x, y, 0);
   unsigned button = notches > 0 ? 5 : 4;
