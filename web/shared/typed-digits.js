@@ -13,7 +13,7 @@
 const INSERTS = new Set(['insertText', 'insertFromPaste', 'insertFromDrop', 'insertReplacementText']);
 
 /** The first group of digits in `text`, or '' when it has none. */
-export const firstDigits = (text) => /\d+/.exec(text)?.[0] ?? '';
+const firstDigits = (text) => /\d+/.exec(text)?.[0] ?? '';
 
 /**
  * What an edit put in, from the text and selection before it and the text
@@ -48,7 +48,7 @@ export function typedOver({ value, start, end, text, shows, length }) {
 }
 
 /** The digits of `text`, cut to `length`: what is left of an edit the rule does not read. */
-export const cleanDigits = (text, length) => text.replace(/\D/g, '').slice(0, length);
+const cleanDigits = (text, length) => text.replace(/\D/g, '').slice(0, length);
 
 /**
  * Keeps `input`, of `data-digits` digits, to the rule. `shows()` tells
