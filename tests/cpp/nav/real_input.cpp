@@ -32,6 +32,16 @@ void real_click(int x, int y, bool ctrl, bool shift) {
   XCloseDisplay(display);
 }
 
+void real_right_click(int x, int y) {
+  Display* display = open_for_input();
+  if (!display) return;
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  XTestFakeButtonEvent(display, 3, True, 0);
+  XTestFakeButtonEvent(display, 3, False, 0);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
 void real_key(int x, int y, const char* name) {
   Display* display = open_for_input();
   if (!display) return;

@@ -7,6 +7,9 @@
 // A left click at screen coordinates, with Ctrl or Shift held.
 void real_click(int x, int y, bool ctrl, bool shift);
 
+// A right click at screen coordinates.
+void real_right_click(int x, int y);
+
 // Moves the pointer to (x, y), then presses and releases the key named by its
 // X key-symbol name ("F10", "a").
 void real_key(int x, int y, const char* name);

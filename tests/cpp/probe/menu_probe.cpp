@@ -237,6 +237,19 @@ bool save_window_picture(const Window& window, const std::string& png_path) {
   return saved;
 }
 
+bool popup_menu_shown() {
+  GList* windows = gtk_window_list_toplevels();
+  bool shown = false;
+  for (GList* at = windows; at && !shown; at = at->next) {
+    GtkWindow* top = GTK_WINDOW(at->data);
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(top));
+    shown = gtk_window_get_window_type(top) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(top)) &&
+            child && GTK_IS_MENU(child);
+  }
+  g_list_free(windows);
+  return shown;
+}
+
 ScreenPoint page_origin(const Window& window) {
   WebKitWebView* view = native_of(window).view;
   GdkWindow* shown = view ? gtk_widget_get_window(GTK_WIDGET(view)) : nullptr;

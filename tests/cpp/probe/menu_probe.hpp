@@ -49,6 +49,9 @@ struct ScreenPoint {
 };
 ScreenPoint page_origin(const Window& window);
 
+// Whether a menu pops up over the program's windows (a page's context menu).
+bool popup_menu_shown();
+
 // The window gains (or loses) the focus as the window manager would say.
 void send_focus(const Window& window, bool gained);
 

@@ -8,8 +8,10 @@
 // Runs under xvfb-run.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <utility>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/application.hpp"
 #include "probe/menu_probe.hpp"
 #include "probe/probe.hpp"
+#include "input_log.hpp"
 #include "real_page.hpp"
 
 using namespace vesmire;
@@ -31,6 +34,12 @@ using real_page::middle_of;
 using real_page::page;
 
 namespace {
+
+// Runs the window for `time`, as a person's pause between two keys.
+void let_pass(std::chrono::milliseconds time) {
+  const auto until = std::chrono::steady_clock::now() + time;
+  pump_until([&] { return std::chrono::steady_clock::now() >= until; }, time + SCRIPT_LIMIT);
+}
 
 // The five shown values of the time board's dial, year first.
 const char* const SHOWN =
@@ -89,7 +98,10 @@ TEST(DialKeys, DatesTypedWithTabsOrSeparatorsOrNeitherLandWhereMeant) {
 
 // A moment typed over a year that shows fewer digits than it holds (year 1):
 // the digits typed become the year in order, wherever the click left the
-// caret, and the chart is the moment the dial reads.
+// caret, and the chart is the moment the dial reads. Keys sent with the click,
+// before the window's loop runs, are handed on by WebKitGTK ahead of the click
+// (its mouse events wait for the page's answer to the one before, its keys do
+// not): they must still come after it, one by one, fast or slow.
 TEST(DialKeys, AMomentTypedOverYearOneIsTheMomentCharted) {
   auto home = use_scratch_home("dial-year-one");
   std::optional<Window> opened = open_page("dial-year-one", "/bazi.html", 1200, 900);
@@ -98,6 +110,7 @@ TEST(DialKeys, AMomentTypedOverYearOneIsTheMomentCharted) {
   ASSERT_TRUE(pump_until([&] { return page(window, "return document.querySelectorAll('#cells .cell__val').length") == "5"; },
                          LOAD_LIMIT));
   ScreenPoint origin = page_origin(window);
+  input_log::install(window);
   const char* const pillars = "return document.getElementById('crownBazi').innerText";
   auto year_focused = [&] {
     return pump_until([&] {
@@ -114,49 +127,166 @@ TEST(DialKeys, AMomentTypedOverYearOneIsTheMomentCharted) {
     EXPECT_EQ(std::sscanf(at.c_str(), "[%d,%d]", &x, &y), 2) << at;
     return std::pair{origin.x + x, origin.y + y};
   };
-  auto type = [&](std::pair<int, int> at, const char* digits) {
-    for (const char* d = digits; *d; ++d) real_key(at.first, at.second, std::string(1, *d).c_str());
+  // Digits typed as a person would, `gap` apart after the first (the window
+  // runs meanwhile), or all at once.
+  auto type = [&](std::pair<int, int> at, const char* digits, std::chrono::milliseconds gap = 0ms) {
+    for (const char* d = digits; *d; ++d) {
+      if (d != digits && gap > 0ms) let_pass(gap);
+      real_key(at.first, at.second, std::string(1, *d).c_str());
+    }
   };
 
   struct Way {
     const char* name;
-    bool again;  // the focused cell clicked once more, at its left end
+    bool again;    // the focused cell clicked once more, at its left end
+    bool at_once;  // the keys sent with the last click, not once the page has it
+    std::chrono::milliseconds gap;
     const char* digits;
     const char* shown;
     const char* pillars;
   };
+  const char* const whole = "\"1582 10 04 12 00\"";
+  const char* const whole_pillars = "\"壬午 庚戌 癸酉 戊午\"";
   const std::vector<Way> ways = {
-      {"a whole moment", false, "158210041200", "\"1582 10 04 12 00\"", "\"壬午 庚戌 癸酉 戊午\""},
-      {"a year after a second click", true, "1582", "\"1582 01 01 12 34\"", "\"辛巳 辛丑 丁酉 丙午\""},
+      {"a whole moment", false, false, 0ms, "158210041200", whole, whole_pillars},
+      {"a year after a second click", true, false, 0ms, "1582", "\"1582 01 01 12 34\"", "\"辛巳 辛丑 丁酉 丙午\""},
+      {"a whole moment typed with the click", false, true, 0ms, "158210041200", whole, whole_pillars},
+      {"a whole moment typed with a second click", true, true, 0ms, "158210041200", whole, whole_pillars},
+      {"a whole moment at 700 ms a key from a second click", true, true, 700ms, "158210041200", whole, whole_pillars},
   };
   for (const Way& way : ways) {
-    // Year 1, typed as people type it: 0001 and the rest of a moment. Keys
-    // arrive after they are sent: the moment waited for is one that no key
-    // before the last one shows.
+    page(window, "inputLog.length = 0");
+    // Year 1, typed as people type it: 0001 and the rest of a moment.
     page(window, "document.activeElement?.blur()");
     auto middle = year_at(false);
     real_click(middle.first, middle.second, false, false);
     ASSERT_TRUE(year_focused()) << way.name << ": the year cell did not take the focus";
-    type(middle, "000101011234");
-    ASSERT_TRUE(pump_until([&] { return page(window, SHOWN) == "\"1 01 01 12 34\""; }, SCRIPT_LIMIT))
-        << way.name << ": " << page(window, SHOWN);
+    const char* const year_one = "000101011234";
+    const int all = input_log::keys_up(window) + static_cast<int>(std::strlen(year_one));
+    type(middle, year_one);
+    ASSERT_TRUE(pump_until([&] { return input_log::keys_up(window) == all && page(window, SHOWN) == "\"1 01 01 12 34\""; },
+                           SCRIPT_LIMIT))
+        << way.name << ": " << page(window, SHOWN) << "\n" << input_log::read(window);
 
     page(window, "document.activeElement?.blur()");
     real_click(middle.first, middle.second, false, false);
-    ASSERT_TRUE(year_focused()) << way.name;
+    if (way.again || !way.at_once) ASSERT_TRUE(year_focused()) << way.name;
     if (way.again) {
       auto left_end = year_at(true);
       real_click(left_end.first, left_end.second, false, false);
-      // The press reaches the page after keys sent later could: type once it put a caret in.
-      ASSERT_TRUE(pump_until([&] {
-        return page(window, "const f = document.activeElement; return f.selectionStart === f.selectionEnd") == "true";
-      }, SCRIPT_LIMIT)) << way.name << ": the second click left no caret";
+      if (!way.at_once) {
+        ASSERT_TRUE(pump_until([&] {
+          return page(window, "const f = document.activeElement; return f.selectionStart === f.selectionEnd") == "true";
+        }, SCRIPT_LIMIT)) << way.name << ": the second click left no caret";
+      }
     }
-    type(middle, way.digits);
+    type(middle, way.digits, way.gap);
+    if (way.gap > 0ms) let_pass(way.gap);
     real_key(middle.first, middle.second, "Return");
     EXPECT_TRUE(pump_until([&] { return page(window, SHOWN) == way.shown && page(window, pillars) == way.pillars; },
                            SCRIPT_LIMIT))
-        << way.name << ": " << page(window, SHOWN) << " " << page(window, pillars);
+        << way.name << ": " << page(window, SHOWN) << " " << page(window, pillars) << "\n" << input_log::read(window);
+  }
+  remove_home(home);
+}
+
+// Keys typed at once with the click that moves the focus, before the
+// window's loop runs: WebKitGTK hands them to the page ahead of the click,
+// into the field being left. They go, in order, to the field clicked, and the
+// field left keeps what it read; in every kind of digit field, and in a plain
+// text field. Keys after a context menu, whose release the page never hears,
+// still reach the field at once.
+TEST(DialKeys, KeysTypedWithAClickGoToTheFieldClicked) {
+  auto home = use_scratch_home("keys-with-click");
+  struct Row {
+    const char* from;   // the field focused first, or a text clicked that takes no focus
+    const char* field;  // the field clicked, or right-clicked where `menu`
+    bool menu;
+    std::vector<const char*> keys;
+    const char* reads;
+  };
+  struct Tool {
+    const char* path;
+    const char* before;  // a page function that brings the fields up, or nothing; done again until they show
+    std::vector<Row> rows;
+  };
+  const char* const year_cell = "#cells .cell[data-key=\"y\"] .cell__val";
+  const char* const month_cell = "#cells .cell[data-key=\"m\"] .cell__val";
+  const std::vector<const char*> year = {"1", "9", "8", "7"};
+  const std::vector<Tool> tools = {
+      {"/bazi.html", nullptr, {
+           {month_cell, year_cell, false, year, "\"1987\""},
+           {month_cell, year_cell, true, {"1", "5", "8", "2"}, "\"1582\""},
+       }},
+      {"/ganzhili.html", nullptr, {{"#monthVal", "#yearVal", false, year, "\"1987\""}}},
+      // Its year is its one field: the click comes from a heading below it, which takes no focus.
+      {"/xuankong.html", nullptr, {{"#sideShi .rule h2", "#yearVal", false, year, "\"1987\""}}},
+      {"/meihua.html", "document.getElementById('tabShi').click()", {{"#wH", "#wY", false, year, "\"1987\""}}},
+      {"/ziwei.html", "document.getElementById('modeMing').click(); document.getElementById('newSavedChart').click()", {
+           {"[data-birth-part=\"month\"]", "[data-birth-part=\"year\"]", false, year, "\"1987\""},
+           {"[data-birth-part=\"year\"]", "#savedName", false, {"l", "i"}, "\"li\""},
+       }},
+  };
+  for (const Tool& tool : tools) {
+    std::optional<Window> opened = open_page(std::string("keys-with-click") + tool.path, tool.path, 1200, 900);
+    ASSERT_TRUE(opened);
+    Window& window = *opened;
+    ScreenPoint origin = page_origin(window);
+    for (const Row& row : tool.rows) {
+      const std::string what = std::string(tool.path) + " " + row.field + (row.menu ? " after a context menu" : "");
+      const std::string field = std::string("document.querySelector('") + row.field + "')";
+      const std::string from = std::string("document.querySelector('") + row.from + "')";
+      const std::string loaded =
+          std::string("return location.pathname === '") + tool.path + "' && document.readyState === 'complete'";
+      ASSERT_TRUE(pump_until([&] {
+        if (page(window, loaded) != "true") return false;
+        if (tool.before) page(window, tool.before);
+        return page(window, "return !!" + field + "?.getClientRects().length && !!" + from + "?.getClientRects().length") ==
+               "true";
+      }, LOAD_LIMIT)) << what;
+      input_log::install(window);
+      page(window, "inputLog.length = 0");
+      auto middle = [&](const std::string& element) {
+        std::string text = page(window, "const r = " + element +
+                                            ".getBoundingClientRect(); return [Math.round(r.x + r.width / 2), "
+                                            "Math.round(r.y + r.height / 2)]");
+        int x = 0, y = 0;
+        EXPECT_EQ(std::sscanf(text.c_str(), "[%d,%d]", &x, &y), 2) << text;
+        return std::pair{origin.x + x, origin.y + y};
+      };
+      auto focused = [&](const std::string& element) {
+        return pump_until([&] { return page(window, "return document.activeElement === " + element) == "true"; },
+                          SCRIPT_LIMIT);
+      };
+
+      page(window, "document.activeElement?.blur()");
+      const auto left = middle(from);
+      real_click(left.first, left.second, false, false);
+      const std::string from_is = "(" + from + ".value === undefined ? document.body : " + from + ")";
+      ASSERT_TRUE(focused(from_is)) << what;
+      const std::string from_reads = "return " + from + ".value ?? " + from + ".innerText";
+      const std::string left_reads = page(window, from_reads);
+      const auto at = middle(field);
+      const int all = input_log::keys_up(window) + static_cast<int>(row.keys.size());
+      if (row.menu) {
+        // The menu takes the release of the press that opened it: the page hears the press alone.
+        real_click(at.first, at.second, false, false);
+        ASSERT_TRUE(focused(field)) << what;
+        real_right_click(at.first, at.second);
+        ASSERT_TRUE(pump_until(popup_menu_shown, SCRIPT_LIMIT)) << what << ": no context menu";
+        real_key(at.first, at.second, "Escape");
+        ASSERT_TRUE(pump_until([] { return !popup_menu_shown(); }, SCRIPT_LIMIT)) << what << ": the menu stays";
+      } else {
+        real_click(at.first, at.second, false, false);
+      }
+      for (const char* key : row.keys) real_key(at.first, at.second, key);
+      EXPECT_TRUE(pump_until([&] {
+        return input_log::keys_up(window) >= all && page(window, "return " + field + ".value") == row.reads &&
+               page(window, from_reads) == left_reads;
+      }, SCRIPT_LIMIT)) << what << ": reads " << page(window, "return " + field + ".value") << ", the field left "
+                        << page(window, from_reads) << " (was " << left_reads << ")\n"
+                        << input_log::read(window);
+    }
   }
   remove_home(home);
 }
@@ -308,8 +438,7 @@ TEST(DialKeys, AFullFieldReadsWhatWasTypedOrPastedOverIt) {
       }, LOAD_LIMIT)) << what;
       // Keys reach the page after a page function sent later may have run: each
       // batch is waited for by its count of released keys before the next act.
-      page(window, "if (!('keysUp' in window)) { window.keysUp = 0;"
-                   " addEventListener('keyup', (e) => { if (!/^(Shift|Control)$/.test(e.key)) keysUp++; }, true); }");
+      input_log::install(window);
       // Where a click at the field's left end, middle or right end lands, in the screen's pixels.
       auto at = [&](const std::string& where) {
         const std::string x = where == "left" ? "r.x + 1" : where == "right" ? "r.right - 1" : "r.x + r.width / 2";
@@ -330,10 +459,9 @@ TEST(DialKeys, AFullFieldReadsWhatWasTypedOrPastedOverIt) {
       };
       // Sends keys, or chords, and waits until the page has had them all.
       auto send = [&](const std::vector<std::vector<const char*>>& keys) {
-        const int before = std::atoi(page(window, "return keysUp").c_str());
+        const int all = input_log::keys_up(window) + static_cast<int>(keys.size());
         for (const auto& chord : keys) real_chord(first.first, first.second, chord);
-        const std::string all = std::to_string(before + static_cast<int>(keys.size()));
-        return pump_until([&] { return page(window, "return keysUp") == all; }, SCRIPT_LIMIT);
+        return pump_until([&] { return input_log::keys_up(window) == all; }, SCRIPT_LIMIT);
       };
       auto each = [](const std::vector<const char*>& keys) {
         std::vector<std::vector<const char*>> chords;
@@ -369,7 +497,8 @@ TEST(DialKeys, AFullFieldReadsWhatWasTypedOrPastedOverIt) {
       ASSERT_TRUE(send(each(row.keys))) << what;
       EXPECT_TRUE(pump_until([&] {
         return page(window, value) == row.reads && page(window, row.charted) == page(window, "return Number(" + field + ".value)");
-      }, SCRIPT_LIMIT)) << what << ": reads " << page(window, value) << ", charted " << page(window, row.charted);
+      }, SCRIPT_LIMIT)) << what << ": reads " << page(window, value) << ", charted " << page(window, row.charted) << "\n"
+                        << input_log::read(window);
     }
   }
   remove_home(home);
