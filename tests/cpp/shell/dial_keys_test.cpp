@@ -41,6 +41,34 @@ void let_pass(std::chrono::milliseconds time) {
   pump_until([&] { return std::chrono::steady_clock::now() >= until; }, time + SCRIPT_LIMIT);
 }
 
+// Whether the page at `path`, loaded whole, shows every element of
+// `selectors` (expressions that find them), once `before` (a page function
+// that brings them up, or nothing) was done: the load counted may be another
+// window's, and the page's modules may still be starting, so it is done
+// again until they show.
+bool shown_on(const Window& window, const char* path, const char* before, const std::vector<std::string>& selectors) {
+  const std::string loaded =
+      std::string("return location.pathname === '") + path + "' && document.readyState === 'complete'";
+  std::string all = "return true";
+  for (const std::string& element : selectors) all += " && !!" + element + "?.getClientRects().length";
+  return pump_until([&] {
+    if (page(window, loaded) != "true") return false;
+    if (before) page(window, before);
+    return page(window, all) == "true";
+  }, LOAD_LIMIT);
+}
+
+// A page and the rows of a table of cases on it.
+template <class Row>
+struct Tool {
+  const char* path;
+  const char* before;  // a page function that brings the fields up, or nothing; done again until they show
+  std::vector<Row> rows;
+};
+
+const char* const YEAR_CELL = "#cells .cell[data-key=\"y\"] .cell__val";
+const char* const MONTH_CELL = "#cells .cell[data-key=\"m\"] .cell__val";
+
 // The five shown values of the time board's dial, year first.
 const char* const SHOWN =
     "return [...document.querySelectorAll('#cells .cell__val')].map((e) => e.value).join(' ')";
@@ -205,18 +233,11 @@ TEST(DialKeys, KeysTypedWithAClickGoToTheFieldClicked) {
     std::vector<const char*> keys;
     const char* reads;
   };
-  struct Tool {
-    const char* path;
-    const char* before;  // a page function that brings the fields up, or nothing; done again until they show
-    std::vector<Row> rows;
-  };
-  const char* const year_cell = "#cells .cell[data-key=\"y\"] .cell__val";
-  const char* const month_cell = "#cells .cell[data-key=\"m\"] .cell__val";
   const std::vector<const char*> year = {"1", "9", "8", "7"};
-  const std::vector<Tool> tools = {
+  const std::vector<Tool<Row>> tools = {
       {"/bazi.html", nullptr, {
-           {month_cell, year_cell, false, year, "\"1987\""},
-           {month_cell, year_cell, true, {"1", "5", "8", "2"}, "\"1582\""},
+           {MONTH_CELL, YEAR_CELL, false, year, "\"1987\""},
+           {MONTH_CELL, YEAR_CELL, true, {"1", "5", "8", "2"}, "\"1582\""},
        }},
       {"/ganzhili.html", nullptr, {{"#monthVal", "#yearVal", false, year, "\"1987\""}}},
       // Its year is its one field: the click comes from a heading below it, which takes no focus.
@@ -227,7 +248,7 @@ TEST(DialKeys, KeysTypedWithAClickGoToTheFieldClicked) {
            {"[data-birth-part=\"year\"]", "#savedName", false, {"l", "i"}, "\"li\""},
        }},
   };
-  for (const Tool& tool : tools) {
+  for (const Tool<Row>& tool : tools) {
     std::optional<Window> opened = open_page(std::string("keys-with-click") + tool.path, tool.path, 1200, 900);
     ASSERT_TRUE(opened);
     Window& window = *opened;
@@ -236,14 +257,7 @@ TEST(DialKeys, KeysTypedWithAClickGoToTheFieldClicked) {
       const std::string what = std::string(tool.path) + " " + row.field + (row.menu ? " after a context menu" : "");
       const std::string field = std::string("document.querySelector('") + row.field + "')";
       const std::string from = std::string("document.querySelector('") + row.from + "')";
-      const std::string loaded =
-          std::string("return location.pathname === '") + tool.path + "' && document.readyState === 'complete'";
-      ASSERT_TRUE(pump_until([&] {
-        if (page(window, loaded) != "true") return false;
-        if (tool.before) page(window, tool.before);
-        return page(window, "return !!" + field + "?.getClientRects().length && !!" + from + "?.getClientRects().length") ==
-               "true";
-      }, LOAD_LIMIT)) << what;
+      ASSERT_TRUE(shown_on(window, tool.path, tool.before, {field, from})) << what;
       input_log::install(window);
       page(window, "inputLog.length = 0");
       auto middle = [&](const std::string& element) {
@@ -372,21 +386,14 @@ TEST(DialKeys, AFullFieldReadsWhatWasTypedOrPastedOverIt) {
     const char* reads;             // what the field reads, as JSON
     std::string charted;           // a page function: the number the page charts for it
   };
-  struct Tool {
-    const char* path;
-    const char* before;  // a page function that brings the fields up, or nothing; done again until they show
-    std::vector<Row> rows;
-  };
-  const char* const year_cell = "#cells .cell[data-key=\"y\"] .cell__val";
-  const char* const month_cell = "#cells .cell[data-key=\"m\"] .cell__val";
-  const std::vector<Tool> tools = {
+  const std::vector<Tool<Row>> tools = {
       {"/bazi.html", nullptr, {
-           {year_cell, "2026", "right", nullptr, {"1", "9", "8", "7", "Return"}, "\"1987\"", board_pillars + "return v[0]"},
-           {month_cell, "12", "right", nullptr, {"1", "2"}, "\"12\"", board_pillars + "return v[1]"},
-           {month_cell, "12", "middle", nullptr, {"1", "0"}, "\"10\"", board_pillars + "return v[1]"},
-           {year_cell, "2026", "left", nullptr, {"1", "5", "8", "2", "Return"}, "\"1582\"", board_pillars + "return v[0]"},
-           {year_cell, "2026", "part", nullptr, {"1", "9", "Return"}, "\"2019\"", board_pillars + "return v[0]"},
-           {year_cell, "2026", "right", "999-01-01", {"Tab"}, "\"999\"", board_pillars + "return v[0]"},
+           {YEAR_CELL, "2026", "right", nullptr, {"1", "9", "8", "7", "Return"}, "\"1987\"", board_pillars + "return v[0]"},
+           {MONTH_CELL, "12", "right", nullptr, {"1", "2"}, "\"12\"", board_pillars + "return v[1]"},
+           {MONTH_CELL, "12", "middle", nullptr, {"1", "0"}, "\"10\"", board_pillars + "return v[1]"},
+           {YEAR_CELL, "2026", "left", nullptr, {"1", "5", "8", "2", "Return"}, "\"1582\"", board_pillars + "return v[0]"},
+           {YEAR_CELL, "2026", "part", nullptr, {"1", "9", "Return"}, "\"2019\"", board_pillars + "return v[0]"},
+           {YEAR_CELL, "2026", "right", "999-01-01", {"Tab"}, "\"999\"", board_pillars + "return v[0]"},
        }},
       {"/ganzhili.html", nullptr, {
            {"#yearVal", "2026", "right", nullptr, {"1", "9", "8", "7", "Tab"}, "\"1987\"", almanac + "return Number(m[1])"},
@@ -417,7 +424,7 @@ TEST(DialKeys, AFullFieldReadsWhatWasTypedOrPastedOverIt) {
        }},
   };
 
-  for (const Tool& tool : tools) {
+  for (const Tool<Row>& tool : tools) {
     std::optional<Window> opened = open_page(std::string("full-fields") + tool.path, tool.path, 1200, 900);
     ASSERT_TRUE(opened);
     Window& window = *opened;
@@ -426,16 +433,7 @@ TEST(DialKeys, AFullFieldReadsWhatWasTypedOrPastedOverIt) {
       const std::string what = std::string(tool.path) + " " + row.field + " " + row.how + (row.paste ? " paste" : "");
       const std::string field = std::string("document.querySelector('") + row.field + "')";
       const std::string value = "return " + field + ".value";
-      // The load counted may be another window's, and the page's modules may
-      // still be starting: what brings the field up is done until it shows on
-      // the page loaded whole.
-      const std::string loaded =
-          std::string("return location.pathname === '") + tool.path + "' && document.readyState === 'complete'";
-      ASSERT_TRUE(pump_until([&] {
-        if (page(window, loaded) != "true") return false;
-        if (tool.before) page(window, tool.before);
-        return page(window, "return !!" + field + "?.getClientRects().length") == "true";
-      }, LOAD_LIMIT)) << what;
+      ASSERT_TRUE(shown_on(window, tool.path, tool.before, {field})) << what;
       // Keys reach the page after a page function sent later may have run: each
       // batch is waited for by its count of released keys before the next act.
       input_log::install(window);
