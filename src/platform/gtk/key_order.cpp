@@ -55,22 +55,33 @@ struct KeySeen {
 
 KeySeen seen(const GdkEventKey* event) { return {event->type, event->time, event->hardware_keycode}; }
 
-struct HeldKey {
+// An input event the view was given and holds, in the order given.
+struct Held {
   GdkEvent* event;
-  unsigned after;  // the presses and releases handed to the page before it
+  unsigned after;  // a key: the presses and releases the page must hear first
 };
 
+bool is_key(const GdkEvent* event) { return event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE; }
+bool is_button(const GdkEvent* event) { return event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE; }
+
 struct KeyOrder {
-  unsigned handed = 0;  // presses and releases the page was handed
-  unsigned heard = 0;   // how many of them it said it heard
+  unsigned handed = 0;   // presses and releases the page was handed
+  unsigned waiting = 0;  // presses and releases held, not yet handed
+  unsigned heard = 0;    // how many of the handed ones the page said it heard
   int unmoved = 0;
   bool asking = false;
   bool replaying = false;
-  std::deque<HeldKey> held;
+  // Keys waiting for the page, and every press, motion and wheel turn after
+  // them: what follows a held key must not reach the page before it.
+  std::deque<Held> held;
   std::deque<KeySeen> let_through;
 
-  ~KeyOrder() {
-    for (HeldKey& key : held) gdk_event_free(key.event);
+  ~KeyOrder() { drop(); }
+
+  void drop() {
+    for (Held& input : held) gdk_event_free(input.event);
+    held.clear();
+    waiting = 0;
   }
 };
 
@@ -87,17 +98,25 @@ bool handed_back(const KeyOrder& order, const GdkEventKey* event) {
   return false;
 }
 
-// Hands the view the held keys whose presses the page has heard, in order.
+void hold(KeyOrder& order, const GdkEvent* event) {
+  unsigned after = 0;
+  if (is_key(event)) after = order.handed + order.waiting;
+  if (is_button(event)) ++order.waiting;
+  order.held.push_back({gdk_event_copy(event), after});
+}
+
+// Hands the view what it holds, in order, up to a key whose presses the page
+// has not heard yet.
 void let_go(WebKitWebView* view, KeyOrder& order) {
   if (!gtk_widget_get_realized(GTK_WIDGET(view))) {
-    // The window went: its keys go with it.
-    for (HeldKey& key : order.held) gdk_event_free(key.event);
-    order.held.clear();
+    // The window went: its input goes with it.
+    order.drop();
     return;
   }
-  while (!order.held.empty() && order.heard >= order.held.front().after) {
+  while (!order.held.empty() && (!is_key(order.held.front().event) || order.heard >= order.held.front().after)) {
     GdkEvent* event = order.held.front().event;
     order.held.pop_front();
+    if (is_button(event)) --order.waiting;
     order.replaying = true;
     gtk_widget_event(GTK_WIDGET(view), event);
     order.replaying = false;
@@ -132,9 +151,9 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer) {
       order->unmoved = 0;
     } else if (order->heard < order->handed && ++order->unmoved >= PATIENCE) {
       // What the page has not heard by now it never will: keys wait no more for it.
+      const unsigned lost = order->handed - order->heard;
       order->handed = order->heard;
-      for (HeldKey& key : order->held)
-        if (key.after > order->heard) key.after = order->heard;
+      for (Held& input : order->held) input.after = input.after > lost ? input.after - lost : 0;
       order->unmoved = 0;
     }
   }
@@ -150,9 +169,16 @@ void ask(WebKitWebView* view, KeyOrder& order) {
   webkit_web_view_evaluate_javascript(view, "pressesHeard()", -1, WORLD, nullptr, nullptr, on_answer, nullptr);
 }
 
-gboolean on_button(GtkWidget*, GdkEventButton* event, gpointer data) {
-  // A double or triple click comes as presses of its own besides.
-  if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) ++static_cast<KeyOrder*>(data)->handed;
+// Presses, releases, motions and wheel turns: on to the page at once, unless
+// a key before them waits.
+gboolean on_pointer(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto& order = *static_cast<KeyOrder*>(data);
+  if (!order.replaying && !order.held.empty()) {
+    hold(order, event);
+    return TRUE;
+  }
+  // A double or triple click comes as presses of its own besides, which the page never hears.
+  if (is_button(event)) ++order.handed;
   return FALSE;
 }
 
@@ -166,7 +192,7 @@ gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
     note_let_through(order, event);
     return FALSE;
   }
-  order.held.push_back({gdk_event_copy(reinterpret_cast<GdkEvent*>(event)), order.handed});
+  hold(order, reinterpret_cast<GdkEvent*>(event));
   ask(WEBKIT_WEB_VIEW(widget), order);
   return TRUE;
 }
@@ -177,13 +203,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto& order = *static_cast<KeyOrder*>(data);
   order.handed = order.heard = 0;
   order.unmoved = 0;
-  for (HeldKey& key : order.held) key.after = 0;
+  for (Held& input : order.held) input.after = 0;
   let_go(view, order);
 }
 
 void on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
   auto& order = *static_cast<KeyOrder*>(data);
   order.heard = order.handed;
+  for (Held& input : order.held) input.after = 0;
   let_go(view, order);
 }
 
@@ -200,8 +227,8 @@ void count_presses(WebKitUserContentManager* content) {
 void keep_keys_behind_presses(WebKitWebView* view) {
   auto* order = new KeyOrder;
   g_object_set_data_full(G_OBJECT(view), ORDER_KEY, order, [](gpointer data) { delete static_cast<KeyOrder*>(data); });
-  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), order);
-  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button), order);
+  for (const char* signal : {"button-press-event", "button-release-event", "motion-notify-event", "scroll-event"})
+    g_signal_connect(view, signal, G_CALLBACK(on_pointer), order);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), order);
   g_signal_connect(view, "key-release-event", G_CALLBACK(on_key), order);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), order);

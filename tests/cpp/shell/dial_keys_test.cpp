@@ -58,6 +58,23 @@ bool shown_on(const Window& window, const char* path, const char* before, const 
   }, LOAD_LIMIT);
 }
 
+// The middle of `element` (an expression that finds it) on the screen.
+std::pair<int, int> middle_on_screen(const Window& window, const std::string& element) {
+  const ScreenPoint origin = page_origin(window);
+  std::string text = page(window, "const r = " + element +
+                                      ".getBoundingClientRect(); return [Math.round(r.x + r.width / 2), "
+                                      "Math.round(r.y + r.height / 2)]");
+  int x = 0, y = 0;
+  EXPECT_EQ(std::sscanf(text.c_str(), "[%d,%d]", &x, &y), 2) << text;
+  return {origin.x + x, origin.y + y};
+}
+
+// Whether `element` (an expression that finds it) takes the focus.
+bool focus_goes_to(const Window& window, const std::string& element) {
+  return pump_until([&] { return page(window, "return document.activeElement === " + element) == "true"; },
+                    SCRIPT_LIMIT);
+}
+
 // A page and the rows of a table of cases on it.
 template <class Row>
 struct Tool {
@@ -252,7 +269,6 @@ TEST(DialKeys, KeysTypedWithAClickGoToTheFieldClicked) {
     std::optional<Window> opened = open_page(std::string("keys-with-click") + tool.path, tool.path, 1200, 900);
     ASSERT_TRUE(opened);
     Window& window = *opened;
-    ScreenPoint origin = page_origin(window);
     for (const Row& row : tool.rows) {
       const std::string what = std::string(tool.path) + " " + row.field + (row.menu ? " after a context menu" : "");
       const std::string field = std::string("document.querySelector('") + row.field + "')";
@@ -260,32 +276,20 @@ TEST(DialKeys, KeysTypedWithAClickGoToTheFieldClicked) {
       ASSERT_TRUE(shown_on(window, tool.path, tool.before, {field, from})) << what;
       input_log::install(window);
       page(window, "inputLog.length = 0");
-      auto middle = [&](const std::string& element) {
-        std::string text = page(window, "const r = " + element +
-                                            ".getBoundingClientRect(); return [Math.round(r.x + r.width / 2), "
-                                            "Math.round(r.y + r.height / 2)]");
-        int x = 0, y = 0;
-        EXPECT_EQ(std::sscanf(text.c_str(), "[%d,%d]", &x, &y), 2) << text;
-        return std::pair{origin.x + x, origin.y + y};
-      };
-      auto focused = [&](const std::string& element) {
-        return pump_until([&] { return page(window, "return document.activeElement === " + element) == "true"; },
-                          SCRIPT_LIMIT);
-      };
 
       page(window, "document.activeElement?.blur()");
-      const auto left = middle(from);
+      const auto left = middle_on_screen(window, from);
       real_click(left.first, left.second, false, false);
       const std::string from_is = "(" + from + ".value === undefined ? document.body : " + from + ")";
-      ASSERT_TRUE(focused(from_is)) << what;
+      ASSERT_TRUE(focus_goes_to(window, from_is)) << what;
       const std::string from_reads = "return " + from + ".value ?? " + from + ".innerText";
       const std::string left_reads = page(window, from_reads);
-      const auto at = middle(field);
+      const auto at = middle_on_screen(window, field);
       const int all = input_log::keys_up(window) + static_cast<int>(row.keys.size());
       if (row.menu) {
         // The menu takes the release of the press that opened it: the page hears the press alone.
         real_click(at.first, at.second, false, false);
-        ASSERT_TRUE(focused(field)) << what;
+        ASSERT_TRUE(focus_goes_to(window, field)) << what;
         real_right_click(at.first, at.second);
         ASSERT_TRUE(pump_until(popup_menu_shown, SCRIPT_LIMIT)) << what << ": no context menu";
         real_key(at.first, at.second, "Escape");
@@ -299,6 +303,63 @@ TEST(DialKeys, KeysTypedWithAClickGoToTheFieldClicked) {
                page(window, from_reads) == left_reads;
       }, SCRIPT_LIMIT)) << what << ": reads " << page(window, "return " + field + ".value") << ", the field left "
                         << page(window, from_reads) << " (was " << left_reads << ")\n"
+                        << input_log::read(window);
+    }
+  }
+  remove_home(home);
+}
+
+// A click, keys, a second click and keys again, all sent at once: what was
+// typed between the clicks goes to the first field, the rest to the second,
+// however long the page takes to hear the first click.
+TEST(DialKeys, KeysBetweenTwoClicksGoToTheFirstField) {
+  auto home = use_scratch_home("keys-two-clicks");
+  struct Row {
+    const char* from;  // the field focused first
+    const char* first;
+    std::vector<const char*> first_keys;
+    const char* first_reads;
+    const char* second;
+    std::vector<const char*> second_keys;
+    const char* second_reads;
+  };
+  const char* const day_cell = "#cells .cell[data-key=\"d\"] .cell__val";
+  const std::vector<Tool<Row>> tools = {
+      {"/bazi.html", nullptr, {{MONTH_CELL, YEAR_CELL, {"1", "9"}, "\"19\"", day_cell, {"0", "7"}, "\"07\""}}},
+      {"/ziwei.html", "document.getElementById('modeMing').click(); document.getElementById('newSavedChart').click()", {
+           {"[data-birth-part=\"month\"]", "#savedName", {"l", "i"}, "\"li\"", "[data-birth-part=\"year\"]",
+            {"1", "9", "8", "7"}, "\"1987\""},
+       }},
+  };
+  for (const Tool<Row>& tool : tools) {
+    std::optional<Window> opened = open_page(std::string("keys-two-clicks") + tool.path, tool.path, 1200, 900);
+    ASSERT_TRUE(opened);
+    Window& window = *opened;
+    for (const Row& row : tool.rows) {
+      const std::string what = std::string(tool.path) + " " + row.first + " then " + row.second;
+      auto find = [](const char* selector) { return std::string("document.querySelector('") + selector + "')"; };
+      const std::string from = find(row.from), first = find(row.first), second = find(row.second);
+      ASSERT_TRUE(shown_on(window, tool.path, tool.before, {from, first, second})) << what;
+      input_log::install(window);
+      page(window, "inputLog.length = 0");
+      const auto left = middle_on_screen(window, from);
+      real_click(left.first, left.second, false, false);
+      ASSERT_TRUE(focus_goes_to(window, from)) << what;
+      const std::string left_reads = page(window, "return " + from + ".value");
+      const auto one = middle_on_screen(window, first), two = middle_on_screen(window, second);
+      const int all = input_log::keys_up(window) + static_cast<int>(row.first_keys.size() + row.second_keys.size());
+
+      real_click(one.first, one.second, false, false);
+      for (const char* key : row.first_keys) real_key(one.first, one.second, key);
+      real_click(two.first, two.second, false, false);
+      for (const char* key : row.second_keys) real_key(two.first, two.second, key);
+      EXPECT_TRUE(pump_until([&] {
+        return input_log::keys_up(window) >= all && page(window, "return " + first + ".value") == row.first_reads &&
+               page(window, "return " + second + ".value") == row.second_reads &&
+               page(window, "return " + from + ".value") == left_reads;
+      }, SCRIPT_LIMIT)) << what << ": the first reads " << page(window, "return " + first + ".value") << ", the second "
+                        << page(window, "return " + second + ".value") << ", the field left "
+                        << page(window, "return " + from + ".value") << " (was " << left_reads << ")\n"
                         << input_log::read(window);
     }
   }
