@@ -24,6 +24,7 @@
 #include "probe/probe.hpp"
 #include "input_log.hpp"
 #include "real_page.hpp"
+#include "web_processes.hpp"
 
 using namespace vesmire;
 using namespace vesmire::platform;
@@ -311,10 +312,12 @@ TEST(DialKeys, KeysTypedWithAClickGoToTheFieldClicked) {
 
 // A click, keys, a second click and keys again, all sent at once: what was
 // typed between the clicks goes to the first field, the rest to the second,
-// however long the page takes to hear the first click.
+// however long the page takes to hear the first click, and also where its
+// engine process stood still while they came and all goes on at once after.
 TEST(DialKeys, KeysBetweenTwoClicksGoToTheFirstField) {
   auto home = use_scratch_home("keys-two-clicks");
   struct Row {
+    bool paused;       // the page's process stopped while the input comes
     const char* from;  // the field focused first
     const char* first;
     std::vector<const char*> first_keys;
@@ -325,9 +328,13 @@ TEST(DialKeys, KeysBetweenTwoClicksGoToTheFirstField) {
   };
   const char* const day_cell = "#cells .cell[data-key=\"d\"] .cell__val";
   const std::vector<Tool<Row>> tools = {
-      {"/bazi.html", nullptr, {{MONTH_CELL, YEAR_CELL, {"1", "9"}, "\"19\"", day_cell, {"0", "7"}, "\"07\""}}},
+      {"/bazi.html", nullptr, {
+           // A year that brings no note under the dial, which would move the cells the second click aims at.
+           {true, MONTH_CELL, YEAR_CELL, {"1", "9", "8", "7"}, "\"1987\"", day_cell, {"0", "4"}, "\"04\""},
+           {false, MONTH_CELL, YEAR_CELL, {"1", "9"}, "\"19\"", day_cell, {"0", "7"}, "\"07\""},
+       }},
       {"/ziwei.html", "document.getElementById('modeMing').click(); document.getElementById('newSavedChart').click()", {
-           {"[data-birth-part=\"month\"]", "#savedName", {"l", "i"}, "\"li\"", "[data-birth-part=\"year\"]",
+           {false, "[data-birth-part=\"month\"]", "#savedName", {"l", "i"}, "\"li\"", "[data-birth-part=\"year\"]",
             {"1", "9", "8", "7"}, "\"1987\""},
        }},
   };
@@ -336,7 +343,8 @@ TEST(DialKeys, KeysBetweenTwoClicksGoToTheFirstField) {
     ASSERT_TRUE(opened);
     Window& window = *opened;
     for (const Row& row : tool.rows) {
-      const std::string what = std::string(tool.path) + " " + row.first + " then " + row.second;
+      const std::string what =
+          std::string(tool.path) + " " + row.first + " then " + row.second + (row.paused ? ", the page paused" : "");
       auto find = [](const char* selector) { return std::string("document.querySelector('") + selector + "')"; };
       const std::string from = find(row.from), first = find(row.first), second = find(row.second);
       ASSERT_TRUE(shown_on(window, tool.path, tool.before, {from, first, second})) << what;
@@ -349,10 +357,24 @@ TEST(DialKeys, KeysBetweenTwoClicksGoToTheFirstField) {
       const auto one = middle_on_screen(window, first), two = middle_on_screen(window, second);
       const int all = input_log::keys_up(window) + static_cast<int>(row.first_keys.size() + row.second_keys.size());
 
+      // The page's process goes on however the test ends.
+      struct GoOn {
+        bool paused;
+        ~GoOn() {
+          if (paused) signal_web_processes(SIGCONT);
+        }
+      } go_on{row.paused && signal_web_processes(SIGSTOP) > 0};
+      ASSERT_EQ(go_on.paused, row.paused) << what << ": no engine process found";
       real_click(one.first, one.second, false, false);
       for (const char* key : row.first_keys) real_key(one.first, one.second, key);
       real_click(two.first, two.second, false, false);
       for (const char* key : row.second_keys) real_key(two.first, two.second, key);
+      if (row.paused) {
+        // The window takes all of it while the page stands still.
+        let_pass(500ms);
+        signal_web_processes(SIGCONT);
+        go_on.paused = false;
+      }
       EXPECT_TRUE(pump_until([&] {
         return input_log::keys_up(window) >= all && page(window, "return " + first + ".value") == row.first_reads &&
                page(window, "return " + second + ".value") == row.second_reads &&

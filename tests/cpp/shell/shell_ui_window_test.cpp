@@ -29,6 +29,7 @@
 #include "../own_mounts.hpp"
 #include "../proc_files.hpp"
 #include "../scratch_home.hpp"
+#include "web_processes.hpp"
 #include "assets/app_config.hpp"
 #include "base/script_flag.hpp"
 #include "proxy/app_scheme.hpp"
@@ -107,20 +108,6 @@ bool hidden_bytes_in(const fs::path& dir) {
         if (inner.is_regular_file(ignored) && inner.file_size(ignored) > 0) return true;
   }
   return false;
-}
-
-// Kills, as the system's memory killer does, the engine processes that run
-// this process's pages; how many there were.
-int kill_web_processes() {
-  int killed = 0;
-  for (pid_t pid : proc_files::processes()) {
-    const auto stat = proc_files::stat_of(pid);
-    // The kernel keeps 15 characters of a process's name.
-    if (stat && stat->parent == getpid() && std::string("WebKitWebProcess").starts_with(stat->name()) &&
-        ::kill(pid, SIGKILL) == 0)
-      ++killed;
-  }
-  return killed;
 }
 
 // An http server on loopback that offers one large file, sends its first
@@ -761,7 +748,7 @@ TEST_F(ShellUi, APageWhoseEngineDiesIsShownAgainAndToldButNotTwiceInAMinute) {
   page_says(false);
   page("window.markedBefore = true");
   int before = loads()["main"];
-  ASSERT_GT(kill_web_processes(), 0) << "no engine process found";
+  ASSERT_GT(signal_web_processes(SIGKILL), 0) << "no engine process found";
   ASSERT_TRUE(dialog_shows("页面意外停止了，已重新载入。刚才还没保存的内容可能已经丢失。")) << "nothing said";
   EXPECT_EQ(shown_message_dialog()->parent, "Vesmire");
   picture("dialog-page-reloaded", save_dialog_picture);
@@ -771,7 +758,7 @@ TEST_F(ShellUi, APageWhoseEngineDiesIsShownAgainAndToldButNotTwiceInAMinute) {
 
   page_says(true);
   before = loads()["main"];
-  ASSERT_GT(kill_web_processes(), 0) << "no engine process found";
+  ASSERT_GT(signal_web_processes(SIGKILL), 0) << "no engine process found";
   ASSERT_TRUE(dialog_shows("頁面又意外停止了，這次沒有重新載入。請關閉 Vesmire，再重新打開。")) << "nothing said";
   // No engine runs the page: a script fails at once instead of waiting for a page that loads.
   EXPECT_FALSE(run_page_function(main(), "return 1", SCRIPT_LIMIT).ok);
