@@ -16,34 +16,29 @@ constexpr const char* WORLD = "vesmire-presses";
 constexpr const char* ORDER_KEY = "vesmire-key-order";
 
 // The presses and releases, and the key presses and releases, a page heard.
-// A press is heard as a pointer event and then as a mouse event, or as one of
-// them alone (a page that cancels the pointer event gets no mouse event; a
-// second button held with the first gets no pointer event): the mouse event
-// right after a pointer event of the same moment is the same press.
+// A press comes as a pointer event and a mouse event of the same moment, or
+// as one of them alone (a page that cancels the pointer event gets no mouse
+// event; a second button held with the first gets no pointer event), and the
+// engine may tell one twice: a press, or a release, counts once a moment.
 constexpr const char* COUNTER = R"JS((() => {
-  let heard = 0;
-  const pointerAt = { mousedown: NaN, mouseup: NaN };
-  const pointer = (mouse) => (e) => {
-    if (!e.isTrusted) return;
-    heard += 1;
-    pointerAt[mouse] = e.timeStamp;
-  };
-  const mouse = (e) => {
-    if (!e.isTrusted) return;
-    if (pointerAt[e.type] !== e.timeStamp) heard += 1;
-    pointerAt[e.type] = NaN;
-  };
+  let presses = 0;
   let keys = 0;
+  const last = { down: NaN, up: NaN };
+  const press = (side) => (e) => {
+    if (!e.isTrusted || e.timeStamp === last[side]) return;
+    last[side] = e.timeStamp;
+    presses += 1;
+  };
   const key = (e) => {
     if (e.isTrusted) keys += 1;
   };
-  addEventListener('pointerdown', pointer('mousedown'), true);
-  addEventListener('pointerup', pointer('mouseup'), true);
-  addEventListener('mousedown', mouse, true);
-  addEventListener('mouseup', mouse, true);
+  addEventListener('pointerdown', press('down'), true);
+  addEventListener('mousedown', press('down'), true);
+  addEventListener('pointerup', press('up'), true);
+  addEventListener('mouseup', press('up'), true);
   addEventListener('keydown', key, true);
   addEventListener('keyup', key, true);
-  globalThis.inputHeard = () => [heard, keys];
+  globalThis.inputHeard = () => [presses, keys];
 })();)JS";
 
 // Answers in a row in which the page heard nothing new, after which what it
