@@ -211,7 +211,8 @@ gboolean on_pointer(GtkWidget* widget, GdkEvent* event, gpointer data) {
     ask(WEBKIT_WEB_VIEW(widget), order);
     return TRUE;
   }
-  // A double or triple click comes as presses of its own besides, which the page never hears.
+  // A double or triple click comes as one more press of the same moment, which
+  // the page hears once, or not at all.
   if (is_button(event)) ++order.handed.presses;
   return FALSE;
 }
