@@ -174,10 +174,17 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer) {
     order->heard = order->handed;
     for (Held& input : order->held) input.after = {};
   } else {
-    // What the page heard that the view was never handed (a touch, a page
-    // that came in between): the count goes on from the page's.
-    order->handed.presses = std::max(order->handed.presses, now->presses);
-    order->handed.keys = std::max(order->handed.keys, now->keys);
+    // What the page heard that the view was never handed (a double click's
+    // own press, a touch, a page that came in between): the count goes on
+    // from the page's, and so does what each held event waits for.
+    const Counts more{now->presses - std::min(now->presses, order->handed.presses),
+                      now->keys - std::min(now->keys, order->handed.keys)};
+    order->handed.presses += more.presses;
+    order->handed.keys += more.keys;
+    for (Held& input : order->held) {
+      if (input.after.presses) input.after.presses += more.presses;
+      if (input.after.keys) input.after.keys += more.keys;
+    }
     if (now->presses != order->heard.presses || now->keys != order->heard.keys) {
       order->heard = *now;
       order->unmoved = 0;
