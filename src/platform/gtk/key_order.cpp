@@ -3,10 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
 #include <cmath>
 #include <deque>
-#include <optional>
 
 namespace vesmire::platform {
 
@@ -15,37 +13,35 @@ namespace {
 constexpr const char* WORLD = "vesmire-presses";
 constexpr const char* ORDER_KEY = "vesmire-key-order";
 
-// The presses and releases, and the key presses and releases, a page heard.
-// A press comes as a pointer event and a mouse event of the same moment, or
-// as one of them alone (a page that cancels the pointer event gets no mouse
-// event; a second button held with the first gets no pointer event), and the
-// engine may tell one twice: a press, or a release, counts once a moment.
+// A press is heard as a pointer event and then as a mouse event, or as one of
+// them alone (a page that cancels the pointer event gets no mouse event; a
+// second button held with the first gets no pointer event): the mouse event
+// right after a pointer event of the same moment is the same press.
 constexpr const char* COUNTER = R"JS((() => {
-  let presses = 0;
-  let keys = 0;
-  const last = { down: NaN, up: NaN };
-  const press = (side) => (e) => {
-    if (!e.isTrusted || e.timeStamp === last[side]) return;
-    last[side] = e.timeStamp;
-    presses += 1;
+  let heard = 0;
+  const pointerAt = { mousedown: NaN, mouseup: NaN };
+  const pointer = (mouse) => (e) => {
+    if (!e.isTrusted) return;
+    heard += 1;
+    pointerAt[mouse] = e.timeStamp;
   };
-  const key = (e) => {
-    if (e.isTrusted) keys += 1;
+  const mouse = (e) => {
+    if (!e.isTrusted) return;
+    if (pointerAt[e.type] !== e.timeStamp) heard += 1;
+    pointerAt[e.type] = NaN;
   };
-  addEventListener('pointerdown', press('down'), true);
-  addEventListener('mousedown', press('down'), true);
-  addEventListener('pointerup', press('up'), true);
-  addEventListener('mouseup', press('up'), true);
-  addEventListener('keydown', key, true);
-  addEventListener('keyup', key, true);
-  globalThis.inputHeard = () => [presses, keys];
+  addEventListener('pointerdown', pointer('mousedown'), true);
+  addEventListener('pointerup', pointer('mouseup'), true);
+  addEventListener('mousedown', mouse, true);
+  addEventListener('mouseup', mouse, true);
+  globalThis.pressesHeard = () => heard;
 })();)JS";
 
-// Answers in a row in which the page heard nothing new, after which what it
-// has not heard is taken as never coming (the release of a press that opened
-// a context menu is one). Each answer comes after the page took the mouse
-// event and the key then under way, and WebKit keeps at most one motion
-// queued between two presses.
+// Answers in a row in which the page heard nothing new, after which the
+// presses it has not heard are taken as never coming (the release of a press
+// that opened a context menu is one). Each answer comes after the page took
+// the mouse event then under way, and WebKit keeps at most one motion queued
+// between two presses.
 constexpr int PATIENCE = 8;
 
 // What WebKit hands back of the keys the page left, to the window's shortcuts,
@@ -59,32 +55,24 @@ struct KeySeen {
 
 KeySeen seen(const GdkEventKey* event) { return {event->type, event->time, event->hardware_keycode}; }
 
-// Presses and releases, and keys pressed and released.
-struct Counts {
-  unsigned presses = 0, keys = 0;
-  bool covers(const Counts& other) const { return presses >= other.presses && keys >= other.keys; }
-};
-
 // An input event the view was given and holds, in the order given.
 struct Held {
   GdkEvent* event;
-  Counts after;  // what the page must have heard before it
+  unsigned after;  // a key: the presses and releases the page must hear first
 };
 
 bool is_key(const GdkEvent* event) { return event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE; }
 bool is_button(const GdkEvent* event) { return event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE; }
 
 struct KeyOrder {
-  Counts handed;   // what the page was handed
-  Counts waiting;  // what is held, not yet handed
-  Counts heard;    // what the page last said it heard
+  unsigned handed = 0;   // presses and releases the page was handed
+  unsigned waiting = 0;  // presses and releases held, not yet handed
+  unsigned heard = 0;    // how many of the handed ones the page said it heard
   int unmoved = 0;
   bool asking = false;
   bool replaying = false;
-  // A key waiting for the page to hear the presses before it, a press or a
-  // wheel turn waiting for it to hear the keys before it, and everything given
-  // after them: WebKit hands keys and mouse events on apart, each kind in its
-  // own order.
+  // Keys waiting for the page, and every press, motion and wheel turn after
+  // them: what follows a held key must not reach the page before it.
   std::deque<Held> held;
   std::deque<KeySeen> let_through;
 
@@ -93,7 +81,7 @@ struct KeyOrder {
   void drop() {
     for (Held& input : held) gdk_event_free(input.event);
     held.clear();
-    waiting = {};
+    waiting = 0;
   }
 };
 
@@ -110,35 +98,25 @@ bool handed_back(const KeyOrder& order, const GdkEventKey* event) {
   return false;
 }
 
-// What the page must hear before `event`: a key comes after every press
-// handed or held before it, a press or a wheel turn after every key; a
-// motion only after what is held before it.
-Counts needed_before(const KeyOrder& order, const GdkEvent* event) {
-  Counts after;
-  if (is_key(event)) after.presses = order.handed.presses + order.waiting.presses;
-  else if (event->type != GDK_MOTION_NOTIFY) after.keys = order.handed.keys + order.waiting.keys;
-  return after;
-}
-
 void hold(KeyOrder& order, const GdkEvent* event) {
-  order.held.push_back({gdk_event_copy(event), needed_before(order, event)});
-  if (is_key(event)) ++order.waiting.keys;
-  if (is_button(event)) ++order.waiting.presses;
+  unsigned after = 0;
+  if (is_key(event)) after = order.handed + order.waiting;
+  if (is_button(event)) ++order.waiting;
+  order.held.push_back({gdk_event_copy(event), after});
 }
 
-// Hands the view what it holds, in order, up to what the page must first
-// hear more for.
+// Hands the view what it holds, in order, up to a key whose presses the page
+// has not heard yet.
 void let_go(WebKitWebView* view, KeyOrder& order) {
   if (!gtk_widget_get_realized(GTK_WIDGET(view))) {
     // The window went: its input goes with it.
     order.drop();
     return;
   }
-  while (!order.held.empty() && order.heard.covers(order.held.front().after)) {
+  while (!order.held.empty() && (!is_key(order.held.front().event) || order.heard >= order.held.front().after)) {
     GdkEvent* event = order.held.front().event;
     order.held.pop_front();
-    if (is_key(event)) --order.waiting.keys;
-    if (is_button(event)) --order.waiting.presses;
+    if (is_button(event)) --order.waiting;
     order.replaying = true;
     gtk_widget_event(GTK_WIDGET(view), event);
     order.replaying = false;
@@ -148,57 +126,39 @@ void let_go(WebKitWebView* view, KeyOrder& order) {
 
 void ask(WebKitWebView* view, KeyOrder& order);
 
-// The page's count, or nothing where it has none (a page going, a process gone).
-std::optional<Counts> count_in(JSCValue* value) {
-  if (!value || !jsc_value_is_array(value)) return std::nullopt;
-  auto at = [&](unsigned index) {
-    JSCValue* item = jsc_value_object_get_property_at_index(value, index);
-    const double said = item && jsc_value_is_number(item) ? jsc_value_to_double(item) : 0;
-    if (item) g_object_unref(item);
-    return said > 0 && std::isfinite(said) ? static_cast<unsigned>(said) : 0u;
-  };
-  return Counts{at(0), at(1)};
-}
-
 void on_answer(GObject* source, GAsyncResult* result, gpointer) {
   auto* view = WEBKIT_WEB_VIEW(source);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, &error);
-  const std::optional<Counts> now = count_in(value);
-  if (value) g_object_unref(value);
-  if (error) g_error_free(error);
   KeyOrder* order = order_of(view);
-  if (!order) return;
+  if (!order) {
+    if (value) g_object_unref(value);
+    if (error) g_error_free(error);
+    return;
+  }
   order->asking = false;
-  if (!now) {
+  if (!value || !jsc_value_is_number(value)) {
+    // No count on this page (a page going, a process gone): nothing to wait for.
     order->heard = order->handed;
-    for (Held& input : order->held) input.after = {};
   } else {
-    // What the page heard that the view was never handed (a double click's
-    // own press, a touch, a page that came in between): the count goes on
-    // from the page's, and so does what each held event waits for.
-    const Counts more{now->presses - std::min(now->presses, order->handed.presses),
-                      now->keys - std::min(now->keys, order->handed.keys)};
-    order->handed.presses += more.presses;
-    order->handed.keys += more.keys;
-    for (Held& input : order->held) {
-      if (input.after.presses) input.after.presses += more.presses;
-      if (input.after.keys) input.after.keys += more.keys;
-    }
-    if (now->presses != order->heard.presses || now->keys != order->heard.keys) {
-      order->heard = *now;
+    const double said = jsc_value_to_double(value);
+    const unsigned now = said > 0 && std::isfinite(said) ? static_cast<unsigned>(said) : 0;
+    // Presses the page heard that the view was never handed (a touch, a page
+    // that came in between): the count goes on from the page's.
+    if (now > order->handed) order->handed = now;
+    if (now != order->heard) {
+      order->heard = now;
       order->unmoved = 0;
-    } else if (!order->heard.covers(order->handed) && ++order->unmoved >= PATIENCE) {
-      // What the page has not heard by now it never will: nothing waits for it.
-      const Counts lost{order->handed.presses - order->heard.presses, order->handed.keys - order->heard.keys};
+    } else if (order->heard < order->handed && ++order->unmoved >= PATIENCE) {
+      // What the page has not heard by now it never will: keys wait no more for it.
+      const unsigned lost = order->handed - order->heard;
       order->handed = order->heard;
-      for (Held& input : order->held) {
-        input.after.presses -= std::min(input.after.presses, lost.presses);
-        input.after.keys -= std::min(input.after.keys, lost.keys);
-      }
+      for (Held& input : order->held) input.after = input.after > lost ? input.after - lost : 0;
       order->unmoved = 0;
     }
   }
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
   let_go(view, *order);
   if (!order->held.empty()) ask(view, *order);
 }
@@ -206,52 +166,51 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer) {
 void ask(WebKitWebView* view, KeyOrder& order) {
   if (order.asking) return;
   order.asking = true;
-  webkit_web_view_evaluate_javascript(view, "inputHeard()", -1, WORLD, nullptr, nullptr, on_answer, nullptr);
+  webkit_web_view_evaluate_javascript(view, "pressesHeard()", -1, WORLD, nullptr, nullptr, on_answer, nullptr);
 }
 
-// Presses, releases and wheel turns go on to the page once it heard the keys
-// before them; motions only wait behind what is held.
-gboolean on_pointer(GtkWidget* widget, GdkEvent* event, gpointer data) {
+// Presses, releases, motions and wheel turns: on to the page at once, unless
+// a key before them waits.
+gboolean on_pointer(GtkWidget*, GdkEvent* event, gpointer data) {
   auto& order = *static_cast<KeyOrder*>(data);
-  if (!order.replaying && (!order.held.empty() || !order.heard.covers(needed_before(order, event)))) {
+  if (!order.replaying && !order.held.empty()) {
     hold(order, event);
-    ask(WEBKIT_WEB_VIEW(widget), order);
     return TRUE;
   }
-  // A double or triple click comes as one more press of the same moment, which
-  // the page hears once, or not at all.
-  if (is_button(event)) ++order.handed.presses;
+  // A double or triple click comes as presses of its own besides, which the page never hears.
+  if (is_button(event)) ++order.handed;
   return FALSE;
 }
 
 gboolean on_key(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto& order = *static_cast<KeyOrder*>(data);
-  if (!order.replaying && handed_back(order, event)) return FALSE;
-  const auto* input = reinterpret_cast<const GdkEvent*>(event);
-  if (!order.replaying && (!order.held.empty() || !order.heard.covers(needed_before(order, input)))) {
-    hold(order, input);
-    ask(WEBKIT_WEB_VIEW(widget), order);
-    return TRUE;
+  if (order.replaying || handed_back(order, event)) {
+    if (order.replaying) note_let_through(order, event);
+    return FALSE;
   }
-  ++order.handed.keys;
-  note_let_through(order, event);
-  return FALSE;
+  if (order.held.empty() && order.heard >= order.handed) {
+    note_let_through(order, event);
+    return FALSE;
+  }
+  hold(order, reinterpret_cast<GdkEvent*>(event));
+  ask(WEBKIT_WEB_VIEW(widget), order);
+  return TRUE;
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   // A new page counts afresh; presses handed to the old one are moot.
   auto& order = *static_cast<KeyOrder*>(data);
-  order.handed = order.heard = {};
+  order.handed = order.heard = 0;
   order.unmoved = 0;
-  for (Held& input : order.held) input.after = {};
+  for (Held& input : order.held) input.after = 0;
   let_go(view, order);
 }
 
 void on_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
   auto& order = *static_cast<KeyOrder*>(data);
   order.heard = order.handed;
-  for (Held& input : order.held) input.after = {};
+  for (Held& input : order.held) input.after = 0;
   let_go(view, order);
 }
 

@@ -4,9 +4,7 @@
 // has answered the mouse event before it; a key typed right after a click
 // can so reach the page before the click and go to the field the click was
 // leaving, or before the release that puts the caret. The view's keys wait
-// here until the page has heard every press and release handed before them,
-// and the presses, motions and wheel turns that follow a waiting key wait
-// behind it.
+// here until the page has heard every press and release handed before them.
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebView WebKitWebView;

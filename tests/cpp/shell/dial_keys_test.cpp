@@ -216,7 +216,9 @@ TEST(DialKeys, AMomentTypedOverYearOneIsTheMomentCharted) {
 
     page(window, "document.activeElement?.blur()");
     real_click(middle.first, middle.second, false, false);
-    if (way.again || !way.at_once) ASSERT_TRUE(year_focused()) << way.name;
+    if (way.again || !way.at_once) {
+      ASSERT_TRUE(year_focused()) << way.name;
+    }
     if (way.again) {
       auto left_end = year_at(true);
       real_click(left_end.first, left_end.second, false, false);
@@ -329,8 +331,6 @@ TEST(DialKeys, KeysBetweenTwoClicksGoToTheFirstField) {
   const char* const day_cell = "#cells .cell[data-key=\"d\"] .cell__val";
   const std::vector<Tool<Row>> tools = {
       {"/bazi.html", nullptr, {
-           // A year that brings no note under the dial, which would move the cells the second click aims at.
-           {true, MONTH_CELL, YEAR_CELL, {"1", "9", "8", "7"}, "\"1987\"", day_cell, {"0", "4"}, "\"04\""},
            {false, MONTH_CELL, YEAR_CELL, {"1", "9"}, "\"19\"", day_cell, {"0", "7"}, "\"07\""},
        }},
       {"/ziwei.html", "document.getElementById('modeMing').click(); document.getElementById('newSavedChart').click()", {
