@@ -33,7 +33,7 @@ target_link_libraries(vesmire_core PUBLIC vesmire_assets nlohmann_json::nlohmann
 add_library(vesmire_platform STATIC
   platform/gtk/application.cpp
   platform/gtk/window.cpp
-  platform/gtk/key_order.cpp
+  platform/gtk/input_order.cpp
   platform/gtk/scheme_bridge.cpp
   platform/gtk/dialog.cpp
   platform/gtk/program_icon.cpp

@@ -1,6 +1,6 @@
 #include "platform/window.hpp"
 
-#include "platform/gtk/key_order.hpp"
+#include "platform/gtk/input_order.hpp"
 #include "platform/gtk/native.hpp"
 #include "platform/gtk/painting.hpp"
 #include "url/app_origin.hpp"
@@ -388,12 +388,12 @@ Result<Window> AppNative::open_window(const AppHandle& handle, WindowOptions opt
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
-  count_presses(content);
+  count_input_heard(content);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context, "user-content-manager", content, nullptr));
   g_object_unref(content);
   choose_painting(view);
-  keep_keys_behind_presses(view);
+  keep_input_in_order(view);
   g_object_set_data_full(G_OBJECT(view), "vesmire-label", g_strdup(label.c_str()), g_free);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
