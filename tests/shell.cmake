@@ -100,6 +100,14 @@ target_link_libraries(shell_dial_keys_tests PRIVATE vesmire_shell vesmire_kept_a
 vesmire_own_display(shell_dial_keys_tests)
 gtest_discover_tests(shell_dial_keys_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 
+# Clicks and keys sent faster than the real engine takes them, or while it stands still.
+add_executable(shell_input_order_tests cpp/shell/input_order_test.cpp cpp/nav/real_input.cpp)
+target_link_libraries(shell_input_order_tests PRIVATE vesmire_shell vesmire_kept_app vesmire_web_table
+  PkgConfig::PORTAL_XTST GTest::gtest_main)
+# Real input: on a display of its own.
+vesmire_own_display(shell_input_order_tests)
+gtest_discover_tests(shell_input_order_tests TEST_PREFIX "shell.pages." DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
 # One run of the program per home: the real program started again beside a
 # run's window, without a session bus and over one of the test's own.
 add_executable(shell_single_run_tests cpp/shell/single_run_window_test.cpp)

@@ -42,15 +42,20 @@ constexpr const char* COUNTER = R"JS((() => {
   globalThis.inputHeard = () => `${presses} ${keys} ${wheels}`;
 })();)JS";
 
-// Answers in a row in which the page heard nothing new, and the time since the
-// first of them, after which what it has not heard is taken as never coming:
-// the release of a press that opened a context menu, a key an input method
-// kept. Presses and keys reach the page before the answer to a question asked
-// after them; a wheel turn goes through a thread of its own first, so a few
-// answers may pass it. Past the count the page is asked less often.
+// Answers in a row in which the page heard nothing new, after which what it
+// has not heard is taken as never coming: the release of a press that opened
+// a context menu, a press of a drag, a key an input method kept. Presses and
+// keys reach the page before the answer to a question asked after them, but
+// WebKit holds a press behind a hover's motion until the page's next frame
+// (and a wheel turn goes through a thread of its own first): past SETTLE such
+// answers, each comes after a frame of the page, or a while where it paints
+// none, so that only input that is not coming is given up on.
+constexpr int SETTLE = 2;
 constexpr int PATIENCE = 8;
-constexpr gint64 GIVE_UP_US = 50'000;
-constexpr guint STALLED_ASK_MS = 10;
+constexpr const char* HEARD_NOW = "return inputHeard();";
+constexpr const char* HEARD_AFTER_A_FRAME =
+    "await new Promise((settled) => { requestAnimationFrame(() => setTimeout(settled)); setTimeout(settled, 100); });"
+    "return inputHeard();";
 
 // Key presses and wheel turns handed on at once, past which the page is asked
 // what it heard, so that those it heard past are forgotten.
@@ -123,10 +128,9 @@ struct InputOrder {
   unsigned heard[QUEUES] = {};   // how many of them the page said it heard
   unsigned generation = 0;       // a new page or engine: answers asked before it are moot
   int unmoved = 0;
-  gint64 stalled_since = 0;
   bool asking = false;
   bool replaying = false;
-  guint later = 0;  // a source that goes on once GDK's queue moved or after a pause
+  guint later = 0;  // a source that goes on once GDK's queue moved on
   // Input given to the view and not yet handed on, in the order given.
   std::deque<GdkEvent*> held;
   // Key presses and wheel turns handed on that WebKit may still hand back:
@@ -206,8 +210,7 @@ struct InputOrder {
       unmoved = 0;
       return;
     }
-    if (unmoved++ == 0) stalled_since = g_get_monotonic_time();
-    if (unmoved >= PATIENCE && g_get_monotonic_time() - stalled_since >= GIVE_UP_US) {
+    if (++unmoved >= PATIENCE) {
       // What the page has not heard by now it never will, nor hand back.
       std::copy(std::begin(heard), std::end(heard), std::begin(handed));
       sent.clear();
@@ -242,12 +245,12 @@ bool let_go(InputOrder& order) {
   return false;
 }
 
-void pump(InputOrder& order, bool stalled = false);
+void pump(InputOrder& order);
 
 void on_answer(GObject* source, GAsyncResult* result, gpointer asked_in) {
   auto* view = WEBKIT_WEB_VIEW(source);
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(view, result, &error);
   if (InputOrder* order = order_of(view)) {
     order->asking = false;
     if (GPOINTER_TO_UINT(asked_in) == order->generation) {
@@ -257,7 +260,7 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer asked_in) {
       g_free(text);
       order->take(read ? now : nullptr);
     }
-    pump(*order, order->unmoved >= PATIENCE);
+    pump(*order);
   }
   if (value) g_object_unref(value);
   if (error) g_error_free(error);
@@ -266,8 +269,9 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer asked_in) {
 void ask(InputOrder& order) {
   if (order.asking) return;
   order.asking = true;
-  webkit_web_view_evaluate_javascript(order.view, "inputHeard()", -1, WORLD, nullptr, nullptr, on_answer,
-                                      GUINT_TO_POINTER(order.generation));
+  webkit_web_view_call_async_javascript_function(order.view, order.unmoved >= SETTLE ? HEARD_AFTER_A_FRAME : HEARD_NOW,
+                                                 -1, nullptr, WORLD, nullptr, nullptr, on_answer,
+                                                 GUINT_TO_POINTER(order.generation));
 }
 
 gboolean go_on(gpointer data) {
@@ -277,17 +281,14 @@ gboolean go_on(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// Hands on what may go, and asks the page for what it heard while anything
-// waits; a while later where the page `stalled`.
-void pump(InputOrder& order, bool stalled) {
+// Hands on what may go, and asks the page for what it heard while anything waits.
+void pump(InputOrder& order) {
   // Handing input on may take the view's last reference, and this with it.
   g_object_ref(order.view);
   const bool behind_click = let_go(order);
   if (!order.held.empty() && !order.later) {
     if (behind_click)
       order.later = g_idle_add(go_on, &order);  // after GDK's queue, which comes first
-    else if (stalled)
-      order.later = g_timeout_add(STALLED_ASK_MS, go_on, &order);
     else
       ask(order);
   }

@@ -15,6 +15,18 @@ Display* open_for_input() {
   return display;
 }
 
+void real_clicks(int x, int y, int count) {
+  Display* display = open_for_input();
+  if (!display) return;
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  for (int k = 0; k < count; ++k) {
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
 }  // namespace
 
 void real_click(int x, int y, bool ctrl, bool shift) {
@@ -31,6 +43,10 @@ void real_click(int x, int y, bool ctrl, bool shift) {
   XSync(display, False);
   XCloseDisplay(display);
 }
+
+void real_double_click(int x, int y) { real_clicks(x, y, 2); }
+
+void real_triple_click(int x, int y) { real_clicks(x, y, 3); }
 
 void real_right_click(int x, int y) {
   Display* display = open_for_input();

@@ -7,6 +7,12 @@
 // A left click at screen coordinates, with Ctrl or Shift held.
 void real_click(int x, int y, bool ctrl, bool shift);
 
+// A double or a triple left click at screen coordinates: the presses and
+// releases sent in one go, as GDK needs them close together to make its
+// double- and triple-press events.
+void real_double_click(int x, int y);
+void real_triple_click(int x, int y);
+
 // A right click at screen coordinates.
 void real_right_click(int x, int y);
 

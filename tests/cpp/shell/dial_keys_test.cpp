@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "probe/menu_probe.hpp"
 #include "probe/probe.hpp"
 #include "input_log.hpp"
+#include "page_input.hpp"
 #include "real_page.hpp"
 #include "web_processes.hpp"
 
@@ -33,48 +35,12 @@ using real_page::loads;
 using real_page::open_page;
 using real_page::middle_of;
 using real_page::page;
+using page_input::focus_goes_to;
+using page_input::let_pass;
+using page_input::middle_on_screen;
+using page_input::shown_on;
 
 namespace {
-
-// Runs the window for `time`, as a person's pause between two keys.
-void let_pass(std::chrono::milliseconds time) {
-  const auto until = std::chrono::steady_clock::now() + time;
-  pump_until([&] { return std::chrono::steady_clock::now() >= until; }, time + SCRIPT_LIMIT);
-}
-
-// Whether the page at `path`, loaded whole, shows every element of
-// `selectors` (expressions that find them), once `before` (a page function
-// that brings them up, or nothing) was done: the load counted may be another
-// window's, and the page's modules may still be starting, so it is done
-// again until they show.
-bool shown_on(const Window& window, const char* path, const char* before, const std::vector<std::string>& selectors) {
-  const std::string loaded =
-      std::string("return location.pathname === '") + path + "' && document.readyState === 'complete'";
-  std::string all = "return true";
-  for (const std::string& element : selectors) all += " && !!" + element + "?.getClientRects().length";
-  return pump_until([&] {
-    if (page(window, loaded) != "true") return false;
-    if (before) page(window, before);
-    return page(window, all) == "true";
-  }, LOAD_LIMIT);
-}
-
-// The middle of `element` (an expression that finds it) on the screen.
-std::pair<int, int> middle_on_screen(const Window& window, const std::string& element) {
-  const ScreenPoint origin = page_origin(window);
-  std::string text = page(window, "const r = " + element +
-                                      ".getBoundingClientRect(); return [Math.round(r.x + r.width / 2), "
-                                      "Math.round(r.y + r.height / 2)]");
-  int x = 0, y = 0;
-  EXPECT_EQ(std::sscanf(text.c_str(), "[%d,%d]", &x, &y), 2) << text;
-  return {origin.x + x, origin.y + y};
-}
-
-// Whether `element` (an expression that finds it) takes the focus.
-bool focus_goes_to(const Window& window, const std::string& element) {
-  return pump_until([&] { return page(window, "return document.activeElement === " + element) == "true"; },
-                    SCRIPT_LIMIT);
-}
 
 // A page and the rows of a table of cases on it.
 template <class Row>
@@ -312,30 +278,38 @@ TEST(DialKeys, KeysTypedWithAClickGoToTheFieldClicked) {
   remove_home(home);
 }
 
-// A click, keys, a second click and keys again, all sent at once: what was
-// typed between the clicks goes to the first field, the rest to the second,
-// however long the page takes to hear the first click, and also where its
-// engine process stood still while they came and all goes on at once after.
+// Clicks with keys between them, all sent at once: what was typed after a
+// click goes to the field it clicked, however long the page takes to hear
+// the click, and also where its engine process stood still while they came
+// and all goes on at once after.
 TEST(DialKeys, KeysBetweenTwoClicksGoToTheFirstField) {
   auto home = use_scratch_home("keys-two-clicks");
+  struct Typed {
+    const char* field;  // clicked
+    std::vector<const char*> keys;
+    const char* reads;
+  };
   struct Row {
-    bool paused;       // the page's process stopped while the input comes
-    const char* from;  // the field focused first
-    const char* first;
-    std::vector<const char*> first_keys;
-    const char* first_reads;
-    const char* second;
-    std::vector<const char*> second_keys;
-    const char* second_reads;
+    bool paused;        // the page's process stopped while the input comes
+    const char* from;   // the field focused first
+    std::vector<Typed> clicks;
+    const char* went;   // the field each key reached, as the page's log names it
   };
   const char* const day_cell = "#cells .cell[data-key=\"d\"] .cell__val";
+  const char* const hour_cell = "#cells .cell[data-key=\"h\"] .cell__val";
+  // A year that brings no note under the dial, which would move the cells the later clicks aim at.
+  const std::vector<Typed> dial = {
+      {MONTH_CELL, {"1"}, "\"01\""}, {YEAR_CELL, {"1", "9", "8", "7"}, "\"1987\""}, {day_cell, {"3"}, "\"3\""}};
+  const char* const dial_went = "m y y y y d";
+  const std::vector<Typed> birth = {{"#savedName", {"l", "i", "n", "g"}, "\"ling\""},
+                                    {"[data-birth-part=\"year\"]", {"1", "9", "8", "7"}, "\"1987\""}};
+  // The birth fields have no id: the log names them by their kind.
+  const char* const birth_went = "savedName savedName savedName savedName INPUT INPUT INPUT INPUT";
   const std::vector<Tool<Row>> tools = {
-      {"/bazi.html", nullptr, {
-           {false, MONTH_CELL, YEAR_CELL, {"1", "9"}, "\"19\"", day_cell, {"0", "7"}, "\"07\""},
-       }},
+      {"/bazi.html", nullptr, {{false, hour_cell, dial, dial_went}, {true, hour_cell, dial, dial_went}}},
       {"/ziwei.html", "document.getElementById('modeMing').click(); document.getElementById('newSavedChart').click()", {
-           {false, "[data-birth-part=\"month\"]", "#savedName", {"l", "i"}, "\"li\"", "[data-birth-part=\"year\"]",
-            {"1", "9", "8", "7"}, "\"1987\""},
+           {false, "[data-birth-part=\"month\"]", birth, birth_went},
+           {true, "[data-birth-part=\"month\"]", birth, birth_went},
        }},
   };
   for (const Tool<Row>& tool : tools) {
@@ -343,46 +317,59 @@ TEST(DialKeys, KeysBetweenTwoClicksGoToTheFirstField) {
     ASSERT_TRUE(opened);
     Window& window = *opened;
     for (const Row& row : tool.rows) {
-      const std::string what =
-          std::string(tool.path) + " " + row.first + " then " + row.second + (row.paused ? ", the page paused" : "");
       auto find = [](const char* selector) { return std::string("document.querySelector('") + selector + "')"; };
-      const std::string from = find(row.from), first = find(row.first), second = find(row.second);
-      ASSERT_TRUE(shown_on(window, tool.path, tool.before, {from, first, second})) << what;
+      std::string what = std::string(tool.path);
+      std::vector<std::string> fields = {find(row.from)};
+      for (const Typed& click : row.clicks) {
+        what += std::string(" ") + click.field;
+        fields.push_back(find(click.field));
+      }
+      if (row.paused) what += ", the page paused";
+      const std::string& from = fields.front();
+      ASSERT_TRUE(shown_on(window, tool.path, tool.before, fields)) << what;
       input_log::install(window);
+      auto reads = [&] {
+        std::string all_read;
+        for (std::size_t k = 1; k < fields.size(); ++k) all_read += page(window, "return " + fields[k] + ".value");
+        return all_read;
+      };
+      std::string meant;
+      for (const Typed& click : row.clicks) meant += click.reads;
+      // Each row types over other values than the last row left: the dial goes back to the present.
+      page(window, "document.activeElement?.blur(); document.getElementById('nowBtn')?.click()");
+      ASSERT_TRUE(pump_until([&] { return reads() != meant; }, SCRIPT_LIMIT)) << what;
       page(window, "inputLog.length = 0");
       const auto left = middle_on_screen(window, from);
       real_click(left.first, left.second, false, false);
       ASSERT_TRUE(focus_goes_to(window, from)) << what;
       const std::string left_reads = page(window, "return " + from + ".value");
-      const auto one = middle_on_screen(window, first), two = middle_on_screen(window, second);
-      const int all = input_log::keys_up(window) + static_cast<int>(row.first_keys.size() + row.second_keys.size());
+      std::vector<std::pair<int, int>> at;
+      int all = input_log::keys_up(window);
+      for (const Typed& click : row.clicks) {
+        at.push_back(middle_on_screen(window, find(click.field)));
+        all += static_cast<int>(click.keys.size());
+      }
 
-      // The page's process goes on however the test ends.
-      struct GoOn {
-        bool paused;
-        ~GoOn() {
-          if (paused) signal_web_processes(SIGCONT);
-        }
-      } go_on{row.paused && signal_web_processes(SIGSTOP) > 0};
-      ASSERT_EQ(go_on.paused, row.paused) << what << ": no engine process found";
-      real_click(one.first, one.second, false, false);
-      for (const char* key : row.first_keys) real_key(one.first, one.second, key);
-      real_click(two.first, two.second, false, false);
-      for (const char* key : row.second_keys) real_key(two.first, two.second, key);
+      EngineStop engine;
       if (row.paused) {
+        ASSERT_TRUE(engine.stop()) << what << ": no engine process found";
+      }
+      for (std::size_t k = 0; k < row.clicks.size(); ++k) {
+        real_click(at[k].first, at[k].second, false, false);
+        for (const char* key : row.clicks[k].keys) real_key(at[k].first, at[k].second, key);
+      }
+      if (engine.stopped()) {
         // The window takes all of it while the page stands still.
         let_pass(500ms);
-        signal_web_processes(SIGCONT);
-        go_on.paused = false;
+        engine.go_on();
       }
       EXPECT_TRUE(pump_until([&] {
-        return input_log::keys_up(window) >= all && page(window, "return " + first + ".value") == row.first_reads &&
-               page(window, "return " + second + ".value") == row.second_reads &&
+        return input_log::keys_up(window) >= all && reads() == meant &&
                page(window, "return " + from + ".value") == left_reads;
-      }, SCRIPT_LIMIT)) << what << ": the first reads " << page(window, "return " + first + ".value") << ", the second "
-                        << page(window, "return " + second + ".value") << ", the field left "
+      }, SCRIPT_LIMIT)) << what << ": the fields clicked read " << reads() << " (meant " << meant << "), the field left "
                         << page(window, "return " + from + ".value") << " (was " << left_reads << ")\n"
                         << input_log::read(window);
+      EXPECT_EQ(input_log::keys_went_to(window), row.went) << what << "\n" << input_log::read(window);
     }
   }
   remove_home(home);

@@ -21,3 +21,29 @@ inline int signal_web_processes(int signal) {
   }
   return sent;
 }
+
+// The engine processes stopped, as a busy machine holds them, until let go
+// on; they go on however the test ends.
+class EngineStop {
+ public:
+  EngineStop() = default;
+  EngineStop(const EngineStop&) = delete;
+  EngineStop& operator=(const EngineStop&) = delete;
+  ~EngineStop() { go_on(); }
+
+  // Stops them; whether there was a process to stop.
+  bool stop() {
+    stopped_ = signal_web_processes(SIGSTOP) > 0;
+    return stopped_;
+  }
+
+  bool stopped() const { return stopped_; }
+
+  void go_on() {
+    if (stopped_) signal_web_processes(SIGCONT);
+    stopped_ = false;
+  }
+
+ private:
+  bool stopped_ = false;
+};
