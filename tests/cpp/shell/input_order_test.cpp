@@ -263,68 +263,54 @@ bool caret_at_end(const Window& window) {
   }, SCRIPT_LIMIT);
 }
 
+// Gives the question field, holding TEXT with the caret at its end, `steps`
+// at once and while the page stands still: it must read `meant` after each.
+// The clipboard holds something else first where `clipboard_used`, so that
+// nothing copied would show.
+void from_the_end(const char* label, const std::vector<Step>& steps, const char* meant, bool clipboard_used = false) {
+  auto home = use_scratch_home(label);
+  std::optional<Window> opened = question_page(label);
+  ASSERT_TRUE(opened);
+  for (Timing timing : {Timing::AtOnce, Timing::Paused}) {
+    fresh_fields(*opened);
+    if (clipboard_used) set_clipboard_text("stale");
+    ASSERT_TRUE(caret_at_end(*opened)) << name_of(timing);
+    gives(*opened, steps, timing, {reads(QUESTION, meant)});
+  }
+  remove_home(home);
+}
+
 // A double click on a word while a key typed before it still waits for the
 // page: the page hears one double click, which selects the word, and the key
 // after it replaces that word alone.
 TEST(InputOrder, AWordDoubleClickedAfterAKeyIsTheWordReplaced) {
-  auto home = use_scratch_home("input-order-double");
-  std::optional<Window> opened = question_page("input-order-double");
-  ASSERT_TRUE(opened);
-  const Window& window = *opened;
-  const std::vector<Step> steps = {
-      pause(), click(QUESTION, "start"), keys({"z"}), wait(200ms), double_click(QUESTION, "beta"), resume(),
-      chords({{"Shift_L", "x"}}),
-  };
-  for (Timing timing : {Timing::AtOnce, Timing::Paused}) {
-    fresh_fields(window);
-    ASSERT_TRUE(caret_at_end(window)) << name_of(timing);
-    gives(window, steps, timing, {reads(QUESTION, "\"zalpha X gamma\"")});
-  }
-  remove_home(home);
+  from_the_end("input-order-double",
+               {pause(), click(QUESTION, "start"), keys({"z"}), wait(200ms), double_click(QUESTION, "beta"), resume(),
+                chords({{"Shift_L", "x"}})},
+               "\"zalpha X gamma\"");
 }
 
 // Shifted letters typed at the end while the page stands still, then a click
 // at the start and more keys: every key arrives, each where the input before
 // it left the caret.
 TEST(InputOrder, KeysAfterAClickThatFollowsShiftedKeysAllArrive) {
-  auto home = use_scratch_home("input-order-shifted");
-  std::optional<Window> opened = question_page("input-order-shifted");
-  ASSERT_TRUE(opened);
-  const Window& window = *opened;
   std::vector<std::vector<const char*>> shifted;
   for (const char* letter : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"})
     shifted.push_back({"Shift_L", letter});
-  const std::vector<Step> steps = {
-      pause(1500ms), chords(shifted, 60ms), click(QUESTION, "start"), wait(100ms), keys({"x", "y", "z"}), resume(),
-  };
-  for (Timing timing : {Timing::AtOnce, Timing::Paused}) {
-    fresh_fields(window);
-    ASSERT_TRUE(caret_at_end(window)) << name_of(timing);
-    gives(window, steps, timing, {reads(QUESTION, "\"xyzalpha beta gammaABCDEFGHIJKL\"")});
-  }
-  remove_home(home);
+  from_the_end("input-order-shifted",
+               {pause(1500ms), chords(shifted, 60ms), click(QUESTION, "start"), wait(100ms), keys({"x", "y", "z"}),
+                resume()},
+               "\"xyzalpha beta gammaABCDEFGHIJKL\"");
 }
 
 // Select all and copy at the start, then a click at the end and a paste: the
 // copy is of the whole text, made before the click, and the paste puts it
-// after itself. The clipboard holds something else before, so that nothing
-// copied would show.
+// after itself.
 TEST(InputOrder, WhatIsCopiedBeforeAClickIsPastedAfterIt) {
-  auto home = use_scratch_home("input-order-copy");
-  std::optional<Window> opened = question_page("input-order-copy");
-  ASSERT_TRUE(opened);
-  const Window& window = *opened;
-  const std::vector<Step> steps = {
-      pause(), click(QUESTION, "start"), chords({{"Control_L", "a"}, {"Control_L", "c"}}), wait(100ms),
-      click(QUESTION, "end"), chords({{"Control_L", "v"}}), resume(),
-  };
-  for (Timing timing : {Timing::AtOnce, Timing::Paused}) {
-    fresh_fields(window);
-    set_clipboard_text("stale");
-    ASSERT_TRUE(caret_at_end(window)) << name_of(timing);
-    gives(window, steps, timing, {reads(QUESTION, "\"alpha beta gammaalpha beta gamma\"")});
-  }
-  remove_home(home);
+  from_the_end("input-order-copy",
+               {pause(), click(QUESTION, "start"), chords({{"Control_L", "a"}, {"Control_L", "c"}}), wait(100ms),
+                click(QUESTION, "end"), chords({{"Control_L", "v"}}), resume()},
+               "\"alpha beta gammaalpha beta gamma\"", true);
 }
 
 // A field's text triple-clicked, whole, and then another field clicked: the
