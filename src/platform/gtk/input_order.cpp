@@ -118,8 +118,9 @@ Sent sent_of(const GdkEvent* event) {
 
 struct Handed {
   Sent what;
-  Queue queue;
   unsigned index;  // its place among what its queue was handed
+
+  Queue queue() const { return what.type == GDK_SCROLL ? WHEELS : KEYS; }
 };
 
 struct InputOrder {
@@ -148,6 +149,7 @@ struct InputOrder {
   }
 
   bool caught_up(Queue queue) const { return heard[queue] >= handed[queue]; }
+  bool caught_up() const { return caught_up(BUTTONS) && caught_up(KEYS) && caught_up(WHEELS); }
 
   // Whether an event of `kind` may go on now that what was handed before it
   // on the other queues has been heard. A wheel turn also waits for the one
@@ -157,7 +159,7 @@ struct InputOrder {
       case Kind::Motion: return true;
       case Kind::Button: return caught_up(KEYS) && caught_up(WHEELS);
       case Kind::Key: return caught_up(BUTTONS) && caught_up(WHEELS);
-      case Kind::Wheel: return caught_up(BUTTONS) && caught_up(KEYS) && caught_up(WHEELS);
+      case Kind::Wheel: return caught_up();
     }
     return true;
   }
@@ -166,11 +168,11 @@ struct InputOrder {
     switch (kind_of(event)) {
       case Kind::Button: ++handed[BUTTONS]; break;
       case Kind::Key:
-        if (event->type == GDK_KEY_PRESS) sent.push_back({sent_of(event), KEYS, handed[KEYS]});
+        if (event->type == GDK_KEY_PRESS) sent.push_back({sent_of(event), handed[KEYS]});
         ++handed[KEYS];
         break;
       case Kind::Wheel:
-        sent.push_back({sent_of(event), WHEELS, handed[WHEELS]});
+        sent.push_back({sent_of(event), handed[WHEELS]});
         ++handed[WHEELS];
         break;
       case Kind::Motion: break;
@@ -204,9 +206,8 @@ struct InputOrder {
       if (now[queue] != heard[queue]) moved = true;
       heard[queue] = now[queue];
     }
-    std::erase_if(sent, [&](const Handed& h) { return h.index + 2 <= heard[h.queue]; });
-    const bool waiting = !caught_up(BUTTONS) || !caught_up(KEYS) || !caught_up(WHEELS);
-    if (moved || !waiting) {
+    std::erase_if(sent, [&](const Handed& h) { return h.index + 2 <= heard[h.queue()]; });
+    if (moved || caught_up()) {
       unmoved = 0;
       return;
     }
